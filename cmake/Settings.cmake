@@ -1,0 +1,5 @@
+# Compiled-in settings. The orvane target uses the production values; the demo
+# and browser targets point at the local demo world.
+set(ORVANE_APP_NAME "OrvaneLauncher" CACHE STRING "Name of the application folders")
+set(ORVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "Launcher version reported to the sync service")
+set(ORVANE_BUILD_TYPE_TEXT "dev" CACHE STRING "Build type reported to the page: production or dev")

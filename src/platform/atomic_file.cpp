@@ -1,0 +1,62 @@
+#include "platform/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace orvane::platform {
+
+namespace {
+Error sysError(AtomicWriteStage stage, std::string_view what, const std::filesystem::path& p) {
+  return Errorf("{} {}: {}", what, p.string(), std::strerror(errno)).With(stage);
+}
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  return fmt::format("{:016x}", rng());
+}
+}  // namespace
+
+Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
+                               mode_t mode) {
+  const auto temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + randomSuffix());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return Fail(sysError(AtomicWriteStage::Create, "open", temp));
+  // The umask must not widen or narrow what the caller asked for.
+  if (::fchmod(fd, mode) != 0) {
+    auto err = sysError(AtomicWriteStage::Create, "chmod", temp);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Fail(err);
+  }
+  auto fail = [&](std::string_view what) {
+    auto err = sysError(AtomicWriteStage::Write, what, temp);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Fail(err);
+  };
+  for (std::size_t done = 0; done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("write");
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("sync");
+  if (::close(fd) != 0) {
+    auto err = sysError(AtomicWriteStage::Write, "close", temp);
+    ::unlink(temp.c_str());
+    return Fail(err);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    auto err = sysError(AtomicWriteStage::Write, "rename", temp);
+    ::unlink(temp.c_str());
+    return Fail(err);
+  }
+  return {};
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,22 @@
+// Replacing a file as a whole: the content goes into a new file in the same
+// folder, created with the final permissions from the first byte, then renamed
+// over the target. An interrupted write leaves the previous file intact.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace orvane::platform {
+
+// Payload of a failed replacement: whether the new file could not be created
+// or its content could not be written and moved into place.
+enum class AtomicWriteStage { Create, Write };
+
+Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
+                               mode_t mode = 0600);
+
+}  // namespace orvane::platform

@@ -1,0 +1,49 @@
+// Per-user protection of data at rest: AES-256-GCM under a random key that the
+// key store keeps for the user (the Secret Service on Linux).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace orvane::platform {
+
+// Payload of Protect's failure when no key store can be reached: callers may
+// then keep the data plain.
+struct KeyStoreUnavailable {};
+
+class KeyStore {
+ public:
+  virtual ~KeyStore() = default;
+  // The stored key, nothing when none was stored yet, or an error (with
+  // KeyStoreUnavailable) when the store cannot be reached.
+  virtual Result<std::optional<std::string>> Lookup() = 0;
+  virtual Result<> Store(const std::string& key) = 0;
+};
+
+// The Secret Service through libsecret.
+std::shared_ptr<KeyStore> SecretServiceKeyStore();
+
+class DataProtection {
+ public:
+  explicit DataProtection(std::shared_ptr<KeyStore> store) : store_(std::move(store)) {}
+
+  // Encrypts `plain`, creating the key on first use.
+  Result<std::string> Protect(std::string_view plain);
+  // Decrypts protected data; data whose first non-blank character is "{" is
+  // plain JSON and returned as it is.
+  Result<std::string> Unprotect(std::string_view data);
+
+ private:
+  Result<std::string> key(bool create);
+
+  std::shared_ptr<KeyStore> store_;
+  std::mutex mu_;
+  std::optional<std::string> key_;
+};
+
+}  // namespace orvane::platform

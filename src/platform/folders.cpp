@@ -1,0 +1,31 @@
+#include "platform/folders.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace orvane::platform {
+
+namespace {
+Result<std::filesystem::path> xdgDir(const char* variable, const char* homeRelative) {
+  if (const char* dir = std::getenv(variable); dir != nullptr && *dir != '\0') {
+    std::filesystem::path p(dir);
+    if (!p.is_absolute()) return Fail("path in ${} is relative", variable);
+    return p;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return Fail("neither ${} nor $HOME are defined", variable);
+  return std::filesystem::path(home) / homeRelative;
+}
+}  // namespace
+
+Result<std::filesystem::path> UserCacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
+Result<std::filesystem::path> UserConfigDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
+
+Result<std::filesystem::path> ExecutablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return Fail("unable to find the executable: {}", ec.message());
+  return p;
+}
+
+}  // namespace orvane::platform

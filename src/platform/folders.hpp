@@ -1,0 +1,17 @@
+// The user's cache and configuration folders.
+#pragma once
+
+#include <filesystem>
+
+#include "util/error.hpp"
+
+namespace orvane::platform {
+
+// $XDG_CACHE_HOME, else ~/.cache.
+Result<std::filesystem::path> UserCacheDir();
+// $XDG_CONFIG_HOME, else ~/.config.
+Result<std::filesystem::path> UserConfigDir();
+// The running executable.
+Result<std::filesystem::path> ExecutablePath();
+
+}  // namespace orvane::platform

@@ -1,0 +1,38 @@
+#include "platform/traits.hpp"
+
+namespace orvane::platform {
+
+PlatformTraits PlatformTraits::Windows() {
+  return {
+      .shellPlatform = "windows",
+      .osName = "windows",
+      .javaProgram = "bin/java.exe",
+      .classPathSeparator = ";",
+      .runtimeArchive = "OpenJDK17U-jre_x64_windows_hotspot_17.0.3_7.zip",
+      .updatePlatform = "Windows",
+      .hideOldExecutable = true,
+  };
+}
+
+PlatformTraits PlatformTraits::Linux() {
+  return {
+      .shellPlatform = "linux",
+      .osName = "linux",
+      .javaProgram = "bin/java",
+      .classPathSeparator = ":",
+      .runtimeArchive = "OpenJDK17U-jre_x64_linux_hotspot_17.0.3_7.zip",
+      .updatePlatform = "Linux",
+      .hideOldExecutable = false,
+  };
+}
+
+const PlatformTraits& PlatformTraits::Current() {
+#ifdef _WIN32
+  static const PlatformTraits traits = Windows();
+#else
+  static const PlatformTraits traits = Linux();
+#endif
+  return traits;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,24 @@
+// Every operating-system literal the launcher needs, one set per platform.
+// Code takes the traits as a value so tests can check Windows' answers on Linux.
+#pragma once
+
+#include <string>
+
+namespace orvane::platform {
+
+struct PlatformTraits {
+  std::string shellPlatform;     // EnvironmentInfo.platform: "windows", "linux"
+  std::string osName;            // rule and natives name
+  std::string javaProgram;       // relative to the runtime home
+  std::string classPathSeparator;
+  std::string runtimeArchive;    // file name on the community's static host
+  std::string updatePlatform;    // platform sent with an update request
+  bool hideOldExecutable;        // the replaced executable is hidden, not removed
+
+  static PlatformTraits Windows();
+  static PlatformTraits Linux();
+  // The traits of the platform this program was built for.
+  static const PlatformTraits& Current();
+};
+
+}  // namespace orvane::platform

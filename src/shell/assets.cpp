@@ -1,0 +1,39 @@
+#include "shell/assets.hpp"
+
+#include <array>
+#include <utility>
+
+namespace orvane::shell {
+
+const Asset* FindAsset(std::span<const Asset> assets, std::string_view path) {
+  if (path.empty() || path == "/") path = "/index.html";
+  for (const auto& asset : assets) {
+    if (asset.path == path) return &asset;
+  }
+  return nullptr;
+}
+
+std::string_view ContentType(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> types{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".svg", "image/svg+xml"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".eot", "application/vnd.ms-fontobject"},
+      {".ico", "image/x-icon"},
+      {".txt", "text/plain; charset=utf-8"},
+  }};
+  for (const auto& [ext, type] : types) {
+    if (path.ends_with(ext)) return type;
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace orvane::shell

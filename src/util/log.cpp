@@ -1,0 +1,48 @@
+#include "util/log.hpp"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include <cstdlib>
+
+namespace orvane::log {
+
+namespace {
+// Sinks added after start (the log file, tests' captures) go here; it is safe
+// to change while other threads log.
+const std::shared_ptr<spdlog::sinks::dist_sink_mt>& extraSinks() {
+  static const auto sinks = std::make_shared<spdlog::sinks::dist_sink_mt>();
+  return sinks;
+}
+}  // namespace
+
+spdlog::logger& Logger() {
+  static const std::shared_ptr<spdlog::logger> logger = [] {
+    spdlog::sinks_init_list sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>(),
+                                  extraSinks()};
+    auto l = std::make_shared<spdlog::logger>("orvane", sinks);
+    l->set_level(spdlog::level::info);
+    l->flush_on(spdlog::level::warn);
+    return l;
+  }();
+  return *logger;
+}
+
+void AddFileSink(const std::filesystem::path& folder) {
+  AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>((folder / "launcher.log").string()));
+}
+
+void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) { extraSinks()->add_sink(std::move(sink)); }
+
+void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink) { extraSinks()->remove_sink(sink); }
+
+void SetLevel(spdlog::level::level_enum level) { Logger().set_level(level); }
+
+void FatalText(std::string_view message) {
+  Logger().critical("{}", message);
+  Logger().flush();
+  std::exit(1);
+}
+
+}  // namespace orvane::log
