@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
       << "#include \"shell/assets.hpp\"\n\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto sym = "orvane_asset_" + std::to_string(i);
-    out << "__asm__(\".section .rodata\\n.balign 16\\n" << sym << ":\\n.incbin \\\""
-        << files[i].string() << "\\\"\\n" << sym << "_end:\\n.byte 0\\n.previous\\n\");\n"
+    out << "__asm__(\".section .rodata\\n.balign 16\\n"
+        << sym << ":\\n.incbin \\\"" << files[i].string() << "\\\"\\n"
+        << sym << "_end:\\n.byte 0\\n.previous\\n\");\n"
         << "extern \"C\" const char " << sym << "[] __asm__(\"" << sym << "\");\n"
         << "extern \"C\" const char " << sym << "_end[] __asm__(\"" << sym << "_end\");\n";
   }

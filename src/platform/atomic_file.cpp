@@ -23,7 +23,8 @@ std::string randomSuffix() {
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                mode_t mode) {
-  const auto temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + randomSuffix());
+  const auto temp =
+      target.parent_path() / ("." + target.filename().string() + ".tmp-" + randomSuffix());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return Fail(sysError(AtomicWriteStage::Create, "open", temp));
   // The umask must not widen or narrow what the caller asked for.

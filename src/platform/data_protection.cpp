@@ -16,12 +16,16 @@ constexpr std::size_t kTagSize = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CipherCtx newCipher() { return CipherCtx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
+CipherCtx newCipher() {
+  return CipherCtx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+}
 
 const unsigned char* bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
-unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+unsigned char* bytes(std::string& s) {
+  return reinterpret_cast<unsigned char*>(s.data());
+}
 
 bool isPlainJson(std::string_view data) {
   for (char c : data) {
@@ -60,9 +64,12 @@ Result<std::string> DataProtection::Protect(std::string_view plain) {
   auto ctx = newCipher();
   std::string cipher(plain.size(), '\0');
   int len = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*k), bytes(nonce)) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(kMagic), kMagic.size()) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), bytes(cipher), &len, bytes(plain), static_cast<int>(plain.size())) == 1;
+  bool ok =
+      ctx &&
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*k), bytes(nonce)) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(kMagic), kMagic.size()) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), bytes(cipher), &len, bytes(plain),
+                        static_cast<int>(plain.size())) == 1;
   int tail = 0;
   std::string tag(kTagSize, '\0');
   ok = ok && EVP_EncryptFinal_ex(ctx.get(), bytes(cipher) + len, &tail) == 1 &&
@@ -88,11 +95,14 @@ Result<std::string> DataProtection::Unprotect(std::string_view data) {
   std::string plain(cipher.size(), '\0');
   int len = 0;
   int tail = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*k), bytes(nonce)) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(kMagic), kMagic.size()) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(cipher), static_cast<int>(cipher.size())) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &tail) == 1;
+  bool ok =
+      ctx &&
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*k), bytes(nonce)) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(kMagic), kMagic.size()) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(cipher),
+                        static_cast<int>(cipher.size())) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &tail) == 1;
   if (!ok) return Fail("unable to decrypt data: wrong key or damaged data");
   return plain;
 }

@@ -18,8 +18,12 @@ Result<std::filesystem::path> xdgDir(const char* variable, const char* homeRelat
 }
 }  // namespace
 
-Result<std::filesystem::path> UserCacheDir() { return xdgDir("XDG_CACHE_HOME", ".cache"); }
-Result<std::filesystem::path> UserConfigDir() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
+Result<std::filesystem::path> UserCacheDir() {
+  return xdgDir("XDG_CACHE_HOME", ".cache");
+}
+Result<std::filesystem::path> UserConfigDir() {
+  return xdgDir("XDG_CONFIG_HOME", ".config");
+}
 
 Result<std::filesystem::path> ExecutablePath() {
   std::error_code ec;

@@ -1,6 +1,5 @@
 // The protection key kept in the user's Secret Service (GNOME Keyring, KWallet).
 #include <libsecret/secret.h>
-
 #include <openssl/evp.h>
 
 #include "platform/data_protection.hpp"
@@ -37,7 +36,8 @@ std::string encode(const std::string& key) {
 std::optional<std::string> decode(std::string_view text) {
   std::string out(3 * text.size() / 4, '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                          reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   std::size_t padding = 0;
   for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
@@ -70,6 +70,8 @@ class SecretServiceStore : public KeyStore {
 };
 }  // namespace
 
-std::shared_ptr<KeyStore> SecretServiceKeyStore() { return std::make_shared<SecretServiceStore>(); }
+std::shared_ptr<KeyStore> SecretServiceKeyStore() {
+  return std::make_shared<SecretServiceStore>();
+}
 
 }  // namespace orvane::platform

@@ -7,13 +7,13 @@
 namespace orvane::platform {
 
 struct PlatformTraits {
-  std::string shellPlatform;     // EnvironmentInfo.platform: "windows", "linux"
-  std::string osName;            // rule and natives name
-  std::string javaProgram;       // relative to the runtime home
+  std::string shellPlatform;  // EnvironmentInfo.platform: "windows", "linux"
+  std::string osName;         // rule and natives name
+  std::string javaProgram;    // relative to the runtime home
   std::string classPathSeparator;
-  std::string runtimeArchive;    // file name on the community's static host
-  std::string updatePlatform;    // platform sent with an update request
-  bool hideOldExecutable;        // the replaced executable is hidden, not removed
+  std::string runtimeArchive;  // file name on the community's static host
+  std::string updatePlatform;  // platform sent with an update request
+  bool hideOldExecutable;      // the replaced executable is hidden, not removed
 
   static PlatformTraits Windows();
   static PlatformTraits Linux();

@@ -83,13 +83,21 @@ std::shared_ptr<Context::Node> childOf(const std::shared_ptr<Context::Node>& par
 }
 }  // namespace
 
-Context Context::Background() { return Context(std::make_shared<Node>()); }
+Context Context::Background() {
+  return Context(std::make_shared<Node>());
+}
 
-std::stop_token Context::StopToken() const { return node_->source.get_token(); }
+std::stop_token Context::StopToken() const {
+  return node_->source.get_token();
+}
 
-std::optional<Context::Clock::time_point> Context::Deadline() const { return node_->deadline; }
+std::optional<Context::Clock::time_point> Context::Deadline() const {
+  return node_->deadline;
+}
 
-const std::shared_ptr<sync::TSyncClient>& Context::TSync() const { return node_->tsync; }
+const std::shared_ptr<sync::TSyncClient>& Context::TSync() const {
+  return node_->tsync;
+}
 
 Result<> Context::Err() const {
   const bool late = node_->expired || (node_->deadline && Clock::now() >= *node_->deadline);
@@ -98,7 +106,9 @@ Result<> Context::Err() const {
   return {};
 }
 
-Context Context::WithCancel() const { return Context(childOf(node_)); }
+Context Context::WithCancel() const {
+  return Context(childOf(node_));
+}
 
 Context Context::WithTimeout(Clock::duration timeout) const {
   return WithDeadline(Clock::now() + timeout);
@@ -117,6 +127,8 @@ Context Context::WithTSync(std::shared_ptr<sync::TSyncClient> client) const {
   return Context(std::move(node));
 }
 
-void Context::Cancel() const { node_->source.request_stop(); }
+void Context::Cancel() const {
+  node_->source.request_stop();
+}
 
 }  // namespace orvane

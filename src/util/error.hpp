@@ -72,7 +72,9 @@ struct DeadlineExceeded {};
 template <class T = void>
 using Result = tl::expected<T, Error>;
 
-inline tl::unexpected<Error> Fail(Error e) { return tl::unexpected<Error>(std::move(e)); }
+inline tl::unexpected<Error> Fail(Error e) {
+  return tl::unexpected<Error>(std::move(e));
+}
 
 template <class... Args>
 tl::unexpected<Error> Fail(fmt::format_string<Args...> format, Args&&... args) {

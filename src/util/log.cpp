@@ -33,11 +33,17 @@ void AddFileSink(const std::filesystem::path& folder) {
   AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>((folder / "launcher.log").string()));
 }
 
-void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) { extraSinks()->add_sink(std::move(sink)); }
+void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {
+  extraSinks()->add_sink(std::move(sink));
+}
 
-void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink) { extraSinks()->remove_sink(sink); }
+void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink) {
+  extraSinks()->remove_sink(sink);
+}
 
-void SetLevel(spdlog::level::level_enum level) { Logger().set_level(level); }
+void SetLevel(spdlog::level::level_enum level) {
+  Logger().set_level(level);
+}
 
 void FatalText(std::string_view message) {
   Logger().critical("{}", message);

@@ -27,9 +27,13 @@ LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
   log::AddSink(sink_);
 }
 
-LogCapture::~LogCapture() { log::RemoveSink(sink_); }
+LogCapture::~LogCapture() {
+  log::RemoveSink(sink_);
+}
 
-std::vector<std::string> LogCapture::Lines() const { return sink_->Lines(); }
+std::vector<std::string> LogCapture::Lines() const {
+  return sink_->Lines();
+}
 
 std::string LogCapture::All() const {
   std::string all;

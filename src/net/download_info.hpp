@@ -1,0 +1,49 @@
+// The shared types of downloading: one downloadable file, the function that
+// fetches it, and byte progress.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::net {
+
+using Sha1Digest = std::array<std::uint8_t, 20>;
+
+// Fetches `url` into the file at `path`, creating or replacing it.
+using Downloader =
+    std::function<Result<>(const Context& ctx, const std::string& url, const std::string& path)>;
+
+class DownloadInfo {
+ public:
+  virtual ~DownloadInfo() = default;
+  virtual Downloader GetDownloader(const Context& ctx) const = 0;
+  virtual std::string Path() const = 0;  // relative to a base folder
+  virtual Sha1Digest Sha1() const = 0;   // all zero: no digest known
+  virtual std::int64_t Size() const = 0;
+  virtual std::string URL() const = 0;
+};
+
+struct Progress {
+  std::int64_t DownloadedBytes = 0;
+  std::int64_t TotalBytes = 0;
+
+  bool operator==(const Progress&) const = default;
+};
+
+inline void to_json(nlohmann::json& j, const Progress& p) {
+  j = {{"downloaded_bytes", p.DownloadedBytes}, {"total_bytes", p.TotalBytes}};
+}
+
+inline void from_json(const nlohmann::json& j, Progress& p) {
+  if (auto it = j.find("downloaded_bytes"); it != j.end() && it->is_number())
+    p.DownloadedBytes = *it;
+  if (auto it = j.find("total_bytes"); it != j.end() && it->is_number()) p.TotalBytes = *it;
+}
+
+}  // namespace orvane::net
