@@ -29,7 +29,8 @@ export async function launchBrowser() {
 
 // Starts the stub shell; resolves with its address and a stop function.
 export function startStubShell(extraArgs = []) {
-  const child = spawn(process.execPath, [join(here, "stub-shell.mjs"), ...extraArgs], {
+  const dist = process.env.ORVANE_WEB_DIST ? ["--dist", process.env.ORVANE_WEB_DIST] : [];
+  const child = spawn(process.execPath, [join(here, "stub-shell.mjs"), ...dist, ...extraArgs], {
     stdio: ["ignore", "pipe", "inherit"],
   });
   return new Promise((resolve, reject) => {

@@ -26,7 +26,9 @@ try {
   };
   // Each run picks one background at random; a fixed one keeps the pictures comparable.
   await page.addInitScript(() => {
-    Math.random = () => 0.3;
+    const picks = { en: 0.01, ru: 0.9 };
+    const lng = new URLSearchParams(location.search).get("lng") ?? "en";
+    Math.random = () => picks[lng] ?? 0.3;
   });
 
   await page.goto(`${shell.address}&lng=en`);
@@ -69,6 +71,7 @@ try {
   await page.click("#launch_button");
   await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
   await page.mouse.move(640, 300);
+  await page.waitForTimeout(450);
   await page.screenshot({ path: join(out, "playing.png") });
   console.log("saved playing");
 
@@ -98,7 +101,20 @@ try {
   await shot("update");
 
   await page.goto(`${shell.address}&lng=ru`);
-  await page.waitForSelector("#launch_button");
+  await page.waitForSelector("#launch_content");
+  await shell.publish({
+    component: "LoggedIn",
+    state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
+    server: {
+      show_servers_selector: false,
+      is_loading: false,
+      list: null,
+      current: { modpack: { id: "fabric-adventure", name: "Orvane Adventure" }, state: "ready", progress: {} },
+    },
+    popup: null,
+    server_status: { online: true, players: ["Stellaria", "Kestrel"] },
+  });
+  await page.waitForSelector("#launch_button:not([disabled])");
   await shot("landing-ru");
 } finally {
   await browser.close();
