@@ -4,7 +4,7 @@
 //   node --test e2e/            (needs a built page: npm --prefix web run build)
 // Screenshots of every screen go to ORVANE_TEST_OUTPUT (default e2e/output).
 import assert from "node:assert/strict";
-import { mkdir } from "node:fs/promises";
+import { access, mkdir } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -13,6 +13,8 @@ import { launchBrowser, startStubShell } from "./lib.mjs";
 const here = dirname(fileURLToPath(import.meta.url));
 const output = process.env.ORVANE_TEST_OUTPUT ?? join(here, "output");
 const timeout = 30_000;
+// The identity platform's approve button: the stub's, or the demo world's.
+const approve = process.env.ORVANE_AUTHORIZE_SELECTOR ?? "#approve";
 
 let shell;
 let browser;
@@ -22,6 +24,10 @@ before(async () => {
   await mkdir(output, { recursive: true });
   if (process.env.ORVANE_PAGE_URL) address = process.env.ORVANE_PAGE_URL;
   else {
+    const dist = process.env.ORVANE_WEB_DIST ?? join(here, "..", "web", "dist");
+    await access(join(dist, "index.html")).catch(() => {
+      throw new Error(`no built page in ${dist}: run "npm --prefix web run build" first`);
+    });
     shell = await startStubShell();
     address = shell.address;
   }
@@ -63,9 +69,9 @@ test("first run to Play and back", async () => {
 
     // The sign-in leaves the launcher's page and comes back signed in.
     await page.click("#loginOptionMicrosoft");
-    await page.waitForSelector("#approve");
+    await page.waitForSelector(approve);
     await shot(page, "03-authorize");
-    await page.click("#approve");
+    await page.click(approve);
     await page.waitForSelector("#user_text a");
     assert.notEqual((await page.textContent("#user_text a")).trim(), "");
     assert.equal(await page.isDisabled("#launch_button"), true);
