@@ -12,14 +12,22 @@ import { runStateLoop } from "./lib/state_loop";
 import { defaultServices, Services, type PageServices } from "./screens/context";
 import { isScreen, Screen } from "./screens/table";
 
+// Log calls are best effort: a failing bridge has nowhere else to report to.
+const report = (log: (message: string) => Promise<unknown>) => (message: string) => {
+  log(message).catch((error) => console.error(message, error));
+};
+const warn = report(runtime.logWarning);
+const error = report(runtime.logError);
+const fatal = report(runtime.logFatal);
+
 async function start() {
   let services: PageServices = defaultServices;
   try {
     const i18n = await setupTranslation();
     services = { ...defaultServices, t: (key) => i18n.t(key) };
     document.documentElement.lang = i18n.language;
-  } catch (error) {
-    runtime.logFatal("unable to init i18n: " + errorText(error));
+  } catch (failure) {
+    fatal("unable to init i18n: " + errorText(failure));
   }
 
   applyBackground(document.body, backgroundIndex());
@@ -35,17 +43,17 @@ async function start() {
     );
   draw(null);
 
-  installLinkInterception(document.body, (address) => runtime.browserOpenURL(address));
+  installLinkInterception(document.body, (address) => report(runtime.browserOpenURL)(address));
   installKeySuppression(document.body, () => window.location.reload());
 
-  runStateLoop({ fetchState: app.State, isScreen, draw }).catch((error) => runtime.logWarning(errorText(error)));
+  runStateLoop({ fetchState: app.State, isScreen, draw }).catch((failure) => warn(errorText(failure)));
 
   app
     .JSReady()
     .then(() => {
-      app.SelfUpdate().catch((error) => runtime.logError(errorText(error)));
+      app.SelfUpdate().catch((failure) => error(errorText(failure)));
     })
-    .catch((error) => runtime.logFatal(errorText(error)));
+    .catch((failure) => fatal(errorText(failure)));
 }
 
 start();
