@@ -8,7 +8,7 @@ import { applyBackground, backgroundIndex } from "./lib/background";
 import { installKeySuppression } from "./lib/keys";
 import { installLinkInterception } from "./lib/links";
 import type { StateObject } from "./lib/records";
-import { runStateLoop } from "./lib/state_loop";
+import { reannounceWhileSilent, runStateLoop } from "./lib/state_loop";
 import { defaultServices, Services, type PageServices } from "./screens/context";
 import { isScreen, Screen } from "./screens/table";
 
@@ -46,12 +46,23 @@ async function start() {
   installLinkInterception(document.body, (address) => report(runtime.browserOpenURL)(address));
   installKeySuppression(document.body, () => window.location.reload());
 
-  runStateLoop({ fetchState: app.State, isScreen, draw }).catch((failure) => warn(errorText(failure)));
+  let received = 0;
+  const fetchState = async () => {
+    const state = await app.State();
+    received++;
+    return state;
+  };
+  runStateLoop({ fetchState, isScreen, draw }).catch((failure) => warn(errorText(failure)));
 
   app
     .JSReady()
     .then(() => {
       app.SelfUpdate().catch((failure) => error(errorText(failure)));
+      return reannounceWhileSilent({
+        announce: app.JSReady,
+        received: () => received,
+        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+      });
     })
     .catch((failure) => fatal(errorText(failure)));
 }

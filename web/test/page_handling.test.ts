@@ -3,7 +3,7 @@ import { backgroundIndex, backgrounds } from "../src/lib/background";
 import { installKeySuppression, takeKeys } from "../src/lib/keys";
 import { installLinkInterception, opensInSystemBrowser } from "../src/lib/links";
 import { maskTokens } from "../src/lib/mask";
-import { runStateLoop } from "../src/lib/state_loop";
+import { reannounceWhileSilent, runStateLoop } from "../src/lib/state_loop";
 
 const cleanups: (() => void)[] = [];
 afterEach(() => {
@@ -154,5 +154,27 @@ describe("state loop", () => {
     const stateLines = log.mock.calls.filter((call) => call[0] === "[STATE]");
     expect(stateLines).toHaveLength(6);
     expect(JSON.stringify(stateLines)).not.toMatch(/secret/);
+  });
+});
+
+describe("announcing the page", () => {
+  const sleep = () => Promise.resolve();
+
+  it("announces again only while no state has arrived, a bounded number of times", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    let received = 0;
+    const announce = vi.fn(async () => {
+      if (announce.mock.calls.length === 2) received++;
+    });
+    await reannounceWhileSilent({ announce, received: () => received, sleep });
+    expect(announce).toHaveBeenCalledTimes(2);
+
+    const never = vi.fn(async () => {});
+    await reannounceWhileSilent({ announce: never, received: () => 0, sleep, attempts: 3 });
+    expect(never).toHaveBeenCalledTimes(3);
+
+    const quiet = vi.fn(async () => {});
+    await reannounceWhileSilent({ announce: quiet, received: () => 1, sleep });
+    expect(quiet).not.toHaveBeenCalled();
   });
 });

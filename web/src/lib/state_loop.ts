@@ -19,3 +19,32 @@ export async function runStateLoop({ fetchState, isScreen, draw }: StateLoopDeps
     if (typeof component === "string" && isScreen(component)) draw(state as StateObject);
   }
 }
+
+export interface AnnounceDeps {
+  // JSReady: makes the native side publish the current state again.
+  announce: () => Promise<unknown>;
+  // How many states this page has received so far.
+  received: () => number;
+  sleep: (ms: number) => Promise<void>;
+  graceMs?: number;
+  attempts?: number;
+}
+
+// After JSReady the native side always publishes a state. A reloaded page's
+// State call and its JSReady travel separately, so the state can be taken by
+// the previous page's abandoned State call; the page would then wait forever
+// on a blank screen. Announcing again brings a fresh copy of the state.
+export async function reannounceWhileSilent({
+  announce,
+  received,
+  sleep,
+  graceMs = 2000,
+  attempts = 3,
+}: AnnounceDeps): Promise<void> {
+  for (let attempt = 0; attempt < attempts; attempt++) {
+    await sleep(graceMs);
+    if (received() > 0) return;
+    console.warn("no state since JSReady; announcing the page again");
+    await announce();
+  }
+}
