@@ -1,13 +1,30 @@
 // orvane-devworld: starts the local demo world and serves until interrupted.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-int main() {
+#include "sync/sync_server.hpp"
+
+int main(int argc, char** argv) {
+  std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--sync-root") == 0) syncRoot = argv[++i];
+  }
+
+  // Blocked before any server thread starts, so only sigwait sees them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot});
+  if (!sync) {
+    std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
+    return 1;
+  }
+
   std::puts("orvane-devworld ready");
   std::fflush(stdout);
   int received = 0;
