@@ -66,11 +66,14 @@ Result<> App::post(flow::Signal signal) {
   return {};
 }
 
+// Page calls can arrive before start-up has made the folders.
+void App::waitStarted() {
+  std::unique_lock lock(startedMu_);
+  startedCv_.wait(lock, [&] { return started_.load(); });
+}
+
 Result<> App::JSReady() {
-  {
-    std::unique_lock lock(startedMu_);
-    startedCv_.wait(lock, [&] { return started_.load(); });
-  }
+  waitStarted();
   auto session = std::make_shared<flow::Session>(sessionStorage_);
   if (auto loaded = session->Load(ctx_); !loaded)
     log::Fatal("session not loaded: {}", loaded.error());
@@ -104,6 +107,7 @@ Result<> App::SelfUpdate() {
 }
 
 Result<> App::RestartSelf() {
+  waitStarted();
   respawn_ = true;
   runtime().Quit();
   return {};
@@ -128,6 +132,7 @@ Result<nlohmann::json> App::State() {
     if (stateGeneration_ != mine) return Fail("state call was canceled by another state call");
     waitingState_ = stop;
   }
+  log::Trace("state call {} waiting", mine);
   auto state = stateCh_.Recv(stop.get_token());
   {
     std::lock_guard lock(cancelMu_);

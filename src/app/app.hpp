@@ -63,6 +63,7 @@ class App {
 
  private:
   Result<> post(flow::Signal signal);
+  void waitStarted();
   shell::Runtime& runtime();
 
   AppOptions options_;

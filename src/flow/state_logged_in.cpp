@@ -8,7 +8,7 @@ namespace orvane::flow {
 namespace {
 // Current records are replaced, never changed, so running tasks keep theirs.
 game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text) {
-  return game::ServerInfo{current.Modpack, std::move(text), {}};
+  return game::ServerInfo{current.Modpack, std::move(text), {}, {}};
 }
 
 std::filesystem::path gameFolder(const Services& services, const std::string& modpackId) {
@@ -48,7 +48,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       log::Warning("server not found: {}", select->Id);
       return copy;
     }
-    current = game::ServerInfo{*found, game::ServerState::Selected, {}};
+    current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
     server.ShowServersSelector = false;
     if (services.fullPrepare) {
       services.tasks.Spawn(
@@ -62,7 +62,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (current) {
       std::string text = current->State;
       if (text == game::ServerState::Validating) text = game::ServerState::Downloading;
-      current = game::ServerInfo{current->Modpack, text, *progress};
+      current = game::ServerInfo{current->Modpack, text, *progress, {}};
     }
   } else if (std::holds_alternative<DownloadingComplete>(signal) ||
              std::holds_alternative<StopGame>(signal)) {
@@ -82,7 +82,10 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   } else if (const auto* failure = std::get_if<Error>(&signal)) {
     // A preparation that could not build a launcher: show it as failed so the
     // player can pick the modpack again instead of waiting for ever.
-    if (current) current = freshCurrent(*current, "failed");
+    if (current) {
+      current = freshCurrent(*current, game::ServerState::Failed);
+      current->Error = failure->Message();
+    }
     log::Error("modpack preparation failed: {}", *failure);
   }
   return copy;

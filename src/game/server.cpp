@@ -91,6 +91,7 @@ void from_json(const nlohmann::json& j, ModpackInfo& m) {
 
 void to_json(nlohmann::json& j, const ServerInfo& s) {
   j = {{"modpack", s.Modpack}, {"state", s.State}, {"progress", s.Progress}};
+  if (!s.Error.empty()) j["error"] = s.Error;
 }
 
 void to_json(nlohmann::json& j, const Server& s) {

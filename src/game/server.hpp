@@ -45,12 +45,15 @@ inline constexpr const char* Validating = "validating";
 inline constexpr const char* Downloading = "downloading";
 inline constexpr const char* Ready = "ready";
 inline constexpr const char* Running = "running";
+// Preparation failed; the record's Error says why and the page offers a retry.
+inline constexpr const char* Failed = "error";
 }  // namespace ServerState
 
 struct ServerInfo {
   ModpackInfo Modpack;
   std::string State;
   net::Progress Progress;
+  std::string Error;  // why the preparation failed; "error" key only when set
 
   bool operator==(const ServerInfo&) const = default;
 };

@@ -107,7 +107,12 @@ TEST_F(LoggedIn, PreparationErrorShowsFailedSoThePlayerCanRetry) {
   State s = apply(apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"}),
                   ValidatingModpack{});
   s = apply(s, Error("unable to create Launcher: no such version"));
-  EXPECT_EQ(server(s).Current->State, "failed");
+  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"],
+            "unable to create Launcher: no such version");
+  s = apply(s, SelectServer{"a"});
+  EXPECT_EQ(server(s).Current->State, "") << "selecting again retries";
+  EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error"));
 }
 
 }  // namespace
