@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -55,6 +56,9 @@ class TableServer {
     });
     // The socket already listens since Bind: early requests wait in its backlog.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost: wait for it (bounded).
+    for (int i = 0; i < 10000 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Stop() {
