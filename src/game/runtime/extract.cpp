@@ -106,6 +106,10 @@ Result<JavaRuntime> Extract(const Context& ctx, const RuntimeSettings& settings)
   const auto paths = runtimePaths(cache->string(), settings.traits);
   if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
 
+  if (settings.staticHostBase.empty()) {
+    Error cause("no static file host is set for the Java runtime");
+    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
+  }
   const auto url = settings.staticHostBase + "/" + settings.traits.runtimeArchive;
   log::Info("fetching the Java runtime from {}", url);
   auto archive = fetchArchive(ctx, url);

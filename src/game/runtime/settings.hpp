@@ -11,8 +11,9 @@ namespace orvane::runtime {
 
 struct RuntimeSettings {
   // Base address of the community's static file host, without the final
-  // "/"; the archive is fetched from <base>/<traits.runtimeArchive>.
-  std::string staticHostBase = "https://static.orvane.net";
+  // "/"; the archive is fetched from <base>/<traits.runtimeArchive>. No
+  // default: the build's settings must name the host.
+  std::string staticHostBase;
   // SHA-256 of that archive, 64 hexadecimal digits. An archive with another
   // digest is refused before anything is written; so is every archive while
   // this is empty.

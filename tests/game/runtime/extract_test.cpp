@@ -176,6 +176,11 @@ TEST_F(ExtractTest, UnreachableHost) {
   ASSERT_FALSE(jre);
   EXPECT_TRUE(jre.error().Message().starts_with("unable to get jre archive: "))
       << jre.error().Message();
+
+  auto unset = Extract(Context::Background(), RuntimeSettings{});
+  ASSERT_FALSE(unset);
+  EXPECT_EQ(unset.error().Message(),
+            "unable to get jre archive: no static file host is set for the Java runtime");
 }
 
 TEST(RuntimePaths, FollowTheTraits) {
