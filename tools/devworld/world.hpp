@@ -1,16 +1,19 @@
-// Fixed loopback addresses of the demo world's services, shared by the
-// devworld program, the demo builds of the launcher and the integration tests.
+// The demo world's loopback addresses; the ports are shared with the
+// launcher's demo settings.
 #pragma once
 
 #include <string>
 
+#include "app/demo_world.hpp"
+
 namespace orvane::devworld {
 
-inline constexpr const char* kHost = "127.0.0.1";
-inline constexpr int kSyncPort = 29145;
-inline constexpr int kGameMetaPort = 29160;  // game metadata, libraries, assets
-inline constexpr int kFabricPort = 29161;    // Fabric metadata and Maven
-inline constexpr int kStaticPort = 29162;    // static host: the Java runtime archive
+using demo::kFabricPort;
+using demo::kGameMetaPort;
+using demo::kHost;
+using demo::kStaticPort;
+using demo::kSyncPort;
+using demo::kWebsitePort;
 
 std::string BaseURL(int port);
 
