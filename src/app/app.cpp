@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 
+#include "app/news.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"

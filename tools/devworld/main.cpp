@@ -1,33 +1,26 @@
 // orvane-devworld: starts the local demo world and serves until interrupted.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <string>
+#include <exception>
 
-#include "sync/sync_server.hpp"
+#include "website/website.hpp"
+#include "world.hpp"
 
-int main(int argc, char** argv) {
-  std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--sync-root") == 0) syncRoot = argv[++i];
-  }
-
-  // Blocked before any server thread starts, so only sigwait sees them.
+int main() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-  auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot});
-  if (!sync) {
-    std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
+  try {
+    orvane::devworld::Website website(orvane::devworld::kWebsitePort);
+    std::puts("orvane-devworld ready");
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvane-devworld: %s\n", e.what());
     return 1;
   }
-
-  std::puts("orvane-devworld ready");
-  std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
   return 0;
 }
