@@ -1,0 +1,178 @@
+#include "net/download.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "net/byte_sink.hpp"
+#include "net/os_error.hpp"
+#include "net/request.hpp"
+#include "net/retry.hpp"
+#include "util/log.hpp"
+
+namespace orvane::net {
+
+namespace {
+
+// Large reads keep hashing at the speed of the digest, not of the calls.
+constexpr std::size_t kHashRead = 1 << 20;
+
+const EVP_MD* sha1Algorithm() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  return md;
+}
+
+char* hashBuffer() {
+  thread_local std::unique_ptr<char[]> buffer(new char[kHashRead]);
+  return buffer.get();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+enum class HashStage { Open, Read, Done };
+
+// Hashes the file; on failure says whether it could not be opened or read.
+HashStage hashFile(const std::string& path, Sha1Digest& digest, std::int64_t& bytes,
+                   std::optional<Error>& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = osError("open", path, errno);
+    return HashStage::Open;
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_DigestInit_ex(md.get(), sha1Algorithm(), nullptr);
+  char* buffer = hashBuffer();
+  std::int64_t total = 0;
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, kHashRead, f);
+    if (got > 0) {
+      EVP_DigestUpdate(md.get(), buffer, got);
+      total += static_cast<std::int64_t>(got);
+    }
+    if (got < kHashRead) break;
+  }
+  if (std::ferror(f)) {
+    error = osError("read", path, errno != 0 ? errno : EIO);
+    if (std::fclose(f) != 0) log::Info("unable to close file: {}", osError("close", path, errno));
+    return HashStage::Read;
+  }
+  if (std::fclose(f) != 0) log::Info("unable to close file: {}", osError("close", path, errno));
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(md.get(), digest.data(), &length);
+  bytes = total;
+  return HashStage::Done;
+}
+
+}  // namespace
+
+bool IsZero(const Sha1Digest& digest) {
+  return std::all_of(digest.begin(), digest.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
+  Sha1Digest digest{};
+  std::int64_t bytes = 0;
+  std::optional<Error> error;
+  const HashStage stage = hashFile(path, digest, bytes, error);
+  if (stage != HashStage::Done) {
+    if (stage == HashStage::Open && size != nullptr) *size = -1;
+    return Fail(*error);
+  }
+  if (size != nullptr) *size = bytes;
+  return digest;
+}
+
+bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1) {
+  auto digest = FileSha1(path, size);
+  if (!digest) {
+    log::Error("unable to read file: {}", digest.error());
+    return false;
+  }
+  return *digest == sha1;
+}
+
+Result<> Download(const Context& ctx, const std::string& url, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int code = errno;
+    if (code != ENOENT)
+      return Fail(Wrap(osError("stat", path, code), "unable to stat {}: {}", path,
+                       osError("stat", path, code)));
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (!parent.empty()) {
+      if (auto made = makeDirs(parent); !made)
+        return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
+    }
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  if (file == nullptr) {
+    const Error cause = osError("open", path, errno);
+    return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  FileSink sink(file);
+  if (auto fetched = GetRequest(ctx, url, sink); !fetched) {
+    std::fclose(file);
+    std::remove(path.c_str());
+    return Fail(Wrap(fetched.error(), "request failed: {}", fetched.error()));
+  }
+  if (std::fclose(file) != 0) log::Info("unable to close fp for {}", path);
+  return {};
+}
+
+Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
+                                JsonTarget cache, const Downloader& downloader,
+                                const Sha1Digest& sha1) {
+  if (IsZero(sha1)) {
+    log::Warning("SHA1 is empty. Skipping");
+    return {};
+  }
+
+  if (!verify(path, nullptr, sha1)) {
+    const Downloader& fetch = downloader ? downloader : Downloader(Download);
+    auto done = TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
+      if (auto fetched = fetch(attemptCtx, url, path); !fetched) return fetched;
+      if (!verify(path, nullptr, sha1)) return Fail("sha1 doesn't match");
+      return {};
+    });
+    if (!done) return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
+  }
+
+  if (!cache) return {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return Fail("unable to open cache file");
+  std::string content;
+  char block[64 * 1024];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, got);
+  const bool readFailed = std::ferror(file) != 0;
+  const int readErrno = errno;
+  if (std::fclose(file) != 0) log::Error("{}", osError("close", path, errno));
+  if (readFailed) {
+    const Error cause = osError("read", path, readErrno);
+    return Fail(Wrap(cause, "unable to deserialzie cache: {}", cause));
+  }
+  std::istringstream stream(std::move(content));
+  if (auto decoded = cache.Decode(stream); !decoded)
+    return Fail(Wrap(decoded.error(), "unable to deserialzie cache: {}", decoded.error()));
+  return {};
+}
+
+}  // namespace orvane::net

@@ -1,0 +1,39 @@
+// Fetching one file to disk and making sure it holds the expected SHA-1. A
+// file that is already right is never fetched again, so the folder works as a
+// cache between runs; such a file can also be decoded as JSON into a record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "net/download_info.hpp"
+#include "net/json_target.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::net {
+
+// Fetches `url` into `path` with GetRequest, creating missing parent folders
+// (0755) and replacing any earlier content (file 0666). On failure the partial
+// file is removed. The default Downloader.
+Result<> Download(const Context& ctx, const std::string& url, const std::string& path);
+
+// Makes sure `path` holds content with digest `sha1`: a file that already
+// matches is kept, otherwise it is fetched with `downloader` (Download when
+// empty) up to four times, 50 ms apart, and tested after each fetch. Then,
+// when `cache` names a record, decodes the file into it. Twenty zero bytes as
+// `sha1` mean no known digest: nothing is done at all.
+Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
+                                JsonTarget cache, const Downloader& downloader,
+                                const Sha1Digest& sha1);
+
+// Whether the file at `path` has the digest `sha1`. When `size` is given it
+// receives the bytes read, or -1 when the file cannot be opened.
+bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1);
+
+// The SHA-1 of the whole file, read in large blocks.
+Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size = nullptr);
+
+bool IsZero(const Sha1Digest& digest);
+
+}  // namespace orvane::net

@@ -1,0 +1,315 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "util/log.hpp"
+
+namespace orvane::net {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes curl reads from a socket at once; passes handed to the body handler
+// are never larger.
+constexpr long kReceiveBuffer = 64 * 1024;
+constexpr long kMaxRedirects = 10;
+// Idle connections kept for reuse; matches the widest parallel download.
+constexpr long kMaxIdleConnections = 32;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(prefix[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+bool isRedirectStatus(long code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+}  // namespace
+
+// One request in flight. It lives on the stack of the caller of Do, which
+// waits until the I/O thread has let go of it.
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  const BodyHandler* onBody = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::array<char, CURL_ERROR_SIZE> errorText{};
+
+  // Touched only by the I/O thread while the transfer is active.
+  Clock::time_point start;
+  Clock::time_point lastByte;
+  bool locationSeen = false;
+  long status = 0;
+  std::optional<Error> handlerError;
+
+  std::atomic<bool> cancel{false};
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  bool canceled = false;
+  HttpOutcome outcome;
+};
+
+struct HttpClient::Impl {
+  CURLM* multi = nullptr;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks;
+
+  std::mutex mu;
+  std::vector<Transfer*> incoming;  // guarded by mu
+  std::vector<Transfer*> active;    // I/O thread only
+  std::thread thread;
+
+  Impl() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
+    thread = std::thread([this] { run(); });
+  }
+
+  static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->shareLocks[data].lock();
+  }
+  static void unlockShare(CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->shareLocks[data].unlock();
+  }
+
+  void submit(Transfer* t) {
+    {
+      std::lock_guard lock(mu);
+      incoming.push_back(t);
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void wake() { curl_multi_wakeup(multi); }
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    t->lastByte = Clock::now();
+    if (line.starts_with("HTTP/")) {
+      t->locationSeen = false;
+    } else if (startsWithNoCase(line, "location:")) {
+      t->locationSeen = true;
+    } else if (line == "\r\n" || line == "\n") {
+      long code = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+      // Informational answers and redirects that will be followed are not
+      // the final response.
+      if (code >= 200 && !(t->locationSeen && isRedirectStatus(code))) t->status = code;
+    }
+    return size * count;
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->lastByte = Clock::now();
+    long code = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+    t->status = code;
+    const std::size_t length = size * count;
+    if (auto r = (*t->onBody)(code, std::string_view(data, length)); !r) {
+      t->handlerError = std::move(r.error());
+      return 0;  // curl aborts with a write error
+    }
+    return length;
+  }
+
+  bool setUp(Transfer* t) {
+    const HttpRequest& r = *t->request;
+    CURL* e = curl_easy_init();
+    if (e == nullptr) return false;
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.timeLimit.count()));
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText.data());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    for (const auto& h : r.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+    // curl would otherwise add an Expect header to larger bodies.
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (r.body) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body->size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body->data());
+    }
+    if (r.method == "GET" && !r.body) {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (r.method != "POST") {
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+    t->start = t->lastByte = Clock::now();
+    return true;
+  }
+
+  void finish(Transfer* t, std::optional<Error> error, bool canceled = false) {
+    if (t->easy != nullptr) {
+      curl_multi_remove_handle(multi, t->easy);
+      curl_easy_cleanup(t->easy);
+      t->easy = nullptr;
+    }
+    curl_slist_free_all(t->headers);
+    t->headers = nullptr;
+    active.erase(std::remove(active.begin(), active.end(), t), active.end());
+
+    std::lock_guard lock(t->mu);
+    t->outcome.status = t->status;
+    t->outcome.handlerFailed = t->handlerError.has_value();
+    if (t->handlerError) {
+      t->outcome.error = std::move(t->handlerError);
+    } else {
+      t->outcome.error = std::move(error);
+    }
+    t->canceled = canceled;
+    t->done = true;
+    t->cv.notify_all();
+  }
+
+  Error curlError(Transfer* t, CURLcode code) {
+    const char* detail = t->errorText[0] != '\0' ? t->errorText.data() : curl_easy_strerror(code);
+    return Error(detail);
+  }
+
+  Clock::time_point limitOf(const Transfer* t) const {
+    const auto from = t->request->limit == TimeLimit::Overall ? t->start : t->lastByte;
+    return from + t->request->timeLimit;
+  }
+
+  Error limitError(const Transfer* t) const {
+    const auto seconds = std::chrono::duration<double>(t->request->timeLimit).count();
+    if (t->request->limit == TimeLimit::Overall)
+      return Errorf("request time limit of {}s exceeded", seconds);
+    return Errorf("no data received for {}s", seconds);
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<Transfer*> fresh;
+      {
+        std::lock_guard lock(mu);
+        fresh.swap(incoming);
+      }
+      for (Transfer* t : fresh) {
+        active.push_back(t);
+        if (!setUp(t)) {
+          finish(t, Error("unable to create a transfer"));
+          continue;
+        }
+        if (CURLMcode mc = curl_multi_add_handle(multi, t->easy); mc != CURLM_OK)
+          finish(t, Error(curl_multi_strerror(mc)));
+      }
+
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        const CURLcode code = msg->data.result;
+        if (code == CURLE_OK) {
+          finish(t, std::nullopt);
+        } else {
+          finish(t, curlError(t, code));
+        }
+      }
+
+      const auto now = Clock::now();
+      auto wait = std::chrono::milliseconds(active.empty() ? 60'000 : 1'000);
+      for (Transfer* t : std::vector<Transfer*>(active)) {
+        if (t->cancel.load()) {
+          finish(t, Error("canceled"), true);
+          continue;
+        }
+        const auto limit = limitOf(t);
+        if (now >= limit) {
+          finish(t, limitError(t));
+          continue;
+        }
+        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(limit - now));
+      }
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    }
+  }
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
+HttpClient::~HttpClient() = default;
+
+HttpClient& HttpClient::Shared() {
+  // Never destroyed: the I/O thread runs for the life of the process.
+  static HttpClient* client = new HttpClient();
+  return *client;
+}
+
+Result<> HttpClient::ParseURL(const std::string& url) {
+  CURLU* u = curl_url();
+  const CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+  curl_url_cleanup(u);
+  if (rc != CURLUE_OK) return Fail("parse {:?}: {}", url, curl_url_strerror(rc));
+  return {};
+}
+
+HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
+                           const BodyHandler& onBody) {
+  Transfer t;
+  t.request = &request;
+  t.onBody = &onBody;
+  if (auto err = ctx.Err(); !err) {
+    HttpOutcome outcome;
+    outcome.error = err.error();
+    return outcome;
+  }
+  impl_->submit(&t);
+  {
+    std::stop_callback onStop(ctx.StopToken(), [&] {
+      t.cancel = true;
+      impl_->wake();
+    });
+    std::unique_lock lock(t.mu);
+    t.cv.wait(lock, [&] { return t.done; });
+  }
+  std::lock_guard lock(t.mu);
+  HttpOutcome outcome = std::move(t.outcome);
+  if (t.canceled) {
+    auto err = ctx.Err();
+    outcome.error = err ? Error("context canceled").With(Canceled{}) : err.error();
+  }
+  return outcome;
+}
+
+}  // namespace orvane::net

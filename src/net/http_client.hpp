@@ -1,0 +1,78 @@
+// The one process-wide HTTP client. Every request of the launcher goes through
+// a single libcurl multi handle driven by one I/O thread, so connections, DNS
+// answers and TLS sessions are reused across all callers. Redirects are
+// followed (at most 10), a proxy is taken from the environment (http_proxy,
+// https_proxy, no_proxy) and no cookies are kept.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::net {
+
+// How long a request may take. Requests whose answer is decoded in memory are
+// bounded as a whole; requests that stream into a file are bounded by the time
+// without any incoming byte, so a large file on a slow link still finishes.
+enum class TimeLimit {
+  Overall,  // connection, sending, headers and the whole body within the limit
+  Stall,    // no byte (headers or body) for the limit, counted from the start
+};
+
+inline constexpr std::chrono::milliseconds kRequestTimeLimit{15'000};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value", sent in this order
+  std::optional<std::string> body;   // sent as is when present
+  TimeLimit limit = TimeLimit::Overall;
+  std::chrono::milliseconds timeLimit = kRequestTimeLimit;
+};
+
+// Receives the body of the final response in passes of at most 64 KiB,
+// together with that response's status. Runs on the client's I/O thread: it
+// must not block for long. An error aborts the transfer.
+using BodyHandler = std::function<Result<>(long status, std::string_view bytes)>;
+
+struct HttpOutcome {
+  // Status of the final response; 0 when its headers never arrived.
+  long status = 0;
+  // Set when the transfer failed (connection, time limit, cancellation, or
+  // the body handler's own error).
+  std::optional<Error> error;
+  // The error came from the body handler rather than the transport.
+  bool handlerFailed = false;
+};
+
+class HttpClient {
+ public:
+  // The process-wide client; created on first use and never destroyed.
+  static HttpClient& Shared();
+
+  // Sends `request` and blocks until the response is complete, failed, timed
+  // out, or `ctx` ends (the transfer is then aborted at once).
+  HttpOutcome Do(const Context& ctx, const HttpRequest& request, const BodyHandler& onBody);
+
+  // Validates an address the way the client will use it.
+  static Result<> ParseURL(const std::string& url);
+
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  struct Impl;
+
+ private:
+  HttpClient();
+  ~HttpClient();
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane::net

@@ -1,0 +1,48 @@
+// A record to decode one JSON value into, whatever its type, so that request
+// and download helpers need no template of their own.
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+
+#include "util/error.hpp"
+
+namespace orvane::net {
+
+class JsonTarget {
+ public:
+  // No record: decoding fails.
+  JsonTarget() = default;
+
+  // Decodes into `record` through its from_json. Keys the record does not
+  // know are ignored, keys the document lacks leave the record as it was
+  // (when the record's from_json follows the project's rule).
+  template <class T>
+  requires(!std::same_as<std::remove_cvref_t<T>, JsonTarget> && !std::is_const_v<T>) JsonTarget(
+      T& record)  // NOLINT(google-explicit-constructor): a record reads best at call sites
+      : assign_([&record](const nlohmann::json& j) { j.get_to(record); }) {}
+
+  explicit operator bool() const { return static_cast<bool>(assign_); }
+
+  // Reads exactly one JSON value from the start of `in`; what follows it is
+  // left unread.
+  Result<> Decode(std::istream& in) const {
+    if (!assign_) return Fail("no record to decode into");
+    try {
+      nlohmann::json value;
+      in >> value;
+      assign_(value);
+    } catch (const std::exception& e) {
+      return Fail("{}", e.what());
+    }
+    return {};
+  }
+
+ private:
+  std::function<void(const nlohmann::json&)> assign_;
+};
+
+}  // namespace orvane::net

@@ -1,0 +1,230 @@
+// Download / DownloadWithValidation / verify against a real server and real files.
+#include "net/download.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "net/request.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "test_server.hpp"
+
+namespace orvane::net {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpServer;
+using test::LogCapture;
+using test::ReadFile;
+using test::Sha1Of;
+using test::TempDir;
+using test::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Profile {
+  std::string id;
+};
+void from_json(const nlohmann::json& j, Profile& p) {
+  if (auto it = j.find("id"); it != j.end()) p.id = it->get<std::string>();
+}
+
+// Serves "/good" (the right content), "/wrong" (always other content) and
+// "/missing" (404), counting requests per path.
+class FileServer {
+ public:
+  static constexpr std::string_view kContent = R"({"id":"1.20.1","x":[1,2,3]})";
+
+  FileServer() {
+    server_.Raw().Get("/good", [this](const httplib::Request&, httplib::Response& res) {
+      ++good;
+      res.set_content(std::string(kContent), "application/json");
+    });
+    server_.Raw().Get("/wrong", [this](const httplib::Request&, httplib::Response& res) {
+      ++wrong;
+      res.set_content("not what you wanted", "text/plain");
+    });
+    server_.Raw().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+      ++missing;
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+    });
+    server_.Start();
+  }
+  std::string URL(const std::string& path) const { return server_.URL(path); }
+  int total() const { return good + wrong + missing; }
+
+  std::atomic<int> good{0}, wrong{0}, missing{0};
+
+ private:
+  HttpServer server_;
+};
+
+const Sha1Digest kGoodSha1 = Sha1Of(FileServer::kContent);
+
+TEST(DownloadWithValidation, ZeroDigestDoesNothing) {
+  FileServer server;
+  TempDir dir;
+  LogCapture log;
+  Profile cache{"untouched"};
+  const std::string path = (dir / "sub/file.json").string();
+  ASSERT_TRUE(DownloadWithValidation(Context::Background(), server.URL("/good"), path, cache,
+                                     nullptr, Sha1Digest{}));
+  EXPECT_EQ(server.total(), 0);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(cache.id, "untouched");
+  EXPECT_THAT(log.Lines(), ::testing::ElementsAre("warning: SHA1 is empty. Skipping"));
+}
+
+TEST(DownloadWithValidation, GoodFileIsReadFromDiskIntoTheCache) {
+  FileServer server;
+  TempDir dir;
+  const std::string path = (dir / "v.json").string();
+  WriteFile(path, FileServer::kContent);
+  Profile cache;
+  ASSERT_TRUE(DownloadWithValidation(Context::Background(), server.URL("/good"), path, cache,
+                                     nullptr, kGoodSha1));
+  EXPECT_EQ(server.total(), 0);
+  EXPECT_EQ(cache.id, "1.20.1");
+}
+
+TEST(DownloadWithValidation, WrongFileIsFetchedAgain) {
+  FileServer server;
+  TempDir dir;
+  const std::string path = (dir / "v.json").string();
+  WriteFile(path, "stale content that is longer than the new one, to check truncation.....");
+  Profile cache;
+  ASSERT_TRUE(DownloadWithValidation(Context::Background(), server.URL("/good"), path, cache,
+                                     nullptr, kGoodSha1));
+  EXPECT_EQ(server.good, 1);
+  EXPECT_EQ(ReadFile(path), FileServer::kContent);
+  EXPECT_EQ(cache.id, "1.20.1");
+}
+
+TEST(DownloadWithValidation, AlwaysWrongContentFailsAfterFourFetches) {
+  FileServer server;
+  TempDir dir;
+  const std::string path = (dir / "v.json").string();
+  const std::string url = server.URL("/wrong");
+  auto r = DownloadWithValidation(Context::Background(), url, path, {}, nullptr, kGoodSha1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(),
+            "unable to download " + url + ": 3 attempts failed: sha1 doesn't match");
+  EXPECT_EQ(server.wrong, 4);
+  EXPECT_EQ(ReadFile(path), "not what you wanted");  // the last content stays
+}
+
+TEST(DownloadWithValidation, MissingRemoteFileFailsNamingTheURL) {
+  FileServer server;
+  TempDir dir;
+  const std::string path = (dir / "v.json").string();
+  const std::string url = server.URL("/missing");
+
+  auto once = Download(Context::Background(), url, path);
+  ASSERT_FALSE(once);
+  EXPECT_EQ(once.error().Message(), "request failed: response code is 404");
+  EXPECT_EQ(once.error().Find<ErrHttpCode>()->Code, 404);
+  EXPECT_FALSE(fs::exists(path));
+
+  auto r = DownloadWithValidation(Context::Background(), url, path, {}, nullptr, kGoodSha1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "unable to download " + url +
+                                     ": 3 attempts failed: request failed: response code is 404");
+  EXPECT_EQ(r.error().Find<ErrHttpCode>()->Body, "not found");
+  EXPECT_EQ(server.missing, 5);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(DownloadWithValidation, OwnDownloaderIsUsedAndCacheErrorsAreReported) {
+  TempDir dir;
+  const std::string path = (dir / "v.json").string();
+  int calls = 0;
+  Downloader writeGarbageJson = [&](const Context&, const std::string& url,
+                                    const std::string& p) -> Result<> {
+    ++calls;
+    EXPECT_EQ(url, "tsync://file/7");
+    WriteFile(p, "{not json");
+    return {};
+  };
+  Profile cache;
+  auto r = DownloadWithValidation(Context::Background(), "tsync://file/7", path, cache,
+                                  writeGarbageJson, Sha1Of("{not json"));
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().Message(), StartsWith("unable to deserialzie cache: "));
+  EXPECT_EQ(calls, 1);
+
+  // Right digest, still not JSON: not fetched again, same failure.
+  r = DownloadWithValidation(Context::Background(), "tsync://file/7", path, cache, writeGarbageJson,
+                             Sha1Of("{not json"));
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().Message(), StartsWith("unable to deserialzie cache: "));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Download, CreatesFoldersAndFilesWithTheirPermissions) {
+  FileServer server;
+  TempDir dir;
+  const mode_t old = ::umask(0);
+  const std::string path = (dir / "a/b/c/file.json").string();
+  auto r = Download(Context::Background(), server.URL("/good"), path);
+  ::umask(old);
+  ASSERT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(ReadFile(path), FileServer::kContent);
+  for (const char* folder : {"a", "a/b", "a/b/c"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << folder;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
+}
+
+TEST(Download, LocalFailures) {
+  FileServer server;
+  TempDir dir;
+  fs::create_directories(dir / "folder");
+  WriteFile(dir / "plain", "x");
+  struct Case {
+    std::string path;
+    std::string prefix;
+  } cases[] = {
+      {(dir / "folder").string(), "unable to create file " + (dir / "folder").string() + ": "},
+      {(dir / "plain/below").string(), "unable to stat " + (dir / "plain/below").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = Download(Context::Background(), server.URL("/good"), c.path);
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().Message(), StartsWith(c.prefix));
+  }
+  EXPECT_EQ(server.total(), 0);
+}
+
+TEST(Verify, ReportsSizeAndDigest) {
+  TempDir dir;
+  LogCapture log;
+  std::int64_t size = 99;
+  EXPECT_FALSE(verify((dir / "absent").string(), &size, kGoodSha1));
+  EXPECT_EQ(size, -1);
+  EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: open "));
+
+  WriteFile(dir / "empty", "");
+  size = 99;
+  EXPECT_TRUE(verify((dir / "empty").string(), &size, Sha1Of("")));
+  EXPECT_EQ(size, 0);
+  EXPECT_FALSE(verify((dir / "empty").string(), &size, kGoodSha1));
+
+  // Larger than one read block.
+  const std::string big = test::Bytes(3 * 1024 * 1024 + 5);
+  WriteFile(dir / "big", big);
+  EXPECT_TRUE(verify((dir / "big").string(), &size, Sha1Of(big)));
+  EXPECT_EQ(size, static_cast<std::int64_t>(big.size()));
+}
+
+}  // namespace
+}  // namespace orvane::net

@@ -1,0 +1,78 @@
+// Real servers on 127.0.0.1 for the download tests: cpp-httplib for ordinary
+// answers and a raw socket server for answers httplib cannot give (a reset
+// connection, a status line of our own).
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/download_info.hpp"
+
+namespace orvane::test {
+
+// An httplib server on a free loopback port, stopped by the destructor.
+// Handlers that stall wait on Released(), which the destructor sets first.
+class HttpServer {
+ public:
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  httplib::Server& Raw() { return server_; }
+  void Start();  // after the routes are set
+  std::string URL(const std::string& path) const;
+  int Port() const { return port_; }
+
+  // Waits up to `timeout` or until the server is being torn down; true when
+  // torn down.
+  bool WaitReleased(std::chrono::milliseconds timeout);
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+// Accepts connections on a free loopback port and hands each to `serve`
+// (with the socket) on its own thread.
+class RawServer {
+ public:
+  explicit RawServer(std::function<void(int fd)> serve);
+  ~RawServer();
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  std::string URL(const std::string& path) const;
+
+  // Reads the request head (up to the blank line) from `fd`.
+  static std::string ReadHead(int fd);
+  static void WriteAll(int fd, std::string_view bytes);
+  // Closes with a TCP reset instead of an orderly end.
+  static void Reset(int fd);
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::function<void(int)> serve_;
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<std::thread> connections_;
+  std::atomic<bool> stopping_{false};
+};
+
+net::Sha1Digest Sha1Of(std::string_view content);
+// Deterministic filler bytes of the given length.
+std::string Bytes(std::size_t length, unsigned seed = 1);
+
+}  // namespace orvane::test
