@@ -7,6 +7,7 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/page_policy.hpp"
 #include "shell/gtk/shell_core.hpp"
 #include "util/log.hpp"
 
@@ -24,15 +25,6 @@ document.addEventListener("mousedown", (event) => {
     .catch(() => {});
 }, true);
 )js";
-
-// Scheme and host only: sign-in addresses carry request parameters that do
-// not belong in a log.
-std::string originOf(const std::string& uri) {
-  const auto schemeEnd = uri.find("://");
-  if (schemeEnd == std::string::npos) return uri.substr(0, uri.find(':'));
-  const auto hostEnd = uri.find_first_of("/?#", schemeEnd + 3);
-  return uri.substr(0, hostEnd);
-}
 
 struct Call {
   std::string method;
@@ -82,7 +74,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   auto call = parseCall(value);
   if (!core.LauncherPageShown()) {
     log::Warning("refused page call {} from {}: only the launcher's page may call",
-                 call ? call->method : "(unreadable)", originOf(core.ShownAddress()));
+                 call ? call->method : "(unreadable)", OriginOf(core.ShownAddress()));
     webkit_script_message_reply_return_error_message(reply, "call refused");
     return TRUE;
   }

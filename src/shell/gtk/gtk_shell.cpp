@@ -189,7 +189,7 @@ bool ShellCore::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecis
       BrowserOpenURL(target);
       return true;
     case NavigationVerdict::Refuse:
-      log::Warning("refused to open {} in the launcher's window", target);
+      log::Warning("refused to open {} in the launcher's window", OriginOf(target));
       webkit_policy_decision_ignore(decision);
       return true;
   }

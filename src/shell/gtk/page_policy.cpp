@@ -25,6 +25,12 @@ bool IsWebAddress(std::string_view uri) {
   return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://");
 }
 
+std::string OriginOf(std::string_view uri) {
+  const auto schemeEnd = uri.find("://");
+  if (schemeEnd == std::string_view::npos) return std::string(uri.substr(0, uri.find(':')));
+  return std::string(uri.substr(0, uri.find_first_of("/?#", schemeEnd + 3)));
+}
+
 NavigationVerdict DecideNavigation(const NavigationRequest& request) {
   if (request.newWindow) return NavigationVerdict::Refuse;
   if (request.linkClicked && IsLauncherAddress(request.from) && !IsLauncherAddress(request.to)) {

@@ -3,6 +3,7 @@
 // identity platform's sign-in pages) that must not reach the bridge.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace orvane::shell::gtk {
@@ -12,6 +13,10 @@ bool IsLauncherAddress(std::string_view uri);
 
 // An http:// or https:// address, the only kind handed to the system browser.
 bool IsWebAddress(std::string_view uri);
+
+// Scheme and host of an address, for log lines: sign-in addresses carry
+// request parameters that do not belong in a log.
+std::string OriginOf(std::string_view uri);
 
 enum class NavigationVerdict { Allow, OpenInBrowser, Refuse };
 

@@ -63,8 +63,13 @@ long long millisSinceStart() {
 void probe(shell::gtk::GtkShell& shell) {
   const auto deadline = Clock::now() + std::chrono::seconds(90);
   for (;;) {
-    auto shown =
-        shell.EvaluateScript("return document.getElementById('component')?.textContent ?? null;");
+    // Drawn: the bootstrap state's screen (welcome, as no popup is set) is in
+    // the document and a frame has been painted since.
+    auto shown = shell.EvaluateScript(R"js(
+      if (!document.getElementById("welcomeContainer")) return null;
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      return "Bootstrap";
+    )js");
     if (shown && *shown == "\"Bootstrap\"") break;
     if (Clock::now() > deadline) {
       std::cout << "probe: the bootstrap screen was not drawn" << std::endl;

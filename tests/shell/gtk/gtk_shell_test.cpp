@@ -322,7 +322,8 @@ TEST_F(GtkShellTest, LinksGoToTheSystemBrowserAndNewWindowsAreRefused) {
     pointer.Click(200, 220);  // the link #out
     linkOpened = waitFor([&] { return opened("https://example.invalid/news"); });
     pointer.Click(200, 320);  // the link #blank, target _blank
-    popupRefused = waitFor([&] { return logs.Contains("refused to open http://popup.invalid/"); });
+    popupRefused =
+        waitFor([&] { return logs.Contains("refused to open http://popup.invalid in"); });
     runtimeCalls = evaluate(R"js(
       return [
         await settle(post("runtime.BrowserOpenURL", "file:///etc/passwd")),
