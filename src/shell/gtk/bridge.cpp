@@ -73,7 +73,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   auto& core = *static_cast<ShellCore*>(data);
   auto call = parseCall(value);
   if (!core.LauncherPageShown()) {
-    log::Warning("refused page call {} from {}: only the launcher's page may call",
+    log::Warning("refused page call {:?} from {}: only the launcher's page may call",
                  call ? call->method : "(unreadable)", OriginOf(core.ShownAddress()));
     webkit_script_message_reply_return_error_message(reply, "call refused");
     return TRUE;

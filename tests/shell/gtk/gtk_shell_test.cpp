@@ -293,7 +293,7 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
   EXPECT_EQ(before, json({{"ok", "1"}}));
   EXPECT_EQ(outsideAddress, origin + "/signin?code=hush");
   EXPECT_EQ(refused, json({{"error", "call refused"}}));
-  EXPECT_TRUE(logs.Contains("refused page call Secret from " + origin + ":")) << logs.All();
+  EXPECT_TRUE(logs.Contains("refused page call \"Secret\" from " + origin + ":")) << logs.All();
   EXPECT_FALSE(logs.Contains("hush")) << "the sign-in address's parameters reached the log";
   EXPECT_EQ(after, "orvane://app/");
   EXPECT_EQ(afterCall, json({{"ok", "2"}}));
