@@ -3,7 +3,7 @@
 set -euo pipefail
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WORK=${ORVANE_BENCH_DIR:-/tmp/orvane-bench}
-RUNS=${RUNS:-10}
+RUNS=${RUNS:-3}
 BENCH=$REPO/build/release/bench/orvane-netbench
 
 for tool in hyperfine nginx sha1sum curl; do
@@ -19,3 +19,7 @@ cut -d' ' -f3 "$WORK/list.txt" > "$WORK/files.txt"
 FILES=$(wc -l < "$WORK/files.txt")
 BYTES=$(awk '{s += $2} END {print s}' "$WORK/list.txt")
 echo "install: $FILES files, $((BYTES / 1048576)) MiB in $WORK/tree"
+
+# Rounds of hyperfine runs: every command runs RUNS times per round, the
+# rounds alternate, and summarize.py merges them.
+ROUNDS=${ROUNDS:-4}
