@@ -43,7 +43,8 @@ struct Options {
   Colour background{0, 0, 0, 255};
   bool frameless = false;
   std::span<const Asset> assets;
-  // Runs on a thread of its own once the window exists; gets the shell's runtime.
+  // Runs on a detached thread of its own once the window exists and lives until
+  // the process ends; gets the shell's runtime.
   std::function<void(Context, Runtime&)> onStartup;
   std::function<void()> onDomReady;
   // Runs after the window has closed, before Run returns.

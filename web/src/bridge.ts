@@ -34,6 +34,29 @@ export function call<T = unknown>(method: string, ...params: unknown[]): Promise
   return result as Promise<T>;
 }
 
+// Text of a failed call, whatever form the transport gave it.
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "string") return error;
+  return String(error);
+}
+
+// The application object's operations that the page calls.
+export const app = {
+  State: () => call<unknown>("State"),
+  JSReady: () => call("JSReady"),
+  SelfUpdate: () => call("SelfUpdate"),
+  Continue: () => call("Continue"),
+  RestartSelf: () => call("RestartSelf"),
+  LoginMicrosoft: () => call("LoginMicrosoft"),
+  GetNews: () => call<string>("GetNews"),
+  RunGame: () => call("RunGame"),
+  OpenServerSelector: () => call("OpenServerSelector"),
+  CloseServerSelector: () => call("CloseServerSelector"),
+  SelectServer: (id: string) => call("SelectServer", id),
+};
+export type AppOperations = typeof app;
+
 export const runtime = {
   logWarning: (message: string) => call("runtime.LogWarning", message),
   logError: (message: string) => call("runtime.LogError", message),

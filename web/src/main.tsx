@@ -1,31 +1,70 @@
+// The page's start sequence: translation, background, render root, link and
+// key handling, the state loop, then JSReady and SelfUpdate.
+import "./styles/index.css";
 import { render } from "preact";
-import { useEffect, useState } from "preact/hooks";
-import { call, runtime } from "./bridge";
+import { app, errorText, runtime } from "./bridge";
+import { setupTranslation } from "./i18n/setup";
+import { applyBackground, backgroundIndex } from "./lib/background";
+import { installKeySuppression } from "./lib/keys";
+import { installLinkInterception } from "./lib/links";
+import type { StateObject } from "./lib/records";
+import { reannounceWhileSilent, runStateLoop } from "./lib/state_loop";
+import { defaultServices, Services, type PageServices } from "./screens/context";
+import { isScreen, Screen } from "./screens/table";
 
-type StateObject = { component?: string; [key: string]: unknown };
+// Log calls are best effort: a failing bridge has nowhere else to report to.
+const report = (log: (message: string) => Promise<unknown>) => (message: string) => {
+  log(message).catch((error) => console.error(message, error));
+};
+const warn = report(runtime.logWarning);
+const error = report(runtime.logError);
+const fatal = report(runtime.logFatal);
 
-function App() {
-  const [state, setState] = useState<StateObject | null>(null);
-  useEffect(() => {
-    let running = true;
-    (async () => {
-      while (running) setState(await call<StateObject>("State"));
-    })().catch((e) => runtime.logWarning(String(e?.message ?? e)));
-    call("JSReady")
-      .then(() => call("SelfUpdate").catch((e) => runtime.logError(String(e?.message ?? e))))
-      .catch((e) => runtime.logFatal(String(e?.message ?? e)));
-    return () => {
-      running = false;
-    };
-  }, []);
-  return (
-    <main>
-      <h1 id="component">{state?.component ?? "…"}</h1>
-      <pre id="state">{JSON.stringify(state, null, 2)}</pre>
-    </main>
-  );
+async function start() {
+  let services: PageServices = defaultServices;
+  try {
+    const i18n = await setupTranslation();
+    services = { ...defaultServices, t: (key) => i18n.t(key) };
+    document.documentElement.lang = i18n.language;
+  } catch (failure) {
+    fatal("unable to init i18n: " + errorText(failure));
+  }
+
+  applyBackground(document.body, backgroundIndex());
+
+  const container = document.getElementById("root");
+  if (!container) throw new Error("container 'root' not found");
+  const draw = (state: StateObject | null) =>
+    render(
+      <Services.Provider value={services}>
+        <Screen state={state} />
+      </Services.Provider>,
+      container,
+    );
+  draw(null);
+
+  installLinkInterception(document.body, (address) => report(runtime.browserOpenURL)(address));
+  installKeySuppression(document.body, () => window.location.reload());
+
+  let received = 0;
+  const fetchState = async () => {
+    const state = await app.State();
+    received++;
+    return state;
+  };
+  runStateLoop({ fetchState, isScreen, draw }).catch((failure) => warn(errorText(failure)));
+
+  app
+    .JSReady()
+    .then(() => {
+      app.SelfUpdate().catch((failure) => error(errorText(failure)));
+      return reannounceWhileSilent({
+        announce: app.JSReady,
+        received: () => received,
+        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+      });
+    })
+    .catch((failure) => fatal(errorText(failure)));
 }
 
-const root = document.getElementById("root");
-if (!root) throw new Error("container 'root' not found");
-render(<App />, root);
+start();

@@ -1,0 +1,159 @@
+// The page in a real browser: first run to Play and back, languages, and the
+// news sanitising, against the stub shell (or, with ORVANE_PAGE_URL set to
+// the address an orvane-browser printed, against the launcher itself).
+//   node --test e2e/            (needs a built page: npm --prefix web run build)
+// Screenshots of every screen go to ORVANE_TEST_OUTPUT (default e2e/output).
+import assert from "node:assert/strict";
+import { access, mkdir } from "node:fs/promises";
+import { dirname, join } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { launchBrowser, startStubShell } from "./lib.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const output = process.env.ORVANE_TEST_OUTPUT ?? join(here, "output");
+const timeout = 30_000;
+// The identity platform's approve button: the stub's, or the demo world's.
+const approve = process.env.ORVANE_AUTHORIZE_SELECTOR ?? "#approve";
+
+let shell;
+let browser;
+let address;
+
+before(async () => {
+  await mkdir(output, { recursive: true });
+  if (process.env.ORVANE_PAGE_URL) address = process.env.ORVANE_PAGE_URL;
+  else {
+    const dist = process.env.ORVANE_WEB_DIST ?? join(here, "..", "web", "dist");
+    await access(join(dist, "index.html")).catch(() => {
+      throw new Error(`no built page in ${dist}: run "npm --prefix web run build" first`);
+    });
+    shell = await startStubShell();
+    address = shell.address;
+  }
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await shell?.stop();
+});
+
+const withLanguage = (lng) => `${address}${address.includes("?") ? "&" : "?"}lng=${lng}`;
+
+async function newPage() {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(timeout);
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  return { page, problems, close: () => context.close() };
+}
+
+async function shot(page, name) {
+  await page.mouse.move(640, 300);
+  await page.screenshot({ path: join(output, `${name}.png`) });
+}
+
+test("first run to Play and back", async () => {
+  const { page, problems, close } = await newPage();
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#welcomeButton");
+    assert.equal(await page.title(), "Orvane Launcher");
+    await shot(page, "01-welcome");
+
+    await page.click("#welcomeButton");
+    await page.waitForSelector("#loginOptionMicrosoft");
+    await shot(page, "02-login");
+
+    // The sign-in leaves the launcher's page and comes back signed in.
+    await page.click("#loginOptionMicrosoft");
+    await page.waitForSelector(approve);
+    await shot(page, "03-authorize");
+    await page.click(approve);
+    await page.waitForSelector("#user_text a");
+    assert.notEqual((await page.textContent("#user_text a")).trim(), "");
+    assert.equal(await page.isDisabled("#launch_button"), true);
+    await shot(page, "04-landing");
+
+    await page.click("#newsButton");
+    await page.waitForSelector("#news-root .news_block");
+    await page.waitForTimeout(1300);
+    await shot(page, "05-news");
+    await page.click("#newsButton");
+    await page.waitForTimeout(1300);
+
+    await page.click("#server_selection_button");
+    await page.waitForSelector("#overlayContainer.enabled");
+    await page.waitForSelector(".serverListing");
+    assert.equal(await page.isDisabled("#serverSelectConfirm"), true);
+    await page.locator(".serverListing", { hasText: /fabric|adventure/i }).first().click();
+    await shot(page, "06-selector");
+    await page.click("#serverSelectConfirm");
+    await page.waitForSelector("#overlayContainer:not(.enabled)");
+
+    // The percentage climbs while the modpack downloads.
+    const seen = new Set();
+    await page.waitForFunction(() => document.querySelector("#launch_progress_label"));
+    await shot(page, "07-progress");
+    const deadline = Date.now() + 120_000;
+    for (;;) {
+      const { label, ready } = await page.evaluate(() => ({
+        label: document.querySelector("#launch_progress_label")?.textContent ?? null,
+        ready: document.querySelector("#launch_button")?.disabled === false,
+      }));
+      if (label) seen.add(label);
+      if (ready) break;
+      assert.ok(Date.now() < deadline, "the modpack never became ready");
+      await page.waitForTimeout(50);
+    }
+    assert.ok(seen.size >= 2, `percentages seen: ${[...seen]}`);
+    for (const label of seen) assert.match(label, /^\d{1,3}%$/);
+    await shot(page, "08-ready");
+
+    await page.click("#launch_button");
+    await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
+    assert.equal(await page.isDisabled("#launch_button"), true);
+    await shot(page, "09-playing");
+    await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Play");
+    assert.equal(await page.isEnabled("#launch_button"), true);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test("the Play label in each language", async () => {
+  for (const [lng, label] of [
+    ["ru", "Играть"],
+    ["ua", "Грати"],
+    ["en", "Play"],
+  ]) {
+    const { page, close } = await newPage();
+    try {
+      await page.goto(withLanguage(lng));
+      await page.waitForSelector("#launch_button");
+      assert.equal(await page.textContent("#launch_button"), label);
+      assert.equal(await page.textContent("#player_count").then((t) => t.includes("Online") || t.length > 0), true);
+      await shot(page, `10-landing-${lng}`);
+    } finally {
+      await close();
+    }
+  }
+});
+
+test("news markup cannot run script", async () => {
+  const { page, close } = await newPage();
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#launch_button");
+    await page.waitForSelector("#news-root .news_block");
+    await page.waitForTimeout(500);
+    const ran = await page.evaluate(() => [window.__newsScriptRan, window.__newsHandlerRan]);
+    assert.deepEqual(ran, [undefined, undefined]);
+    assert.equal(await page.locator("#news-root script").count(), 0);
+  } finally {
+    await close();
+  }
+});

@@ -1,0 +1,122 @@
+// Walks the page through every screen against the stub shell and saves a
+// 1280 × 720 screenshot of each.
+//   node e2e/screens.mjs [out-dir]      (default: docs/screens)
+import { mkdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchBrowser, startStubShell } from "./lib.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = resolve(process.argv[2] ?? join(here, "..", "docs", "screens"));
+await mkdir(out, { recursive: true });
+
+const shell = await startStubShell();
+const browser = await launchBrowser();
+try {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  page.on("console", (message) => {
+    if (message.type() === "error") console.log("console:", message.text());
+  });
+  const shot = async (name) => {
+    // Let entry animations settle, with the pointer out of the way.
+    await page.mouse.move(640, 300);
+    await page.waitForTimeout(1300);
+    await page.screenshot({ path: join(out, `${name}.png`) });
+    console.log("saved", name);
+  };
+  // Each run picks one background at random; a fixed one keeps the pictures comparable.
+  await page.addInitScript(() => {
+    const picks = { en: 0.01, ru: 0.9 };
+    const lng = new URLSearchParams(location.search).get("lng") ?? "en";
+    Math.random = () => picks[lng] ?? 0.3;
+  });
+
+  await page.goto(`${shell.address}&lng=en`);
+  await page.waitForSelector("#welcomeButton");
+  await shot("welcome");
+
+  await page.click("#welcomeButton");
+  await page.waitForSelector("#loginOptionMicrosoft");
+  await shot("login");
+
+  await page.click("#loginOptionMicrosoft");
+  await page.waitForSelector("#approve");
+  await page.click("#approve");
+  await page.waitForSelector("#landingContainer");
+  await page.waitForSelector("#launch_button");
+  await shot("landing");
+
+  await page.click("#newsButton");
+  await page.waitForTimeout(600);
+  await shot("news");
+  await page.click("#newsButton");
+  await page.waitForTimeout(1300);
+
+  await page.click("#server_selection_button");
+  await page.waitForSelector(".serverListing");
+  await page.click(".serverListing >> nth=0");
+  await shot("selector");
+
+  await page.click("#serverSelectConfirm");
+  await page.waitForFunction(() => {
+    const label = document.querySelector("#launch_progress_label");
+    return label && parseInt(label.textContent) >= 40;
+  });
+  await page.mouse.move(640, 300);
+  await page.screenshot({ path: join(out, "progress.png") });
+  console.log("saved progress");
+
+  await page.waitForSelector("#launch_button:not([disabled])", { timeout: 30_000 });
+  await shot("ready");
+  await page.click("#launch_button");
+  await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
+  await page.mouse.move(640, 300);
+  await page.waitForTimeout(450);
+  await page.screenshot({ path: join(out, "playing.png") });
+  console.log("saved playing");
+
+  // States the flow reaches only on failures or after an update.
+  await shell.publish({
+    component: "LoggedIn",
+    state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
+    server: {
+      show_servers_selector: false,
+      is_loading: false,
+      list: null,
+      current: {
+        modpack: { id: "fabric-adventure", name: "Orvane Adventure", versions: {} },
+        state: "error",
+        progress: { downloaded_bytes: 0, total_bytes: 0 },
+        error: "unable to download libraries/org/ow2/asm/asm/9.5/asm-9.5.jar: status 500",
+      },
+    },
+    popup: null,
+    server_status: { online: false, players: null },
+  });
+  await page.waitForSelector("#launch_retry");
+  await shot("error");
+
+  await shell.publish({ component: "Bootstrap", session: {}, env: { platform: "linux" }, popup: "updated" });
+  await page.waitForSelector("#overlayTitle");
+  await shot("update");
+
+  await page.goto(`${shell.address}&lng=ru`);
+  await page.waitForSelector("#launch_content");
+  await shell.publish({
+    component: "LoggedIn",
+    state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
+    server: {
+      show_servers_selector: false,
+      is_loading: false,
+      list: null,
+      current: { modpack: { id: "fabric-adventure", name: "Orvane Adventure" }, state: "ready", progress: {} },
+    },
+    popup: null,
+    server_status: { online: true, players: ["Stellaria", "Kestrel"] },
+  });
+  await page.waitForSelector("#launch_button:not([disabled])");
+  await shot("landing-ru");
+} finally {
+  await browser.close();
+  await shell.stop();
+}

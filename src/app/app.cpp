@@ -1,0 +1,198 @@
+#include "app/app.hpp"
+
+#include "app/news.hpp"
+#include "sync/grpc_client.hpp"
+#include "platform/folders.hpp"
+#include "platform/process.hpp"
+#include "util/log.hpp"
+
+namespace orvane::app {
+
+namespace {
+constexpr const char* kAppName = ORVANE_APP_NAME;
+}
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
+  if (!options_.connectSync) {
+    options_.connectSync = [target = options_.settings.syncTarget] { return sync::NewTSyncClient(target); };
+  }
+}
+
+App::~App() = default;
+
+shell::Runtime& App::runtime() {
+  return *runtime_;
+}
+
+void App::startup(const Context& ctx, shell::Runtime& runtime) {
+  auto cache = platform::UserCacheDir();
+  if (!cache) log::Fatal("unable to detect cache dir");
+  cacheDir_ = *cache / kAppName;
+  makeAppDir(cacheDir_);
+  auto config = platform::UserConfigDir();
+  if (!config) log::Fatal("unable to detect config dir");
+  configDir_ = *config / kAppName;
+  makeAppDir(configDir_);
+  log::AddFileSink(cacheDir_);
+
+  runtime_ = &runtime;
+  sessionStorage_ = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
+      configDir_ / "sess.json", std::make_shared<platform::DataProtection>(options_.keyStore)});
+
+  ctx_ = ctx;
+  if (options_.connectSync) {
+    if (auto client = options_.connectSync()) {
+      tsync_ = *client;
+    } else {
+      log::Error("can't connect to modpack server: {}", client.error());
+    }
+  }
+  ctx_ = ctx.WithTSync(tsync_);
+  {
+    std::lock_guard lock(startedMu_);
+    started_ = true;
+  }
+  startedCv_.notify_all();
+
+  flow::Services services;
+  services.cacheDir = cacheDir_;
+  services.sessionStorage = sessionStorage_;
+  if (options_.wireServices) options_.wireServices(services, ctx_);
+  flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
+
+  tsync_.reset();
+  stateCh_.Close();
+  sigCh_.Close();
+}
+
+Result<> App::post(flow::Signal signal) {
+  if (!sigCh_.Send(std::move(signal))) return Fail("the launcher is shutting down");
+  return {};
+}
+
+// Page calls can arrive before start-up has made the folders.
+void App::waitStarted() {
+  std::unique_lock lock(startedMu_);
+  startedCv_.wait(lock, [&] { return started_.load(); });
+}
+
+Result<> App::JSReady() {
+  waitStarted();
+  auto session = std::make_shared<flow::Session>(sessionStorage_);
+  if (auto loaded = session->Load(ctx_); !loaded)
+    log::Fatal("session not loaded: {}", loaded.error());
+  return post(flow::Ready{runtime().Environment(), session, false});
+}
+
+Result<> App::Continue() {
+  return post(flow::Ready{{}, nullptr, true});
+}
+Result<> App::LoginMicrosoft() {
+  return post(flow::Login{});
+}
+Result<> App::OpenServerSelector() {
+  return post(flow::OpenServerSelector{});
+}
+Result<> App::CloseServerSelector() {
+  return post(flow::CloseServerSelector{});
+}
+Result<> App::SelectServer(const std::string& id) {
+  return post(flow::SelectServer{id});
+}
+Result<> App::RunGame() {
+  return post(flow::RunGame{});
+}
+
+Result<nlohmann::json> App::CheckUpdate() {
+  return Fail("self-update is not available yet");
+}
+Result<> App::SelfUpdate() {
+  return Fail("self-update is not available yet");
+}
+
+Result<> App::RestartSelf() {
+  waitStarted();
+  respawn_ = true;
+  runtime().Quit();
+  return {};
+}
+
+Result<std::string> App::GetNews() {
+  return Fail("news are not available yet");
+}
+
+Result<nlohmann::json> App::State() {
+  std::uint64_t mine = 0;
+  {
+    std::lock_guard lock(cancelMu_);
+    mine = ++stateGeneration_;
+    if (waitingState_) waitingState_->request_stop();
+  }
+  std::lock_guard hold(stateMutex_);
+  std::stop_source stop;
+  {
+    std::lock_guard lock(cancelMu_);
+    // A still newer call arrived while this one waited for its turn.
+    if (stateGeneration_ != mine) return Fail("state call was canceled by another state call");
+    waitingState_ = stop;
+  }
+  log::Trace("state call {} waiting", mine);
+  auto state = stateCh_.Recv(stop.get_token());
+  {
+    std::lock_guard lock(cancelMu_);
+    waitingState_.reset();
+  }
+  if (!state) return Fail("state call was canceled by another state call");
+  return flow::ToPageJSON(*state);
+}
+
+nlohmann::json App::MetaStates() {
+  return nlohmann::json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr});
+}
+
+void App::respawnHook(shell::Runtime& runtime, const std::vector<std::string>& arguments) {
+  if (!respawn_) return;
+  auto exe = platform::ExecutablePath();
+  if (!exe) return;
+  (void)runtime;
+  platform::ProcessSpec spec{*exe, arguments, platform::CurrentEnvironment(), {}, true};
+  auto status = platform::RunProcess(spec);
+  if (!status) {
+    log::Warning("{}", status.error());
+  } else if (*status != 0) {
+    log::Warning("exit status {}", *status);
+  }
+}
+
+shell::Operations App::Operations() {
+  using Json = nlohmann::json;
+  auto none = [](Result<> r) -> Result<Json> {
+    if (!r) return Fail(r.error());
+    return Json(nullptr);
+  };
+  return {
+      {"JSReady", [=, this](const Json&) { return none(JSReady()); }},
+      {"Continue", [=, this](const Json&) { return none(Continue()); }},
+      {"LoginMicrosoft", [=, this](const Json&) { return none(LoginMicrosoft()); }},
+      {"OpenServerSelector", [=, this](const Json&) { return none(OpenServerSelector()); }},
+      {"CloseServerSelector", [=, this](const Json&) { return none(CloseServerSelector()); }},
+      {"SelectServer",
+       [=, this](const Json& args) {
+         std::string id;
+         if (!args.empty() && args[0].is_string()) id = args[0].get<std::string>();
+         return none(SelectServer(id));
+       }},
+      {"RunGame", [=, this](const Json&) { return none(RunGame()); }},
+      {"CheckUpdate", [this](const Json&) { return CheckUpdate(); }},
+      {"SelfUpdate", [=, this](const Json&) { return none(SelfUpdate()); }},
+      {"RestartSelf", [=, this](const Json&) { return none(RestartSelf()); }},
+      {"GetNews",
+       [this](const Json&) { return GetNews().map([](std::string s) { return Json(s); }); }},
+      {"State", [this](const Json&) { return State(); }},
+      {"MetaStates", [this](const Json&) -> Result<Json> { return MetaStates(); }},
+  };
+}
+
+}  // namespace orvane::app

@@ -1,0 +1,40 @@
+#include "app/program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "util/log.hpp"
+
+namespace orvane::app {
+
+int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOptions options,
+               int argc, char** argv) {
+  log::SetLevel(spdlog::level::trace);
+  App app(std::move(options));
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+
+  shell::Options settings;
+  settings.title = "OrvaneLauncher";
+  settings.width = settings.minWidth = 1280;
+  settings.height = settings.minHeight = 720;
+  settings.background = {23, 22, 20, 255};
+  settings.frameless = true;
+  settings.assets = assets;
+  settings.onStartup = [&app](Context ctx, shell::Runtime& runtime) { app.startup(ctx, runtime); };
+  settings.onDomReady = [] {};
+  settings.onShutdown = [&app, &arguments](shell::Runtime& runtime) {
+    app.respawnHook(runtime, arguments);
+  };
+  settings.bound = app.Operations();
+
+  if (auto ran = shell.Run(settings); !ran) {
+    std::fprintf(stderr, "Error: %s\n", ran.error().Message().c_str());
+  }
+  // Like any desktop program, the launcher ends when its window has closed,
+  // whatever background work (a running game's wait, a download) is left.
+  log::Logger().flush();
+  std::fflush(nullptr);
+  std::quick_exit(0);
+}
+
+}  // namespace orvane::app

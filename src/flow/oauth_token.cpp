@@ -1,0 +1,98 @@
+#include "flow/oauth_token.hpp"
+
+#include <date/date.h>
+
+#include <sstream>
+
+namespace orvane::flow {
+
+using namespace std::chrono;
+
+std::string FormatRFC3339(const std::optional<Instant>& instant) {
+  if (!instant) return "0001-01-01T00:00:00Z";
+  const auto seconds = floor<std::chrono::seconds>(*instant);
+  std::string text = date::format("%FT%T", seconds);
+  if (auto fraction = (*instant - seconds).count(); fraction != 0) {
+    std::string digits = fmt::format("{:09d}", fraction);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text + "Z";
+}
+
+Result<std::optional<Instant>> ParseRFC3339(std::string_view text) {
+  auto bad = [&] { return Fail("invalid RFC 3339 time: \"{}\"", text); };
+  if (text.size() < 20) return bad();
+  // The zone designator: "Z" or an offset of the form +hh:mm.
+  minutes offset{0};
+  std::string_view local = text;
+  if (text.back() == 'Z' || text.back() == 'z') {
+    local.remove_suffix(1);
+  } else if (text.size() >= 26 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+             text[text.size() - 3] == ':') {
+    const auto zone = text.substr(text.size() - 6);
+    int hh = 0, mm = 0;
+    if (std::sscanf(std::string(zone.substr(1)).c_str(), "%2d:%2d", &hh, &mm) != 2) return bad();
+    offset = hours(hh) + minutes(mm);
+    if (zone[0] == '-') offset = -offset;
+    local.remove_suffix(6);
+  } else {
+    return bad();
+  }
+  if (local == "0001-01-01T00:00:00" && offset == minutes(0)) return std::optional<Instant>{};
+  std::istringstream in{std::string(local)};
+  date::local_time<nanoseconds> parsed;
+  in >> date::parse("%FT%T", parsed);
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return bad();
+  const auto days = floor<date::days>(parsed.time_since_epoch());
+  const date::year_month_day ymd{date::sys_days{days}};
+  // Instants are kept in nanoseconds, which cover the years 1678 to 2261.
+  if (ymd.year() < date::year{1678} || ymd.year() > date::year{2261}) return bad();
+  return std::optional<Instant>(Instant{parsed.time_since_epoch()} - offset);
+}
+
+bool TokenUsable(const std::optional<OAuthToken>& token, Instant now) {
+  if (!token || token->AccessToken.empty()) return false;
+  if (!token->Expiry) return true;
+  return *token->Expiry - seconds(10) >= now;
+}
+
+bool TokenUsable(const std::optional<OAuthToken>& token) {
+  return TokenUsable(token, time_point_cast<nanoseconds>(system_clock::now()));
+}
+
+nlohmann::ordered_json ToJSON(const OAuthToken& token) {
+  nlohmann::ordered_json j;
+  j["access_token"] = token.AccessToken;
+  if (!token.TokenType.empty()) j["token_type"] = token.TokenType;
+  if (!token.RefreshToken.empty()) j["refresh_token"] = token.RefreshToken;
+  j["expiry"] = FormatRFC3339(token.Expiry);
+  return j;
+}
+
+Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j) {
+  if (!j.is_object()) return Fail("token is not an object");
+  OAuthToken token;
+  auto text = [&](const char* key, std::string& field) -> Result<> {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return {};
+    if (!it->is_string()) return Fail("token field \"{}\" is not a text", key);
+    field = it->get<std::string>();
+    return {};
+  };
+  for (auto [key, field] :
+       {std::pair{"access_token", &token.AccessToken}, std::pair{"token_type", &token.TokenType},
+        std::pair{"refresh_token", &token.RefreshToken}}) {
+    if (auto r = text(key, *field); !r) return Fail(r.error());
+  }
+  std::string expiry;
+  if (auto r = text("expiry", expiry); !r) return Fail(r.error());
+  if (!expiry.empty()) {
+    auto parsed = ParseRFC3339(expiry);
+    if (!parsed) return Fail(parsed.error());
+    token.Expiry = *parsed;
+  }
+  return token;
+}
+
+}  // namespace orvane::flow

@@ -1,0 +1,162 @@
+#include "flow/session.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/atomic_file.hpp"
+#include "util/log.hpp"
+
+namespace orvane::flow {
+
+namespace fs = std::filesystem;
+
+namespace {
+Error ioError(const std::error_code& ec, const fs::path& path) {
+  return Errorf("{}: {}", path.string(), ec.message());
+}
+
+// A file that cannot be read back is kept for inspection, not deleted.
+void moveAside(const fs::path& file, const Error& why) {
+  const fs::path aside = file.string() + ".bad";
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    log::Error("damaged session file {} could not be moved aside: {}", file.string(), ec.message());
+  } else {
+    log::Error("damaged session file moved to {}: {}", aside.string(), why);
+  }
+}
+
+std::string mask(const std::string& secret) {
+  return secret.empty() ? "" : "****";
+}
+}  // namespace
+
+Result<> Session::Load(const Context&) {
+  const fs::path& file = storage_->file;
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) {
+    std::lock_guard lock(mu_);
+    data_.FirstRun = true;
+    return {};
+  }
+  if (ec) {
+    Error cause = ioError(ec, file);
+    return Fail(Wrap(cause, "unable to load session: {}", cause));
+  }
+  if (fs::is_directory(status)) return Fail("session is dir");
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Error cause = Errorf("open {}: {}", file.string(), std::strerror(errno));
+    return Fail(Wrap(cause, "unable to open session file: {}", cause));
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  in.close();
+
+  auto decoded =
+      storage_->protection->Unprotect(content.str()).and_then([](const std::string& plain) {
+        return DecodeSessionFile(plain);
+      });
+  if (!decoded) {
+    moveAside(file, Wrap(decoded.error(), "unable to deserialize session: {}", decoded.error()));
+    std::lock_guard lock(mu_);
+    data_.FirstRun = true;
+    return {};
+  }
+  std::lock_guard lock(mu_);
+  data_.profile = decoded->profile;
+  data_.FirstRun = decoded->FirstRun;
+  return {};
+}
+
+Result<> Session::Save() const {
+  const fs::path& file = storage_->file;
+  log::Warning("{}", file.string());
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (ec && status.type() != fs::file_type::not_found) {
+    Error cause = ioError(ec, file);
+    return Fail(Wrap(cause, "unable to save session: {}", cause));
+  }
+  if (fs::is_directory(status)) return Fail("session is dir");
+
+  const std::string plain = EncodeSessionFile(Snapshot());
+  std::string content;
+  if (auto sealed = storage_->protection->Protect(plain)) {
+    content = std::move(*sealed);
+  } else if (sealed.error().Is<platform::KeyStoreUnavailable>()) {
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true)) {
+      log::Warning(
+          "no key store available ({}); the session file is kept unencrypted, readable by its "
+          "owner only",
+          sealed.error());
+    }
+    content = plain;
+  } else {
+    return Fail(Wrap(sealed.error(), "unable to serialize session: {}", sealed.error()));
+  }
+
+  if (auto written = platform::ReplaceFileAtomically(file, content, 0600); !written) {
+    const auto* stage = written.error().Find<platform::AtomicWriteStage>();
+    if (stage != nullptr && *stage == platform::AtomicWriteStage::Create) {
+      return Fail(Wrap(written.error(), "unable to open session file: {}", written.error()));
+    }
+    return Fail(Wrap(written.error(), "unable to serialize session: {}", written.error()));
+  }
+  return {};
+}
+
+SessionData Session::Snapshot() const {
+  std::lock_guard lock(mu_);
+  return data_;
+}
+
+void Session::Update(const std::function<void(SessionData&)>& change) {
+  std::lock_guard lock(mu_);
+  change(data_);
+}
+
+std::string Session::AccessToken() const {
+  std::lock_guard lock(mu_);
+  return data_.profile.AccessToken;
+}
+
+std::string Session::ID() const {
+  std::lock_guard lock(mu_);
+  return data_.profile.ID;
+}
+
+std::string Session::Name() const {
+  std::lock_guard lock(mu_);
+  return data_.profile.Name;
+}
+
+nlohmann::json Session::ToPageJSON(bool masked) const {
+  SessionData data = Snapshot();
+  if (masked) {
+    data.profile.AccessToken = mask(data.profile.AccessToken);
+    if (data.profile.MSToken) {
+      data.profile.MSToken->AccessToken = mask(data.profile.MSToken->AccessToken);
+      data.profile.MSToken->RefreshToken = mask(data.profile.MSToken->RefreshToken);
+    }
+  }
+  nlohmann::json j;
+  j["profile"] = nlohmann::json::parse(ProfileJSON(data.profile).dump());
+  j["last_error"] = data.LastError ? nlohmann::json(*data.LastError) : nlohmann::json(nullptr);
+  j["first_run"] = data.FirstRun;
+  return j;
+}
+
+bool SameSession(const std::shared_ptr<Session>& a, const std::shared_ptr<Session>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->Snapshot() == b->Snapshot();
+}
+
+}  // namespace orvane::flow

@@ -1,0 +1,90 @@
+// The signed-in account as remembered between runs, stored in "sess.json"
+// in the application configuration folder, protected at rest.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "flow/oauth_token.hpp"
+#include "platform/data_protection.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::flow {
+
+struct Profile {
+  std::string ID;
+  std::string Name;
+  std::string AccessToken;
+  std::optional<OAuthToken> MSToken;
+
+  bool operator==(const Profile&) const = default;
+};
+
+struct SessionData {
+  Profile profile;
+  std::optional<std::string> LastError;  // the last failure to start a sign-in
+  bool FirstRun = false;
+
+  bool operator==(const SessionData&) const = default;
+};
+
+// What the game launch reads of the player.
+class PlayerCredential {
+ public:
+  virtual ~PlayerCredential() = default;
+  virtual std::string AccessToken() const = 0;
+  virtual std::string ID() const = 0;
+  virtual std::string Name() const = 0;
+};
+
+// Where sessions are read from and written to.
+struct SessionStorage {
+  std::filesystem::path file;  // <config folder>/sess.json
+  std::shared_ptr<platform::DataProtection> protection;
+};
+
+// Shared by reference between the flow, the sign-in and the game; its own lock
+// keeps reads and writes from overlapping.
+class Session : public PlayerCredential {
+ public:
+  explicit Session(std::shared_ptr<const SessionStorage> storage) : storage_(std::move(storage)) {}
+
+  // Fills this fresh session from the file. A missing file is a first run; a
+  // file that cannot be decrypted or decoded is moved aside to "sess.json.bad"
+  // and also counts as a first run.
+  Result<> Load(const Context& ctx);
+  Result<> Save() const;
+
+  SessionData Snapshot() const;
+  void Update(const std::function<void(SessionData&)>& change);
+
+  std::string AccessToken() const override;
+  std::string ID() const override;
+  std::string Name() const override;
+
+  // The record as the page receives it; tokens masked when `masked`.
+  nlohmann::json ToPageJSON(bool masked = false) const;
+
+ private:
+  std::shared_ptr<const SessionStorage> storage_;
+  mutable std::mutex mu_;
+  SessionData data_;
+};
+
+// Content equality of two possibly absent sessions.
+bool SameSession(const std::shared_ptr<Session>& a, const std::shared_ptr<Session>& b);
+
+// The file's JSON: "profile", "last_error" (always null), "first_run", in this order.
+std::string EncodeSessionFile(const SessionData& data);
+Result<SessionData> DecodeSessionFile(std::string_view text);
+nlohmann::ordered_json ProfileJSON(const Profile& profile);
+// Reads a profile record (also the game services' profile answer).
+Result<Profile> ProfileFromJSON(const nlohmann::json& j);
+
+}  // namespace orvane::flow

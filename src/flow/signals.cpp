@@ -1,0 +1,64 @@
+#include "flow/signals.hpp"
+
+#include <fmt/format.h>
+
+namespace orvane::flow {
+
+namespace {
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::string list(const std::optional<std::vector<std::string>>& items) {
+  return items ? fmt::format("[{}]", fmt::join(*items, " ")) : "[]";
+}
+}  // namespace
+
+std::string SignalName(const Signal& signal) {
+  static constexpr const char* names[] = {"Ready",
+                                          "Login",
+                                          "RunGame",
+                                          "StopGame",
+                                          "SuccessfullyUpdated",
+                                          "ServerStatus",
+                                          "OpenServerSelector",
+                                          "CloseServerSelector",
+                                          "SelectServer",
+                                          "OpenServerSelectorReady",
+                                          "ValidatingModpack",
+                                          "DownloadingComplete",
+                                          "Progress",
+                                          "error"};
+  return names[signal.index()];
+}
+
+std::string DescribeSignal(const Signal& signal) {
+  return std::visit(Overloaded{
+                        [](const Ready& s) {
+                          return fmt::format(
+                              "{{Env:{{BuildType:{} Platform:{} Arch:{}}} Session:{} Continue:{}}}",
+                              s.Env.buildType, s.Env.platform, s.Env.arch,
+                              s.Session ? fmt::format("{}", fmt::ptr(s.Session.get())) : "<nil>",
+                              s.Continue);
+                        },
+                        [](const ServerStatus& s) {
+                          return fmt::format("{{Online:{} Players:{}}}", s.Online, list(s.Players));
+                        },
+                        [](const SelectServer& s) { return fmt::format("{{Id:{}}}", s.Id); },
+                        [](const OpenServerSelectorReady& s) {
+                          std::vector<std::string> ids;
+                          for (const auto& m : s.ModPackList) ids.push_back(m.Id);
+                          return fmt::format("{{ModPackList:[{}]}}", fmt::join(ids, " "));
+                        },
+                        [](const Progress& s) {
+                          return fmt::format("{{DownloadedBytes:{} TotalBytes:{}}}",
+                                             s.DownloadedBytes, s.TotalBytes);
+                        },
+                        [](const Error& e) { return e.Message(); },
+                        [](const auto&) { return std::string("{}"); },
+                    },
+                    signal);
+}
+
+}  // namespace orvane::flow

@@ -1,0 +1,59 @@
+// The closed set of signals that drive the flow engine.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/server.hpp"
+#include "net/download_info.hpp"
+#include "platform/environment_info.hpp"
+#include "util/channel.hpp"
+#include "util/error.hpp"
+
+namespace orvane::flow {
+
+class Session;
+
+struct Ready {
+  platform::EnvironmentInfo Env;
+  std::shared_ptr<flow::Session> Session;
+  bool Continue = false;
+};
+struct Login {};
+struct RunGame {};
+struct StopGame {};
+struct SuccessfullyUpdated {};
+struct ServerStatus {
+  bool Online = false;
+  std::optional<std::vector<std::string>> Players;
+
+  bool operator==(const ServerStatus&) const = default;
+};
+struct OpenServerSelector {};
+struct CloseServerSelector {};
+struct SelectServer {
+  std::string Id;
+};
+struct OpenServerSelectorReady {
+  std::vector<game::ModpackInfo> ModPackList;
+};
+struct ValidatingModpack {};
+struct DownloadingComplete {};
+using Progress = net::Progress;
+
+// A preparation that could not build a launcher posts its error.
+using Signal =
+    std::variant<Ready, Login, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
+                 OpenServerSelector, CloseServerSelector, SelectServer, OpenServerSelectorReady,
+                 ValidatingModpack, DownloadingComplete, Progress, Error>;
+
+using SignalChannel = Channel<Signal>;
+
+// "Ready", "Login", ... ("error" for the error value).
+std::string SignalName(const Signal& signal);
+// The record with its field names; referenced records print as an address.
+std::string DescribeSignal(const Signal& signal);
+
+}  // namespace orvane::flow

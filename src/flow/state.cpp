@@ -1,0 +1,100 @@
+#include "flow/state.hpp"
+
+#include "util/log.hpp"
+
+namespace orvane::flow {
+
+namespace {
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+void saveSession(const std::shared_ptr<Session>& session) {
+  if (!session) return;
+  if (auto saved = session->Save(); !saved) log::Error("{}", saved.error());
+}
+
+nlohmann::json optionalText(const std::optional<std::string>& text) {
+  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+nlohmann::json bootstrapJSON(const StateBootstrap& s, bool masked) {
+  return {{"component", s.Component},
+          {"session", s.Session ? s.Session->ToPageJSON(masked) : nlohmann::json(nullptr)},
+          {"env", s.Env},
+          {"popup", optionalText(s.Popup)}};
+}
+}  // namespace
+
+std::optional<State> Apply(const State& state, const Context& ctx, const Signal& signal,
+                           SignalChannel& signals, Services& services) {
+  return std::visit(
+      Overloaded{
+          [&](const StateBootstrap& s) { return ApplyBootstrap(s, ctx, signal, services); },
+          [&](const StateLoggedOut& s) { return ApplyLoggedOut(s, ctx, signal, services); },
+          [&](const StateLoggedIn& s) { return ApplyLoggedIn(s, ctx, signal, signals, services); },
+      },
+      state);
+}
+
+void Startup(const State& state) {
+  if (std::holds_alternative<StateBootstrap>(state)) log::Warning("BOOTSTRAP STARTUP");
+}
+
+void Dispose(const State& state) {
+  std::visit(Overloaded{
+                 [](const StateBootstrap& s) {
+                   log::Warning("BOOTSTRAP DISPOSE");
+                   saveSession(s.Session);
+                 },
+                 [](const StateLoggedOut&) {},
+                 [](const StateLoggedIn& s) { saveSession(s.Base.Session); },
+             },
+             state);
+}
+
+std::string StateName(const State& state) {
+  static constexpr const char* names[] = {"StateBootstrap", "StateLoggedOut", "StateLoggedIn"};
+  return names[state.index()];
+}
+
+nlohmann::json ToPageJSON(const State& state, bool masked) {
+  return std::visit(Overloaded{
+                        [&](const StateBootstrap& s) { return bootstrapJSON(s, masked); },
+                        [&](const StateLoggedOut& s) {
+                          auto j = bootstrapJSON(s.Base, masked);
+                          j["login_redirect"] = optionalText(s.LoginRedirect);
+                          return j;
+                        },
+                        [&](const StateLoggedIn& s) {
+                          nlohmann::json status = {
+                              {"online", s.Status.Online},
+                              {"players", s.Status.Players ? nlohmann::json(*s.Status.Players)
+                                                           : nlohmann::json(nullptr)}};
+                          return nlohmann::json{{"component", s.Component},
+                                                {"state", bootstrapJSON(s.Base, masked)},
+                                                {"server", s.Server},
+                                                {"popup", optionalText(s.Popup)},
+                                                {"server_status", status}};
+                        },
+                    },
+                    state);
+}
+
+std::string DescribeChange(const State& from, const State& to) {
+  const auto before = ToPageJSON(from, true);
+  const auto after = ToPageJSON(to, true);
+  if (from.index() != to.index()) return after.dump();
+  nlohmann::json changes = nlohmann::json::array();
+  for (const auto& op : nlohmann::json::diff(before, after)) {
+    nlohmann::json change = {{"path", op["path"]}};
+    const nlohmann::json::json_pointer pointer(op["path"].get<std::string>());
+    if (before.contains(pointer)) change["old"] = before[pointer];
+    if (op.contains("value")) change["new"] = op["value"];
+    changes.push_back(change);
+  }
+  return changes.dump();
+}
+
+}  // namespace orvane::flow

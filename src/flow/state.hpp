@@ -1,0 +1,74 @@
+// The flow states: value records that name the page's screen and carry what
+// it needs. Apply never changes the state it is called on.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "flow/services.hpp"
+#include "flow/session.hpp"
+#include "flow/signals.hpp"
+#include "game/server.hpp"
+#include "platform/environment_info.hpp"
+
+namespace orvane::flow {
+
+struct StateBootstrap {
+  std::string Component = "Bootstrap";
+  std::shared_ptr<flow::Session> Session;
+  platform::EnvironmentInfo Env;
+  std::optional<std::string> Popup;
+
+  bool operator==(const StateBootstrap& o) const {
+    return Component == o.Component && SameSession(Session, o.Session) && Env == o.Env &&
+           Popup == o.Popup;
+  }
+};
+
+struct StateLoggedOut {
+  StateBootstrap Base;  // component "LoggedOut"
+  std::optional<std::string> LoginRedirect;
+
+  bool operator==(const StateLoggedOut&) const = default;
+};
+
+struct StateLoggedIn {
+  std::string Component = "LoggedIn";
+  StateBootstrap Base;  // its component stays "Bootstrap" or "LoggedOut"
+  game::Server Server;
+  std::optional<std::string> Popup;
+  ServerStatus Status;
+
+  bool operator==(const StateLoggedIn&) const = default;
+};
+
+using State = std::variant<StateBootstrap, StateLoggedOut, StateLoggedIn>;
+
+// The state that follows `signal`, or nothing when nothing changes.
+std::optional<State> Apply(const State& state, const Context& ctx, const Signal& signal,
+                           SignalChannel& signals, Services& services);
+void Startup(const State& state);
+void Dispose(const State& state);
+
+std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& ctx,
+                                    const Signal& signal, Services& services);
+std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& ctx,
+                                    const Signal& signal, Services& services);
+std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ctx,
+                                   const Signal& signal, SignalChannel& signals,
+                                   Services& services);
+
+// "StateBootstrap", "StateLoggedOut", "StateLoggedIn".
+std::string StateName(const State& state);
+// The state as the page receives it; `masked` hides the session's tokens.
+nlohmann::json ToPageJSON(const State& state, bool masked = false);
+// A short description of what changed between two states, tokens masked.
+std::string DescribeChange(const State& from, const State& to);
+
+// The logged-in state that a signed-in session leads to.
+StateLoggedIn LoggedInFrom(StateBootstrap base);
+
+}  // namespace orvane::flow

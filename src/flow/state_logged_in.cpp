@@ -1,0 +1,94 @@
+#include <filesystem>
+
+#include "flow/state.hpp"
+#include "util/log.hpp"
+
+namespace orvane::flow {
+
+namespace {
+// Current records are replaced, never changed, so running tasks keep theirs.
+game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text) {
+  return game::ServerInfo{current.Modpack, std::move(text), {}, {}};
+}
+
+std::filesystem::path gameFolder(const Services& services, const std::string& modpackId) {
+  return services.cacheDir / "instances" / modpackId;
+}
+}  // namespace
+
+std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ctx,
+                                   const Signal& signal, SignalChannel& signals,
+                                   Services& services) {
+  StateLoggedIn copy = state;
+  auto& server = copy.Server;
+  auto& current = server.Current;
+
+  if (std::holds_alternative<OpenServerSelector>(signal)) {
+    server.ShowServersSelector = true;
+    server.IsLoading = true;
+    if (services.modpackListTask) {
+      services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
+    }
+  } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
+    server.List = ready->ModPackList;
+    server.IsLoading = false;
+  } else if (std::holds_alternative<CloseServerSelector>(signal)) {
+    server.ShowServersSelector = false;
+  } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
+    const game::ModpackInfo* found = nullptr;
+    if (server.List) {
+      for (const auto& entry : *server.List) {
+        if (entry.Id == select->Id) {
+          found = &entry;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) {
+      log::Warning("server not found: {}", select->Id);
+      return copy;
+    }
+    current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
+    server.ShowServersSelector = false;
+    if (services.fullPrepare) {
+      services.tasks.Spawn(
+          [&services, ctx, &signals, server, dir = gameFolder(services, found->Id)] {
+            services.fullPrepare(ctx, signals, server, dir);
+          });
+    }
+  } else if (std::holds_alternative<ValidatingModpack>(signal)) {
+    if (current) current = freshCurrent(*current, game::ServerState::Validating);
+  } else if (const auto* progress = std::get_if<Progress>(&signal)) {
+    if (current) {
+      std::string text = current->State;
+      if (text == game::ServerState::Validating) text = game::ServerState::Downloading;
+      current = game::ServerInfo{current->Modpack, text, *progress, {}};
+    }
+  } else if (std::holds_alternative<DownloadingComplete>(signal) ||
+             std::holds_alternative<StopGame>(signal)) {
+    if (current) current = freshCurrent(*current, game::ServerState::Ready);
+  } else if (std::holds_alternative<RunGame>(signal)) {
+    if (!current) return std::nullopt;
+    if (services.gameTask) {
+      services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session] {
+        services.gameTask(ctx, signals, server, session);
+      });
+    }
+    current = freshCurrent(*current, game::ServerState::Running);
+  } else if (const auto* status = std::get_if<ServerStatus>(&signal)) {
+    copy.Status = *status;
+  } else if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
+    copy.Popup = "updated";
+  } else if (const auto* failure = std::get_if<Error>(&signal)) {
+    // A preparation that could not build a launcher: show it as failed so the
+    // player can pick the modpack again instead of waiting for ever.
+    if (current) {
+      current = freshCurrent(*current, game::ServerState::Failed);
+      current->Error = failure->Message();
+    }
+    log::Error("modpack preparation failed: {}", *failure);
+  }
+  return copy;
+}
+
+}  // namespace orvane::flow

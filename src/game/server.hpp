@@ -1,0 +1,77 @@
+// The modpack list and the selected modpack as the page receives them.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/download_info.hpp"
+
+namespace orvane::game {
+
+struct ModpackVersions {
+  std::string Minecraft;
+  std::string Modpack;
+  std::string Loader;
+
+  bool operator==(const ModpackVersions&) const = default;
+};
+
+// Launcher kinds of the sync service.
+enum LauncherKind : std::int32_t { Vanilla = 0, Forge = 1, Fabric = 2 };
+
+struct ModpackInfo {
+  std::string Id;
+  std::string Logo;
+  std::string Name;
+  std::string Description;
+  ModpackVersions Versions;
+  std::int32_t Kind = Vanilla;
+  std::vector<std::uint8_t> Hash;
+  std::int64_t LastUpdated = 0;
+
+  // The game-version identifier that resolves this modpack's game version.
+  std::string LauncherID() const;
+
+  bool operator==(const ModpackInfo&) const = default;
+};
+
+// Preparation state texts of the selected modpack.
+namespace ServerState {
+inline constexpr const char* Selected = "";
+inline constexpr const char* Validating = "validating";
+inline constexpr const char* Downloading = "downloading";
+inline constexpr const char* Ready = "ready";
+inline constexpr const char* Running = "running";
+// Preparation failed; the record's Error says why and the page offers a retry.
+inline constexpr const char* Failed = "error";
+}  // namespace ServerState
+
+struct ServerInfo {
+  ModpackInfo Modpack;
+  std::string State;
+  net::Progress Progress;
+  std::string Error;  // why the preparation failed; "error" key only when set
+
+  bool operator==(const ServerInfo&) const = default;
+};
+
+struct Server {
+  bool ShowServersSelector = false;
+  bool IsLoading = false;
+  std::optional<std::vector<ModpackInfo>> List;  // null until first fetched
+  std::optional<ServerInfo> Current;             // null when nothing is selected
+
+  bool operator==(const Server&) const = default;
+};
+
+void to_json(nlohmann::json& j, const ModpackVersions& v);
+void from_json(const nlohmann::json& j, ModpackVersions& v);
+void to_json(nlohmann::json& j, const ModpackInfo& m);
+void from_json(const nlohmann::json& j, ModpackInfo& m);
+void to_json(nlohmann::json& j, const ServerInfo& s);
+void to_json(nlohmann::json& j, const Server& s);
+
+}  // namespace orvane::game

@@ -1,0 +1,28 @@
+// Starting a program as a child process and waiting for it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace orvane::platform {
+
+struct ProcessSpec {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;    // without the program name
+  std::vector<std::string> environment;  // "NAME=value" entries, the whole environment
+  std::filesystem::path workingDir;      // empty: the current folder
+  bool inheritInput = false;             // otherwise standard input is /dev/null
+};
+
+// Starts the program with standard output and error inherited and waits until
+// it ends. The exit status, or an error when it could not be started or was
+// ended by a signal.
+Result<int> RunProcess(const ProcessSpec& spec);
+
+// The current process's environment as "NAME=value" entries.
+std::vector<std::string> CurrentEnvironment();
+
+}  // namespace orvane::platform

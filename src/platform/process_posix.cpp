@@ -1,0 +1,57 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace orvane::platform {
+
+namespace {
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> out;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) out.emplace_back(*e);
+  return out;
+}
+
+Result<int> RunProcess(const ProcessSpec& spec) {
+  std::vector<std::string> argv{spec.program.string()};
+  argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> envp = spec.environment;
+  auto argPtrs = pointers(argv);
+  auto envPtrs = pointers(envp);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!spec.inheritInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!spec.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
+
+  pid_t pid = 0;
+  const int rc =
+      posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return Fail("fork/exec {}: {}", spec.program.string(), std::strerror(rc));
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Fail("wait {}: {}", spec.program.string(), std::strerror(errno));
+  }
+  if (WIFSIGNALED(status)) return Fail("signal: {}", strsignal(WTERMSIG(status)));
+  return WEXITSTATUS(status);
+}
+
+}  // namespace orvane::platform

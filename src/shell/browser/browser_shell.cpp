@@ -1,0 +1,162 @@
+#include "shell/browser/browser_shell.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "util/log.hpp"
+
+extern char** environ;
+
+namespace orvane::shell {
+
+namespace {
+std::string randomToken() {
+  unsigned char bytes[16];
+  RAND_bytes(bytes, sizeof bytes);
+  std::string out;
+  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Every call runs on its own thread: State long-polls and signal posts wait,
+// so a fixed pool could be used up by waiting calls.
+class ThreadPerRequest : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard lock(mu_);
+      ++running_;
+    }
+    std::thread([this, fn = std::move(fn)] {
+      fn();
+      std::lock_guard lock(mu_);
+      if (--running_ == 0) idle_.notify_all();
+    }).detach();
+  }
+  void shutdown() override {
+    // Calls still waiting (a State long-poll) keep their thread until the process ends.
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
+
+// Opens an address with the desktop's opener when there is one.
+void openWithDesktop(const std::string& url) {
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  }
+}
+}  // namespace
+
+BrowserShell::BrowserShell(Config config) : config_(std::move(config)) {
+  if (config_.token.empty()) config_.token = randomToken();
+}
+
+void BrowserShell::Quit() {
+  log::Info("[RUNTIME] Quit");
+  server_.stop();
+}
+void BrowserShell::ReloadPage() {
+  log::Info("[RUNTIME] ReloadPage");
+}
+void BrowserShell::WindowMinimise() {
+  log::Info("[RUNTIME] WindowMinimise");
+}
+void BrowserShell::WindowToggleMaximise() {
+  log::Info("[RUNTIME] WindowToggleMaximise");
+}
+void BrowserShell::BrowserOpenURL(const std::string& url) {
+  log::Info("[RUNTIME] BrowserOpenURL {}", url);
+  if (url.starts_with("http://") || url.starts_with("https://")) openWithDesktop(url);
+}
+
+std::string BrowserShell::Address() const {
+  std::lock_guard lock(mu_);
+  return fmt::format("http://127.0.0.1:{}/?token={}", port_, config_.token);
+}
+
+bool BrowserShell::WaitUntilListening() const {
+  std::unique_lock lock(mu_);
+  listening_.wait(lock, [&] { return port_ != 0; });
+  return port_ > 0;
+}
+
+Result<> BrowserShell::runImpl(const Options& options) {
+  server_.new_task_queue = [] { return new ThreadPerRequest(); };
+  server_.set_read_timeout(600, 0);
+  server_.set_write_timeout(600, 0);
+
+  server_.Get(R"(/.*)",
+              [assets = options.assets](const httplib::Request& req, httplib::Response& res) {
+                const Asset* asset = FindAsset(assets, req.path);
+                if (asset == nullptr) {
+                  res.status = 404;
+                  res.set_content("not found", "text/plain");
+                  return;
+                }
+                res.set_content(std::string(asset->data), std::string(ContentType(asset->path)));
+              });
+
+  server_.Post(R"(/bridge/([A-Za-z.]+))", [this, &options](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    if (!sameSecret(req.get_header_value("X-Orvane-Token"), config_.token)) {
+      res.status = 403;
+      res.set_content(R"({"error":"forbidden"})", "application/json");
+      return;
+    }
+    auto arguments = nlohmann::json::parse(req.body.empty() ? "[]" : req.body, nullptr, false);
+    if (arguments.is_discarded() || !arguments.is_array()) {
+      res.status = 400;
+      res.set_content(R"({"error":"arguments must be a JSON array"})", "application/json");
+      return;
+    }
+    auto result = DispatchCall(*this, options.bound, req.matches[1].str(), arguments);
+    if (!result) {
+      res.status = 500;
+      res.set_content(nlohmann::json{{"error", result.error().Message()}}.dump(),
+                      "application/json");
+      return;
+    }
+    res.set_content(result->dump(), "application/json");
+  });
+
+  int port = config_.port;
+  if (port == 0) {
+    port = server_.bind_to_any_port("127.0.0.1");
+  } else if (!server_.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
+  {
+    std::lock_guard lock(mu_);
+    port_ = port > 0 ? port : -1;
+  }
+  listening_.notify_all();
+  if (port <= 0) return Fail("unable to listen on 127.0.0.1:{}", config_.port);
+  std::printf("orvane-browser listening on %s\n", Address().c_str());
+  std::fflush(stdout);
+
+  if (options.onStartup) {
+    std::thread([onStartup = options.onStartup, this] {
+      onStartup(Context::Background(), *this);
+    }).detach();
+  }
+  server_.listen_after_bind();
+  if (options.onShutdown) options.onShutdown(*this);
+  return {};
+}
+
+}  // namespace orvane::shell

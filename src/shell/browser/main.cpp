@@ -1,0 +1,36 @@
+// orvane-browser: the launcher with its page served to a real browser on
+// 127.0.0.1, for development and end-to-end tests.
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/program.hpp"
+#include "platform/traits.hpp"
+#include "shell/browser/browser_shell.hpp"
+
+namespace {
+std::string arch() {
+  utsname name{};
+  if (uname(&name) != 0) return "unknown";
+  if (std::strcmp(name.machine, "x86_64") == 0) return "amd64";
+  if (std::strcmp(name.machine, "aarch64") == 0) return "arm64";
+  return name.machine;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  orvane::shell::BrowserShell::Config config;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--port") == 0) config.port = std::atoi(argv[i + 1]);
+  }
+  config.environment = {ORVANE_BUILD_TYPE_TEXT,
+                        orvane::platform::PlatformTraits::Current().shellPlatform, arch()};
+  orvane::shell::BrowserShell shell(config);
+  // The development launcher talks to the local demo world.
+  orvane::app::AppOptions options;
+  options.settings = orvane::app::Settings::Demo();
+  return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
+                                 argv);
+}

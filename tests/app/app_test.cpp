@@ -1,0 +1,154 @@
+#include "app/app.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "support/log_capture.hpp"
+#include "support/memory_key_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeRuntime : public shell::Runtime {
+ public:
+  platform::EnvironmentInfo Environment() override { return {"dev", "linux", "amd64"}; }
+  void Quit() override { quits++; }
+  void ReloadPage() override {}
+  void WindowMinimise() override {}
+  void WindowToggleMaximise() override {}
+  void BrowserOpenURL(const std::string&) override {}
+  std::atomic<int> quits{0};
+};
+
+// An App started as the shell starts it, with its own user folders.
+class AppWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    std::filesystem::create_directories(home / "cache");
+    std::filesystem::create_directories(home / "config");
+    app = std::make_unique<App>(AppOptions{.keyStore = std::make_shared<test::MemoryKeyStore>()});
+    engine = std::jthread([this] { app->startup(ctx, runtime); });
+  }
+  void TearDown() override {
+    ctx.Cancel();
+    engine = {};
+  }
+  std::future<Result<nlohmann::json>> state() {
+    return std::async(std::launch::async, [this] { return app->State(); });
+  }
+
+  test::TempDir home;
+  FakeRuntime runtime;
+  Context ctx = Context::Background().WithCancel();
+  std::unique_ptr<App> app;
+  std::jthread engine;
+};
+
+TEST_F(AppWorld, FoldersAreMadeOwnerAndGroupOnly) {
+  auto first = state();
+  ASSERT_TRUE(app->JSReady());
+  ASSERT_TRUE(first.get());
+  for (const auto& dir : {home / "cache" / "OrvaneLauncher", home / "config" / "OrvaneLauncher"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
+    EXPECT_EQ(st.st_mode & 0777, 0750u) << dir;
+  }
+}
+
+TEST_F(AppWorld, FirstRunToLoggedOutThroughTheBoundOperations) {
+  auto first = state();
+  ASSERT_TRUE(app->JSReady());
+  auto bootstrap = first.get();
+  ASSERT_TRUE(bootstrap) << bootstrap.error().Message();
+  EXPECT_EQ(
+      *bootstrap,
+      nlohmann::json::parse(
+          R"({"component":"Bootstrap","env":{"arch":"amd64","buildType":"dev","platform":"linux"},
+      "popup":null,"session":{"first_run":false,"last_error":null,"profile":{}}})"));
+  auto second = state();
+  ASSERT_TRUE(app->Continue());
+  auto out = second.get();
+  EXPECT_EQ((*out)["component"], "LoggedOut");
+  EXPECT_TRUE((*out)["login_redirect"].is_null());
+  EXPECT_TRUE(std::filesystem::exists(home / "config" / "OrvaneLauncher" / "sess.json"));
+}
+
+TEST_F(AppWorld, NewerStateCallCancelsTheWaitingOne) {
+  auto older = state();
+  std::this_thread::sleep_for(100ms);  // let it wait
+  auto newer = state();
+  auto cancelled = older.get();
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().Message(), "state call was canceled by another state call");
+  ASSERT_TRUE(app->JSReady());
+  auto taken = newer.get();
+  ASSERT_TRUE(taken) << taken.error().Message();
+  EXPECT_EQ((*taken)["component"], "Bootstrap");
+}
+
+TEST_F(AppWorld, LeftoverCancelNeverCancelsTheNewerCall) {
+  auto first = state();
+  ASSERT_TRUE(app->JSReady());
+  ASSERT_TRUE(first.get());
+  // Race a publication against a newer call many times: when the waiting call
+  // wins the state, the newer call's cancel is left over and must not end it.
+  test::LogCapture logs;
+  auto waiting = [&] {
+    const auto lines = logs.Lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("waiting") != std::string::npos;
+    });
+  };
+  for (int round = 0; round < 40; ++round) {
+    const auto before = waiting();
+    auto older = state();
+    for (int i = 0; i < 10000 && waiting() == before; ++i) std::this_thread::sleep_for(1ms);
+    auto publish = std::async(std::launch::async, [this] { return app->Continue(); });
+    auto newer = state();
+    ASSERT_TRUE(publish.get());
+    if (auto a = older.get(); a) {
+      auto again = std::async(std::launch::async, [this] { return app->Continue(); });
+      auto b = newer.get();
+      ASSERT_TRUE(b) << "round " << round << ": " << b.error().Message();
+      ASSERT_TRUE(again.get());
+    } else {
+      EXPECT_EQ(a.error().Message(), "state call was canceled by another state call");
+      auto b = newer.get();
+      ASSERT_TRUE(b) << "round " << round << ": " << b.error().Message();
+    }
+  }
+}
+
+TEST_F(AppWorld, RestartSelfQuitsAndMetaStatesAreEmpty) {
+  ASSERT_TRUE(app->RestartSelf());
+  EXPECT_EQ(runtime.quits, 1);
+  EXPECT_EQ(app->MetaStates(),
+            nlohmann::json::parse("[null,null,null,null,null,null,null,null,null,null,null,null]"));
+  auto ops = app->Operations();
+  for (const char* name : {"JSReady", "Continue", "LoginMicrosoft", "OpenServerSelector",
+                           "CloseServerSelector", "SelectServer", "RunGame", "CheckUpdate",
+                           "SelfUpdate", "RestartSelf", "GetNews", "State", "MetaStates"}) {
+    EXPECT_TRUE(ops.contains(name)) << name;
+  }
+}
+
+TEST(MakeAppDir, FileInTheWayEndsTheProcess) {
+  test::TempDir dir;
+  test::WriteFile(dir / "OrvaneLauncher", "not a folder");
+  EXPECT_EXIT(makeAppDir(dir / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
+              "app dir is not a dir");
+  EXPECT_EXIT(makeAppDir(dir / "missing" / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
+              "unable to create app dir: No such file or directory; ");
+}
+
+}  // namespace
+}  // namespace orvane::app

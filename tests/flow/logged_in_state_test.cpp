@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <latch>
+
+#include "flow/state.hpp"
+#include "flow_fixture.hpp"
+#include "support/log_capture.hpp"
+
+namespace orvane::flow {
+namespace {
+
+using testing::FlowWorld;
+
+game::ModpackInfo modpack(std::string id) {
+  game::ModpackInfo m;
+  m.Id = std::move(id);
+  m.Name = "Pack " + m.Id;
+  return m;
+}
+
+class LoggedIn : public ::testing::Test {
+ protected:
+  State apply(const State& s, Signal signal) {
+    auto next = Apply(s, Context::Background(), signal, signals, world.services);
+    EXPECT_TRUE(next);
+    return next ? *next : s;
+  }
+  static const game::Server& server(const State& s) { return std::get<StateLoggedIn>(s).Server; }
+
+  FlowWorld world;
+  SignalChannel signals{16};
+  State start = LoggedInFrom(StateBootstrap{"Bootstrap", world.session("abc"), testing::kEnv, {}});
+};
+
+TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
+  std::latch prepared(1);
+  std::filesystem::path preparedDir;
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
+                                   std::filesystem::path dir) {
+    EXPECT_EQ(s.Current->Modpack.Id, "b");
+    preparedDir = dir;
+    prepared.count_down();
+  };
+  State s = apply(start, OpenServerSelector{});
+  EXPECT_TRUE(server(s).ShowServersSelector);
+  EXPECT_TRUE(server(s).IsLoading);
+  s = apply(s, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
+  EXPECT_FALSE(server(s).IsLoading);
+  s = apply(s, SelectServer{"b"});
+  prepared.wait();
+  EXPECT_EQ(preparedDir, world.dir.Path() / "instances" / "b");
+  EXPECT_FALSE(server(s).ShowServersSelector);
+
+  struct Step {
+    Signal signal;
+    const char* text;
+    std::int64_t downloaded;
+  } steps[] = {
+      {ValidatingModpack{}, "validating", 0},
+      {Progress{10, 60}, "downloading", 10},
+      {Progress{60, 60}, "downloading", 60},
+      {DownloadingComplete{}, "ready", 0},
+      {Progress{5, 5}, "ready", 5},
+      {RunGame{}, "running", 0},
+      {StopGame{}, "ready", 0},
+  };
+  for (const auto& step : steps) {
+    const State before = s;
+    s = apply(s, step.signal);
+    EXPECT_EQ(server(s).Current->State, step.text) << SignalName(step.signal);
+    EXPECT_EQ(server(s).Current->Progress.DownloadedBytes, step.downloaded);
+    EXPECT_NE(server(before), server(s)) << "a new record each time";
+  }
+}
+
+TEST_F(LoggedIn, UnknownIdAndNothingSelected) {
+  test::LogCapture logs;
+  State listed = apply(start, OpenServerSelectorReady{{modpack("a")}});
+  EXPECT_EQ(apply(listed, SelectServer{""}), listed);
+  EXPECT_TRUE(logs.Contains("warning: server not found: "));
+  EXPECT_FALSE(Apply(listed, Context::Background(), RunGame{}, signals, world.services))
+      << "RunGame without a selection changes nothing";
+  EXPECT_EQ(apply(listed, ValidatingModpack{}), listed);
+  EXPECT_EQ(apply(listed, Progress{1, 2}), listed);
+}
+
+TEST_F(LoggedIn, JsonOfServerRecords) {
+  game::ModpackInfo fabric = modpack("f");
+  fabric.Kind = game::Fabric;
+  fabric.Versions = {"1.20.1", "", "0.14.21"};
+  State s = apply(apply(start, OpenServerSelectorReady{{modpack("v"), fabric}}), SelectServer{"f"});
+  const auto json = ToPageJSON(s);
+  EXPECT_EQ(
+      json["server"]["list"][0],
+      (nlohmann::json{{"id", "v"}, {"name", "Pack v"}, {"versions", nlohmann::json::object()}}));
+  EXPECT_EQ(json["server"]["list"][1]["kind"], 2);
+  EXPECT_EQ(json["server"]["current"]["state"], "");
+  EXPECT_EQ(json["server"]["current"]["progress"],
+            (nlohmann::json{{"downloaded_bytes", 0}, {"total_bytes", 0}}));
+  EXPECT_EQ(fabric.LauncherID(), "fabric-loader-0.14.21-1.20.1");
+
+  State empty = apply(start, OpenServerSelectorReady{{}});
+  EXPECT_EQ(ToPageJSON(empty)["server"]["list"], nlohmann::json::array());
+}
+
+TEST_F(LoggedIn, PreparationErrorShowsFailedSoThePlayerCanRetry) {
+  State s = apply(apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"}),
+                  ValidatingModpack{});
+  s = apply(s, Error("unable to create Launcher: no such version"));
+  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"],
+            "unable to create Launcher: no such version");
+  s = apply(s, SelectServer{"a"});
+  EXPECT_EQ(server(s).Current->State, "") << "selecting again retries";
+  EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error"));
+}
+
+}  // namespace
+}  // namespace orvane::flow

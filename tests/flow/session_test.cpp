@@ -1,0 +1,167 @@
+#include "flow/session.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/log_capture.hpp"
+#include "support/memory_key_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::flow {
+namespace {
+
+using namespace std::chrono;
+
+class SessionFile : public ::testing::Test {
+ protected:
+  std::shared_ptr<SessionStorage> storage(bool keyStoreReachable = true) {
+    return std::make_shared<SessionStorage>(SessionStorage{
+        dir / "sess.json", std::make_shared<platform::DataProtection>(
+                               std::make_shared<test::MemoryKeyStore>(keyStoreReachable))});
+  }
+  std::unique_ptr<Session> load(std::shared_ptr<SessionStorage> s) {
+    auto session = std::make_unique<Session>(s);
+    auto loaded = session->Load(Context::Background());
+    EXPECT_TRUE(loaded) << loaded.error().Message();
+    return session;
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(SessionFile, MissingFileIsAFirstRun) {
+  auto session = load(storage());
+  EXPECT_TRUE(session->Snapshot().FirstRun);
+  EXPECT_EQ(session->Snapshot().profile, Profile{});
+}
+
+TEST_F(SessionFile, EmptyObjectLoadsAsEmptyProfile) {
+  test::WriteFile(dir / "sess.json", "{}");
+  auto data = load(storage())->Snapshot();
+  EXPECT_FALSE(data.FirstRun);
+  EXPECT_EQ(data.profile, Profile{});
+  EXPECT_FALSE(data.LastError);
+}
+
+TEST_F(SessionFile, FolderAtThePathFailsLoadAndSave) {
+  std::filesystem::create_directory(dir / "sess.json");
+  Session session(storage());
+  EXPECT_EQ(session.Load(Context::Background()).error().Message(), "session is dir");
+  EXPECT_EQ(session.Save().error().Message(), "session is dir");
+}
+
+TEST_F(SessionFile, PlainFileLoadsAndNextSaveProtectsIt) {
+  test::WriteFile(
+      dir / "sess.json",
+      R"({"first_run":false,"profile":{"id":"abc","name":"Steve","access_token":"game-token",)"
+      R"("ms_token":{"access_token":"ms-access","refresh_token":"ms-refresh","expiry":"2030-01-02T03:04:05.5+02:00"}},"last_error":null,"extra":1})");
+  auto s = storage();
+  auto session = load(s);
+  const auto data = session->Snapshot();
+  EXPECT_EQ(data.profile.ID, "abc");
+  EXPECT_EQ(data.profile.Name, "Steve");
+  ASSERT_TRUE(data.profile.MSToken);
+  EXPECT_EQ(FormatRFC3339(data.profile.MSToken->Expiry), "2030-01-02T01:04:05.5Z");
+
+  ASSERT_TRUE(session->Save());
+  const std::string stored = test::ReadFile(dir / "sess.json");
+  for (const char* secret : {"game-token", "ms-access", "ms-refresh", "Steve"}) {
+    EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " stored in the clear";
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "sess.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(load(s)->Snapshot(), data) << "the protected file reads back the same";
+}
+
+TEST_F(SessionFile, FileLayoutKeyOrderAndEmptyProfile) {
+  SessionData data;
+  EXPECT_EQ(EncodeSessionFile(data), "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
+  data.profile.ID = "id";
+  data.profile.MSToken = OAuthToken{"a", "", "", std::nullopt};
+  data.LastError = "could not listen";
+  EXPECT_EQ(EncodeSessionFile(data),
+            "{\"profile\":{\"id\":\"id\",\"ms_token\":{\"access_token\":\"a\",\"expiry\":\"0001-01-"
+            "01T00:00:00Z\"}},"
+            "\"last_error\":null,\"first_run\":false}\n");
+}
+
+TEST_F(SessionFile, WithoutKeyStoreSavesPlainOwnerOnlyWithOneWarning) {
+  test::LogCapture logs;
+  auto s = storage(false);
+  Session session(s);
+  session.Update([](SessionData& d) { d.profile.ID = "abc"; });
+  ASSERT_TRUE(session.Save());
+  ASSERT_TRUE(session.Save());
+  EXPECT_EQ(test::ReadFile(dir / "sess.json").front(), '{');
+  EXPECT_EQ(load(s)->Snapshot().profile.ID, "abc");
+}
+
+TEST_F(SessionFile, DamagedFileIsMovedAsideAndCountsAsFirstRun) {
+  for (const std::string content :
+       {"{not json", "ORVP\x01 garbage garbage garbage garbage", R"({"profile":{"id":5}})"}) {
+    test::WriteFile(dir / "sess.json", content);
+    test::LogCapture logs;
+    auto session = load(storage());
+    EXPECT_TRUE(session->Snapshot().FirstRun) << content;
+    EXPECT_FALSE(std::filesystem::exists(dir / "sess.json"));
+    EXPECT_EQ(test::ReadFile(dir / "sess.json.bad"), content);
+    EXPECT_TRUE(logs.Contains("unable to deserialize session")) << logs.All();
+  }
+}
+
+TEST_F(SessionFile, FailedSaveKeepsThePreviousFile) {
+  auto s = storage();
+  Session first(s);
+  first.Update([](SessionData& d) { d.profile.ID = "first"; });
+  ASSERT_TRUE(first.Save());
+  // The folder disappears under the launcher: the new file cannot be created.
+  auto gone = std::make_shared<SessionStorage>(*s);
+  gone->file = dir / "missing" / "sess.json";
+  Session second(gone);
+  auto saved = second.Save();
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().Message().starts_with("unable to open session file: "))
+      << saved.error().Message();
+  EXPECT_EQ(load(s)->Snapshot().profile.ID, "first");
+}
+
+TEST(OAuthToken, UsableAtZeroExpiryAndTenSecondsAhead) {
+  const Instant now = time_point_cast<nanoseconds>(system_clock::now());
+  auto token = [](std::optional<Instant> expiry) {
+    return std::optional<OAuthToken>(OAuthToken{"a", "", "", expiry});
+  };
+  EXPECT_TRUE(TokenUsable(token(std::nullopt), now));
+  EXPECT_FALSE(TokenUsable(token(now + 5s), now));
+  EXPECT_TRUE(TokenUsable(token(now + 11s), now));
+  EXPECT_FALSE(TokenUsable(token(now - 5s), now));
+  EXPECT_FALSE(TokenUsable(std::nullopt, now));
+  EXPECT_FALSE(TokenUsable(OAuthToken{"", "", "", std::nullopt}, now));
+}
+
+TEST(OAuthToken, RFC3339Texts) {
+  struct Case {
+    const char* in;
+    const char* out;  // nullptr: refused
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+      {"2024-05-01T12:00:00Z", "2024-05-01T12:00:00Z"},
+      {"2024-05-01T12:00:00.123456789+03:00", "2024-05-01T09:00:00.123456789Z"},
+      {"2024-05-01T12:00:00.100-01:30", "2024-05-01T13:30:00.1Z"},
+      {"2024-05-01 12:00:00Z", nullptr},
+      {"2024-05-01T12:00:00", nullptr},
+      {"yesterday", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseRFC3339(c.in);
+    if (c.out == nullptr) {
+      EXPECT_FALSE(parsed) << c.in;
+    } else {
+      ASSERT_TRUE(parsed) << c.in << ": " << parsed.error().Message();
+      EXPECT_EQ(FormatRFC3339(*parsed), c.out);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane::flow

@@ -1,0 +1,109 @@
+#include "platform/data_protection.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/atomic_file.hpp"
+#include "platform/traits.hpp"
+#include "support/memory_key_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::platform {
+namespace {
+
+TEST(DataProtection, RoundTripAndPlainJsonPassThrough) {
+  auto store = std::make_shared<test::MemoryKeyStore>();
+  DataProtection protection(store);
+  const std::string plain = R"({"profile":{"access_token":"secret"}})";
+  auto sealed = protection.Protect(plain);
+  ASSERT_TRUE(sealed) << sealed.error().Message();
+  EXPECT_EQ(sealed->find("secret"), std::string::npos);
+  EXPECT_EQ(protection.Unprotect(*sealed).value(), plain);
+  EXPECT_EQ(protection.Unprotect("  \n{\"a\":1}").value(), "  \n{\"a\":1}");
+
+  // A fresh protector on the same store reads it; another user's key does not.
+  EXPECT_EQ(DataProtection(store).Unprotect(*sealed).value(), plain);
+  DataProtection stranger(std::make_shared<test::MemoryKeyStore>());
+  ASSERT_TRUE(stranger.Protect("{}"));
+  EXPECT_FALSE(stranger.Unprotect(*sealed));
+}
+
+TEST(DataProtection, RejectsDamagedAndForeignData) {
+  DataProtection protection(std::make_shared<test::MemoryKeyStore>());
+  auto sealed = protection.Protect("{}").value();
+  sealed[sealed.size() / 2] ^= 0x01;
+  EXPECT_FALSE(protection.Unprotect(sealed));
+  EXPECT_FALSE(protection.Unprotect("garbage that is not json"));
+  EXPECT_FALSE(protection.Unprotect(""));
+}
+
+TEST(DataProtection, UnreachableStoreIsReportedAsSuch) {
+  DataProtection protection(std::make_shared<test::MemoryKeyStore>(false));
+  auto sealed = protection.Protect("{}");
+  ASSERT_FALSE(sealed);
+  EXPECT_TRUE(sealed.error().Is<KeyStoreUnavailable>());
+}
+
+// Runs against the user's real Secret Service; the test script starts one.
+TEST(DataProtection, SecretServiceKeepsTheKey) {
+  auto store = SecretServiceKeyStore();
+  auto found = store->Lookup();
+  if (!found && found.error().Is<KeyStoreUnavailable>() &&
+      std::getenv("ORVANE_REQUIRE_KEYRING") == nullptr) {
+    GTEST_SKIP() << "no Secret Service: " << found.error().Message();
+  }
+  ASSERT_TRUE(found) << found.error().Message();
+  auto sealed = DataProtection(store).Protect(R"({"k":"v"})");
+  ASSERT_TRUE(sealed) << sealed.error().Message();
+  // A new protector must find the same key in the service.
+  EXPECT_EQ(DataProtection(SecretServiceKeyStore()).Unprotect(*sealed).value(), R"({"k":"v"})");
+}
+
+TEST(AtomicFile, ReplacesWholeFileOwnerOnly) {
+  test::TempDir dir;
+  const auto file = dir / "sess.json";
+  test::WriteFile(file, "old");
+  ::umask(0);
+  ASSERT_TRUE(ReplaceFileAtomically(file, "new content", 0600));
+  ::umask(022);
+  EXPECT_EQ(test::ReadFile(file), "new content");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+      << "no temporary file left";
+}
+
+TEST(AtomicFile, FailuresLeaveNothingHalfWritten) {
+  test::TempDir dir;
+  auto missing = ReplaceFileAtomically(dir / "no-such-folder" / "f", "x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(*missing.error().Find<AtomicWriteStage>(), AtomicWriteStage::Create);
+
+  // The final rename fails (a folder stands at the target): the folder is
+  // untouched and the temporary file is gone.
+  std::filesystem::create_directories(dir / "target" / "inner");
+  auto blocked = ReplaceFileAtomically(dir / "target", "x");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(*blocked.error().Find<AtomicWriteStage>(), AtomicWriteStage::Write);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "target" / "inner"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(PlatformTraits, WindowsAndLinuxLiterals) {
+  const auto w = PlatformTraits::Windows();
+  const auto l = PlatformTraits::Linux();
+  EXPECT_EQ(w.osName, "windows");
+  EXPECT_EQ(w.javaProgram, "bin/java.exe");
+  EXPECT_EQ(w.classPathSeparator, ";");
+  EXPECT_EQ(w.updatePlatform, "Windows");
+  EXPECT_EQ(l.osName, "linux");
+  EXPECT_EQ(l.javaProgram, "bin/java");
+  EXPECT_EQ(l.classPathSeparator, ":");
+  EXPECT_EQ(PlatformTraits::Current().osName, "linux");
+}
+
+}  // namespace
+}  // namespace orvane::platform

@@ -1,0 +1,29 @@
+// What the launch panel shows for the selected modpack.
+import type { Progress, ServerInfo } from "./records";
+
+export type LaunchPanel = "ready" | "running" | "validating" | "progress" | "error";
+
+export function launchPanelFor(current: ServerInfo | null | undefined): LaunchPanel {
+  if (!current) return "ready";
+  switch (current.state ?? "") {
+    case "":
+    case "ready":
+      return "ready";
+    case "running":
+      return "running";
+    case "validating":
+      return "validating";
+    case "error":
+      return "error";
+    default:
+      return "progress";
+  }
+}
+
+// Percentage of the download, halves rounded up; nothing known yet is 0 %.
+export function progressPercent(progress: Progress | null | undefined): number {
+  const done = Math.max(0, progress?.downloaded_bytes ?? 0);
+  const total = progress?.total_bytes ?? 0;
+  if (!(total > 0)) return 0;
+  return Math.min(100, Math.floor((done * 100) / total + 0.5));
+}

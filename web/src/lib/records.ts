@@ -1,0 +1,87 @@
+// The state records as the page reads them. Every key may be missing or
+// null: the page draws what it gets.
+
+export interface EnvironmentInfo {
+  buildType?: string;
+  platform?: string;
+  arch?: string;
+}
+
+export interface OAuthToken {
+  access_token?: string;
+  token_type?: string;
+  refresh_token?: string;
+  expiry?: string;
+}
+
+export interface Profile {
+  id?: string;
+  name?: string;
+  access_token?: string;
+  ms_token?: OAuthToken | null;
+}
+
+export interface Session {
+  profile?: Profile | null;
+  last_error?: unknown;
+  first_run?: boolean;
+}
+
+export interface Progress {
+  downloaded_bytes?: number;
+  total_bytes?: number;
+}
+
+export interface ModpackVersions {
+  minecraft?: string;
+  modpack?: string;
+  loader?: string;
+}
+
+export interface ModpackInfo {
+  id?: string;
+  logo?: string;
+  name?: string;
+  description?: string;
+  versions?: ModpackVersions | null;
+  kind?: number;
+}
+
+export interface ServerInfo {
+  modpack?: ModpackInfo | null;
+  // "", "validating", "downloading", "ready", "running", or "error"
+  state?: string;
+  progress?: Progress | null;
+  // Short reason shown with the "error" state.
+  error?: string | null;
+}
+
+export interface Server {
+  show_servers_selector?: boolean;
+  is_loading?: boolean;
+  list?: ModpackInfo[] | null;
+  current?: ServerInfo | null;
+}
+
+export interface ServerStatus {
+  online?: boolean;
+  players?: string[] | null;
+}
+
+export interface BootstrapState {
+  component?: string;
+  session?: Session | null;
+  env?: EnvironmentInfo | null;
+  popup?: string | null;
+  login_redirect?: string | null;
+}
+
+export interface LoggedInState {
+  component?: string;
+  state?: BootstrapState | null;
+  server?: Server | null;
+  popup?: string | null;
+  server_status?: ServerStatus | null;
+}
+
+export type StateObject = { component?: unknown; [key: string]: unknown };

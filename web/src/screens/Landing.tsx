@@ -1,0 +1,136 @@
+// The landing screen of a signed-in player: logo and account at the top,
+// server status, news toggle and launch panel at the bottom, news panel.
+import { useEffect, useState } from "preact/hooks";
+import avatarFallback from "../assets/avatar.png";
+import logo from "../assets/logo.png";
+import logoText from "../assets/logo_text.png";
+import { community, headRender, userPage } from "../lib/community";
+import type { Server, ServerStatus, Session } from "../lib/records";
+import { useServices } from "./context";
+import { LaunchPanel } from "./LaunchPanel";
+import { NewsPanel } from "./NewsPanel";
+import { ServerStatusView } from "./ServerStatus";
+
+interface Props {
+  session: Session;
+  server?: Server | null;
+  server_status?: ServerStatus | null;
+}
+
+function Logo() {
+  const { t } = useServices();
+  return (
+    <div id="logo_container">
+      <a class="navbar-brand" href={community.website}>
+        <div class="navbar-brand-image">
+          <img class="logoSeal" src={logo} alt="" />
+          <img class="logoText" src={logoText} alt="" />
+          <div id="updateAvailableTooltip">{t("Update Available")}</div>
+        </div>
+      </a>
+    </div>
+  );
+}
+
+function UserContent({ session }: { session: Session }) {
+  const name = session.profile?.name ?? "";
+  const id = session.profile?.id ?? "";
+  const page = userPage(name);
+  const avatar = id ? `url("${headRender(id)}"), url("${avatarFallback}")` : `url("${avatarFallback}")`;
+  return (
+    <div id="user_content">
+      <div id="user_text">
+        <a href={page}>{name}</a>
+      </div>
+      <a href={page} class="avatarLink">
+        <div id="avatarContainer" style={{ "--avatar": avatar }}>
+          <div id="avatarOverlay">
+            <i class="fa-solid fa-up-right-from-square" />
+          </div>
+        </div>
+      </a>
+    </div>
+  );
+}
+
+function Media() {
+  const { t } = useServices();
+  const links = [
+    { id: "linkURL", href: community.website, tip: t("Website"), icon: "fa-solid fa-link" },
+    { id: "discordURL", href: community.discord, tip: "Discord", icon: "fa-brands fa-discord" },
+    { id: "twitchURL", href: community.twitch, tip: "Twitch", icon: "fa-brands fa-twitch" },
+    { id: "youtubeURL", href: community.youtube, tip: "YouTube", icon: "fa-brands fa-youtube" },
+  ];
+  return (
+    <div id="mediaContent">
+      <div id="internalMedia">
+        <div id="settingsMediaContainer">
+          <button id="settingsMediaButton" class="mediaButton" tabIndex={-1}>
+            <i class="fa-solid fa-gear" />
+            <span id="settingsTooltip">{t("Settings")}</span>
+          </button>
+        </div>
+      </div>
+      <div id="mediaDivider" />
+      <div id="externalMedia">
+        {links.map((link) => (
+          <a id={link.id} class="mediaURL tooltip" href={link.href} key={link.id}>
+            <span class="tooltiptext">{link.tip}</span>
+            <i class={link.icon} />
+          </a>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+export function Landing({ session, server, server_status }: Props) {
+  const { app, t } = useServices();
+  const [newsOpen, setNewsOpen] = useState(false);
+  const [news, setNews] = useState("");
+
+  useEffect(() => {
+    let live = true;
+    app
+      .GetNews()
+      .then((fragment) => {
+        if (live && typeof fragment === "string") setNews(fragment);
+      })
+      .catch((error) => console.warn("news not loaded", error));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  return (
+    <div id="landingContainer" class={newsOpen ? "newsOpen" : undefined}>
+      <div id="upper">
+        <div class="left">
+          <Logo />
+        </div>
+        <div class="content" />
+        <div class="right">
+          <div id="rightContainer">
+            <UserContent session={session} />
+            <Media />
+          </div>
+        </div>
+      </div>
+      <NewsPanel fragment={news} />
+      <div id="lower">
+        <div class="left">
+          <ServerStatusView status={server_status} />
+        </div>
+        <div class="center">
+          <button id="newsButton" onClick={() => setNewsOpen(!newsOpen)}>
+            <i class="fa-solid fa-chevron-up" />
+            <span id="newsButtonText">{t(newsOpen ? "Back" : "News")}</span>
+          </button>
+        </div>
+        <div class="right">
+          <LaunchPanel current={server?.current} />
+        </div>
+      </div>
+    </div>
+  );
+}

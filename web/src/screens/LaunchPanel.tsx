@@ -1,0 +1,82 @@
+// The launch panel at the lower right: Play and the modpack, preparation
+// progress, or a failed preparation with Retry.
+import { launchPanelFor, progressPercent } from "../lib/launch";
+import type { ServerInfo } from "../lib/records";
+import { act, useServices } from "./context";
+import { WhitelistHelp } from "./WhitelistHelp";
+
+function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert: boolean }) {
+  const { app, t } = useServices();
+  const name = current?.modpack?.name;
+  return (
+    <button
+      id="server_selection_button"
+      class={"bot_label" + (inert ? " inert" : "")}
+      onClick={inert ? undefined : () => act(app.OpenServerSelector())}
+    >
+      {name ? name : t("No Modpack Selected")} <i class="fa-solid fa-angle-right" />
+    </button>
+  );
+}
+
+export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
+  const { app, t } = useServices();
+  const panel = launchPanelFor(current);
+
+  if (panel === "progress") {
+    const percent = progressPercent(current?.progress);
+    return (
+      <div id="launch_details">
+        <div id="launch_details_left">
+          <span id="launch_progress_label">{percent}%</span>
+          <span class="bot_divider" />
+          <span class="bot_label">{t("Downloading Assets")}</span>
+        </div>
+        <div id="launch_details_right">
+          <progress id="launch_progress" value={percent} max={100} />
+          <div id="launch_details_text" class="bot_label">
+            {t("Please wait")}...
+          </div>
+        </div>
+      </div>
+    );
+  }
+
+  if (panel === "error") {
+    const id = current?.modpack?.id ?? "";
+    const message = current?.error ?? "";
+    return (
+      <div id="launch_content" class="launch_error">
+        <div id="launch_error_text" title={message}>
+          <div class="bot_label launch_error_title">
+            <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
+          </div>
+          <div id="launch_error_message">{message}</div>
+        </div>
+        <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
+          <i class="fa-solid fa-rotate-right" /> {t("Retry")}
+        </button>
+        <span class="bot_divider" />
+        <ModpackButton current={current} inert={false} />
+      </div>
+    );
+  }
+
+  const label = panel === "running" ? "Playing" : panel === "validating" ? "Validating" : "Play";
+  const enabled = panel === "ready" && current?.state === "ready";
+  return (
+    <div id="launch_content">
+      {panel !== "validating" && <WhitelistHelp />}
+      <button
+        id="launch_button"
+        class="btn btn-orvane btn-invert btn-play"
+        disabled={!enabled}
+        onClick={() => act(app.RunGame())}
+      >
+        {t(label)}
+      </button>
+      <span class="bot_divider" />
+      <ModpackButton current={current} inert={panel !== "ready"} />
+    </div>
+  );
+}

@@ -1,0 +1,90 @@
+import i18next from "i18next";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { setupTranslation } from "../src/i18n/setup";
+import { en, ru, ua } from "../src/i18n/texts";
+
+function preferLanguages(languages: string[]) {
+  Object.defineProperty(window.navigator, "languages", { value: languages, configurable: true });
+  Object.defineProperty(window.navigator, "language", { value: languages[0], configurable: true });
+}
+
+function setQuery(query: string) {
+  window.history.replaceState(null, "", `/${query}`);
+}
+
+async function chosenLanguage() {
+  const instance = await setupTranslation(i18next.createInstance());
+  return instance.language;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  document.cookie = "i18next=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/";
+  document.documentElement.lang = "en";
+  setQuery("");
+});
+
+afterEach(() => {
+  preferLanguages(["en-US", "en"]);
+});
+
+describe("language choice", () => {
+  const cases: { name: string; preferred: string[]; stored?: string; query?: string; want: string }[] = [
+    { name: "uk-UA and uk are not ua", preferred: ["uk-UA", "uk"], want: "en" },
+    { name: "ru-RU then ru", preferred: ["ru-RU", "ru"], want: "ru" },
+    { name: "a sole ru-RU", preferred: ["ru-RU"], want: "en" },
+    { name: "exactly ua", preferred: ["ua"], want: "ua" },
+    { name: "stored ru wins over preferences", preferred: ["ua", "en"], stored: "ru", want: "ru" },
+    { name: "lng query parameter first", preferred: ["ru"], stored: "ru", query: "?token=x&lng=ua", want: "ua" },
+    { name: "unsupported lng=de", preferred: ["de-DE", "de"], query: "?lng=de", want: "en" },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      preferLanguages(c.preferred);
+      if (c.stored) localStorage.setItem("i18nextLng", c.stored);
+      setQuery(c.query ?? "");
+      expect(await chosenLanguage()).toBe(c.want);
+    });
+  }
+
+  it("remembers the chosen language for the next load", async () => {
+    preferLanguages(["ru-RU", "ru"]);
+    await chosenLanguage();
+    expect(localStorage.getItem("i18nextLng")).toBe("ru");
+    preferLanguages(["en-US", "en"]);
+    expect(await chosenLanguage()).toBe("ru");
+  });
+});
+
+describe("texts", () => {
+  it("has the same keys in every language", () => {
+    expect(Object.keys(ru).sort()).toEqual(Object.keys(en).sort());
+    expect(Object.keys(ua).sort()).toEqual(Object.keys(en).sort());
+  });
+
+  it("translates Play, leaves untabled keys as written and falls back to English", async () => {
+    const t = async (lng: string) => {
+      localStorage.clear();
+      setQuery(`?lng=${lng}`);
+      return setupTranslation(i18next.createInstance());
+    };
+    const english = await t("en");
+    const russian = await t("ru");
+    const ukrainian = await t("ua");
+    const other = await t("de");
+    expect([english.t("Play"), russian.t("Play"), ukrainian.t("Play"), other.t("Play")]).toEqual([
+      "Play",
+      "Играть",
+      "Грати",
+      "Play",
+    ]);
+    expect(russian.t("Online")).toBe("Online");
+    expect(ukrainian.t("Available Servers")).toBe("Available Servers");
+    expect(
+      english.t("The launcher was successfully updated to new version. To apply new changes it should be restarted"),
+    ).toBe("Launcher was successfully updated to new version. To apply changes it should be restarted");
+    expect(english.t("No Modpack Selected")).toBe("Select a modpack");
+    expect(russian.t("Validating")).toBe("Проверка...");
+  });
+});

@@ -1,0 +1,313 @@
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import i18next from "i18next";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { setupTranslation } from "../src/i18n/setup";
+import { installKeySuppression } from "../src/lib/keys";
+import { installLinkInterception } from "../src/lib/links";
+import type { StateObject } from "../src/lib/records";
+import { Services, type PageServices } from "../src/screens/context";
+import { Screen } from "../src/screens/table";
+
+let t: (key: string) => string = (key) => key;
+beforeAll(async () => {
+  window.history.replaceState(null, "", "/?lng=en");
+  const i18n = await setupTranslation(i18next.createInstance());
+  t = (key) => i18n.t(key);
+});
+
+const cleanups: (() => void)[] = [];
+afterEach(() => {
+  cleanup();
+  cleanups.splice(0).forEach((f) => f());
+  vi.restoreAllMocks();
+});
+
+function services(news = "") {
+  const ok = () => vi.fn(() => Promise.resolve(null));
+  const app = {
+    State: ok(),
+    JSReady: ok(),
+    SelfUpdate: ok(),
+    Continue: ok(),
+    RestartSelf: ok(),
+    LoginMicrosoft: ok(),
+    GetNews: vi.fn(() => Promise.resolve(news)),
+    RunGame: ok(),
+    OpenServerSelector: ok(),
+    CloseServerSelector: ok(),
+    SelectServer: vi.fn((_id: string) => Promise.resolve(null)),
+  };
+  const runtime = { windowMinimise: ok(), windowToggleMaximise: ok(), quit: ok() };
+  return { app, runtime, navigate: vi.fn(), t: (key: string) => t(key) };
+}
+
+function draw(state: StateObject, s = services()) {
+  const view = (next: StateObject) => (
+    <Services.Provider value={s as unknown as PageServices}>
+      <Screen state={next} />
+    </Services.Provider>
+  );
+  const result = render(view(state));
+  return { ...result, s, redraw: (next: StateObject) => result.rerender(view(next)) };
+}
+
+const env = { buildType: "dev", platform: "linux", arch: "amd64" };
+const session = { profile: { id: "abc", name: "Stellaria", access_token: "x" }, first_run: false };
+const fabric = { id: "fabric", name: "Orvane Adventure", description: "Fabric pack", versions: { minecraft: "1.20.1", modpack: "2.4.0" }, kind: 2 };
+const vanilla = { id: "vanilla", name: "Classic", versions: { minecraft: "1.20.1" } };
+
+function loggedIn(server: object = {}, extra: object = {}): StateObject {
+  return {
+    component: "LoggedIn",
+    state: { component: "Bootstrap", session, env, popup: null },
+    server: { show_servers_selector: false, is_loading: false, list: null, current: null, ...server },
+    popup: null,
+    server_status: { online: false, players: null },
+    ...extra,
+  };
+}
+
+const byId = (id: string) => document.getElementById(id);
+
+describe("window frame", () => {
+  it("draws the frame bar with its buttons everywhere but on darwin", () => {
+    for (const platform of ["windows", "linux"]) {
+      const { s, unmount } = draw({ component: "Bootstrap", env: { platform }, popup: null });
+      expect(byId("frameBar")?.classList.contains("app-drag")).toBe(true);
+      expect(byId("titebar")).toBeNull();
+      expect(byId("frameTitleText")?.textContent).toBe(" Orvane");
+      fireEvent.click(byId("frameButton_minimize")!);
+      fireEvent.click(byId("frameButton_restoredown")!);
+      fireEvent.click(byId("frameButton_close")!);
+      expect(s.runtime.windowMinimise).toHaveBeenCalledTimes(1);
+      expect(s.runtime.windowToggleMaximise).toHaveBeenCalledTimes(1);
+      expect(s.runtime.quit).toHaveBeenCalledTimes(1);
+      for (const id of ["frameButton_minimize", "frameButton_restoredown", "frameButton_close"])
+        expect(byId(id)?.getAttribute("tabindex")).toBe("-1");
+      unmount();
+    }
+    draw({ component: "Bootstrap", env: { platform: "darwin" }, popup: null });
+    expect(byId("titebar")?.classList.contains("app-drag")).toBe(true);
+    expect(byId("frameBar")).toBeNull();
+  });
+});
+
+describe("bootstrap and logged-out screens", () => {
+  it("welcome continues; the update notice replaces any screen and restarts", () => {
+    const { s, redraw } = draw({ component: "Bootstrap", session, env, popup: null });
+    expect(byId("welcomeDescription")?.textContent).toMatch(/^Welcome to world filled/);
+    fireEvent.click(byId("welcomeButton")!);
+    expect(s.app.Continue).toHaveBeenCalledTimes(1);
+
+    redraw({ component: "Bootstrap", session, env, popup: "updated" });
+    expect(byId("welcomeButton")).toBeNull();
+    expect(byId("overlayDesc")?.textContent).toBe(
+      "Launcher was successfully updated to new version. To apply changes it should be restarted",
+    );
+    fireEvent.click(screen.getByText("Restart"));
+    expect(s.app.RestartSelf).toHaveBeenCalledTimes(1);
+
+    redraw(loggedIn({}, { popup: "updated" }));
+    expect(byId("overlayTitle")).not.toBeNull();
+    expect(byId("landingContainer")).toBeNull();
+    expect(byId("frameBar")).not.toBeNull();
+  });
+
+  it("signs in and follows each new sign-in address once", () => {
+    const state = (login_redirect: string | null) => ({ component: "LoggedOut", session: null, env, popup: null, login_redirect });
+    const { s, redraw } = draw(state(null));
+    fireEvent.click(byId("loginOptionMicrosoft")!);
+    expect(s.app.LoginMicrosoft).toHaveBeenCalledTimes(1);
+    expect(byId("loginOptionMicrosoft")?.textContent).toContain("Login with Microsoft");
+    expect(s.navigate).not.toHaveBeenCalled();
+
+    redraw(state("https://login.example/a"));
+    redraw(state("https://login.example/a"));
+    expect(s.navigate.mock.calls).toEqual([["https://login.example/a"]]);
+    redraw(state("https://login.example/b"));
+    expect(s.navigate.mock.calls).toEqual([["https://login.example/a"], ["https://login.example/b"]]);
+  });
+
+  it("navigates when the first drawing already carries an address", () => {
+    const { s } = draw({ component: "LoggedOut", env, popup: null, login_redirect: "https://login.example/first" });
+    expect(s.navigate).toHaveBeenCalledWith("https://login.example/first");
+  });
+
+  it("a state naming no screen draws nothing, one with a null session draws nothing at all", () => {
+    const { container, redraw } = draw({ component: "Elsewhere" });
+    expect(container.innerHTML).toBe("");
+    redraw({ ...loggedIn(), state: { session: null, env } });
+    expect(container.innerHTML).toBe("");
+  });
+});
+
+describe("launch panel", () => {
+  const current = (state: string, extra: object = {}) => ({ modpack: fabric, state, progress: { downloaded_bytes: 0, total_bytes: 0 }, ...extra });
+  const play = () => byId("launch_button") as HTMLButtonElement | null;
+  const modpackButton = () => byId("server_selection_button")!;
+
+  it("without a modpack: Play disabled, the modpack button asks for one and opens the selector", () => {
+    const { s } = draw(loggedIn());
+    expect(play()?.disabled).toBe(true);
+    expect(modpackButton().textContent?.trim()).toBe("Select a modpack");
+    fireEvent.click(modpackButton());
+    expect(s.app.OpenServerSelector).toHaveBeenCalledTimes(1);
+    expect(byId("whitelist_warning")).not.toBeNull();
+  });
+
+  it("shows each state of the selected modpack", () => {
+    const { s, redraw } = draw(loggedIn({ current: current("") }));
+    expect(play()?.disabled).toBe(true);
+    expect(modpackButton().textContent?.trim()).toBe("Orvane Adventure");
+
+    redraw(loggedIn({ current: current("ready") }));
+    expect(play()?.disabled).toBe(false);
+    fireEvent.click(play()!);
+    expect(s.app.RunGame).toHaveBeenCalledTimes(1);
+
+    redraw(loggedIn({ current: current("running") }));
+    expect(play()?.textContent).toBe("Playing");
+    expect(play()?.disabled).toBe(true);
+    fireEvent.click(modpackButton());
+    expect(s.app.OpenServerSelector).not.toHaveBeenCalled();
+
+    redraw(loggedIn({ current: current("validating") }));
+    expect(play()?.textContent).toBe("Validating");
+    expect(play()?.disabled).toBe(true);
+    expect(byId("whitelist_warning")).toBeNull();
+    fireEvent.click(modpackButton());
+    expect(s.app.OpenServerSelector).not.toHaveBeenCalled();
+
+    redraw(loggedIn({ current: current("downloading", { progress: { downloaded_bytes: 512, total_bytes: 1024 } }) }));
+    expect(byId("launch_progress_label")?.textContent).toBe("50%");
+    expect((byId("launch_progress") as HTMLProgressElement).value).toBe(50);
+    expect(byId("launch_details_text")?.textContent).toBe("Please wait...");
+    expect(play()).toBeNull();
+
+    redraw(loggedIn({ current: current("downloading", { progress: { downloaded_bytes: 0, total_bytes: 0 } }) }));
+    expect(byId("launch_progress_label")?.textContent).toBe("0%");
+  });
+
+  it("a failed preparation shows its reason, retries the same modpack and keeps the selector reachable", () => {
+    const { s } = draw(loggedIn({ current: current("error", { error: "unable to download asm-9.5.jar: status 500" }) }));
+    expect(byId("launch_error_message")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    fireEvent.click(byId("launch_retry")!);
+    expect(s.app.SelectServer).toHaveBeenCalledWith("fabric");
+    fireEvent.click(modpackButton());
+    expect(s.app.OpenServerSelector).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("server status", () => {
+  it("shows online with the player count, or offline whatever the players", () => {
+    const { redraw } = draw(loggedIn({}, { server_status: { online: true, players: ["a", "b", "c"] } }));
+    const status = () => byId("player_count")!;
+    expect(status().querySelector(".fa-circle-check.color_online")).not.toBeNull();
+    expect(status().textContent).toBe(" Online: 3");
+    expect(byId("landingPlayerLabel")?.textContent).toBe("Server");
+
+    redraw(loggedIn({}, { server_status: { online: true, players: null } }));
+    expect(status().textContent).toBe(" Online: 0");
+
+    redraw(loggedIn({}, { server_status: { online: false, players: ["a", "b"] } }));
+    expect(status().querySelector(".fa-circle-xmark.color_offline")).not.toBeNull();
+    expect(status().textContent).toBe(" Offline");
+  });
+});
+
+describe("modpack selector", () => {
+  it("spins while loading, highlights a pick and selects it", () => {
+    const { s, redraw } = draw(loggedIn({ show_servers_selector: true, is_loading: true }));
+    expect(byId("main")?.classList.contains("overlay_blank")).toBe(true);
+    expect(byId("overlayContainer")?.classList.contains("enabled")).toBe(true);
+    expect(byId("serverSelectHeader")?.textContent).toBe("Available Servers");
+    expect(document.querySelector("#serverSelectList .loading")).not.toBeNull();
+    const select = () => byId("serverSelectConfirm") as HTMLButtonElement;
+    expect(select().disabled).toBe(true);
+
+    redraw(loggedIn({ show_servers_selector: true, is_loading: false, list: [vanilla, fabric, { name: "No id" }] }));
+    const entries = document.querySelectorAll(".serverListing");
+    expect([...entries].map((e) => e.querySelector(".serverListingName")?.textContent)).toEqual(["Classic", "Orvane Adventure", "No id"]);
+    expect(entries[1].querySelector(".serverListingVersion")?.textContent).toBe("1.20.1");
+    expect(entries[1].querySelector(".serverListingRevision")?.textContent).toBe("2.4.0");
+    expect(entries[1].querySelector("img")?.getAttribute("alt")).toBe("server-logo");
+    expect(select().disabled).toBe(true);
+
+    fireEvent.click(entries[2]);
+    expect(select().disabled).toBe(true);
+    fireEvent.click(entries[1]);
+    expect(entries[1].classList.contains("selected")).toBe(true);
+    expect(entries[0].classList.contains("selected")).toBe(false);
+    expect(select().disabled).toBe(false);
+    fireEvent.click(select());
+    expect(s.app.SelectServer).toHaveBeenCalledWith("fabric");
+
+    fireEvent.click(byId("serverSelectCancel")!);
+    expect(s.app.CloseServerSelector).toHaveBeenCalledTimes(1);
+
+    // Closed and opened again: the highlight starts empty.
+    redraw(loggedIn({ show_servers_selector: false, list: [vanilla, fabric] }));
+    expect(byId("overlayContainer")?.classList.contains("enabled")).toBe(false);
+    redraw(loggedIn({ show_servers_selector: true, list: [vanilla, fabric] }));
+    expect(document.querySelector(".serverListing.selected")).toBeNull();
+  });
+
+  it("takes Escape as Cancel and Enter as Select", () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    cleanups.push(installKeySuppression(document.body, () => {}));
+    const { s } = draw(loggedIn({ show_servers_selector: true, list: [vanilla, fabric] }));
+    const key = (k: string) => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
+    key("Enter");
+    expect(s.app.SelectServer).not.toHaveBeenCalled();
+    fireEvent.click(document.querySelectorAll(".serverListing")[0]);
+    key("Enter");
+    expect(s.app.SelectServer).toHaveBeenCalledWith("vanilla");
+    key("Escape");
+    expect(s.app.CloseServerSelector).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("landing screen", () => {
+  it("asks for the news once, sanitises it and toggles the panel", async () => {
+    const fragment = `<div class="news_block"><h3 class="news_block_title">Season Four</h3>
+      <script>window.__newsScript = true</script>
+      <img src="x" onerror="window.__newsHandler = true"><a href="https://orvane.example/n" onclick="window.__newsClick = true">more</a></div>`;
+    const s = services(fragment);
+    const { redraw } = draw(loggedIn(), s);
+    await waitFor(() => expect(byId("news-root")?.textContent).toContain("Season Four"));
+    const root = byId("news-root")!;
+    expect(root.querySelector("script")).toBeNull();
+    expect(root.querySelector("[onerror]")).toBeNull();
+    expect(root.querySelector("[onclick]")).toBeNull();
+    await new Promise((r) => setTimeout(r, 20));
+    const w = window as unknown as Record<string, unknown>;
+    expect(w.__newsScript).toBeUndefined();
+    expect(w.__newsHandler).toBeUndefined();
+
+    expect(byId("newsButtonText")?.textContent).toBe("News");
+    fireEvent.click(byId("newsButton")!);
+    expect(byId("newsButtonText")?.textContent).toBe("Back");
+    expect(byId("landingContainer")?.classList.contains("newsOpen")).toBe(true);
+
+    // A new state redraws the landing screen but keeps its news.
+    redraw(loggedIn({ current: { modpack: fabric, state: "ready" } }));
+    expect(byId("newsButtonText")?.textContent).toBe("Back");
+    expect(s.app.GetNews).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows the player and sends their page to the system browser", () => {
+    const open = vi.fn();
+    cleanups.push(installLinkInterception(document.body, open));
+    draw(loggedIn());
+    const name = byId("user_text")!.querySelector("a")!;
+    expect(name.textContent).toBe("Stellaria");
+    const clicked = new MouseEvent("click", { bubbles: true, cancelable: true });
+    name.dispatchEvent(clicked);
+    expect(clicked.defaultPrevented).toBe(true);
+    expect(open).toHaveBeenCalledWith(expect.stringMatching(/^https:\/\/.+\/user\/Stellaria$/));
+    fireEvent.click(byId("avatarOverlay")!);
+    expect(open).toHaveBeenCalledTimes(2);
+    expect(byId("avatarContainer")?.getAttribute("style")).toContain("/renders/head/abc");
+    for (const id of ["linkURL", "discordURL", "twitchURL", "youtubeURL"]) expect(byId(id)?.classList.contains("mediaURL")).toBe(true);
+  });
+});
