@@ -509,6 +509,8 @@ Result<> IdentityServices::Start() {
                   Entry{&m.xsts, config_.XstsPort, &m.xstsPort, "XSTS"},
                   Entry{&m.game, config_.GameServicesPort, &m.gamePort, "game services"}}) {
     e.server->new_task_queue = [] { return new httplib::ThreadPool(4); };
+    // One request per connection: a stop then never waits for idle ones.
+    e.server->set_keep_alive_max_count(1);
     if (e.wanted == 0) {
       *e.port = e.server->bind_to_any_port(kHost);
     } else if (e.server->bind_to_port(kHost, e.wanted)) {
@@ -585,9 +587,9 @@ void IdentityServices::ReleaseProfile() {
   impl_->held.notify_all();
 }
 
-bool IdentityServices::WaitProfileHeld(std::chrono::milliseconds timeout) {
+bool IdentityServices::WaitProfileHeld(int count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mu);
-  return impl_->held.wait_for(lock, timeout, [&] { return impl_->profilesHeld > 0; });
+  return impl_->held.wait_for(lock, timeout, [&] { return impl_->profilesHeld >= count; });
 }
 
 std::vector<Received> IdentityServices::Requests() const {

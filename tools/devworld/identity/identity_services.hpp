@@ -97,8 +97,8 @@ class IdentityServices {
   // while a sign-in is in the middle of its token chain.
   void HoldProfile();
   void ReleaseProfile();
-  // True once a profile request waits, false after `timeout`.
-  bool WaitProfileHeld(std::chrono::milliseconds timeout);
+  // True once `count` profile requests wait, false after `timeout`.
+  bool WaitProfileHeld(int count, std::chrono::milliseconds timeout);
 
   std::vector<Received> Requests() const;
   // Every code, verifier and token that passed through the services.
