@@ -2,10 +2,10 @@
 // answers to each kind of request, loopback-only listening and shutdown.
 #include "auth/msauth.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <mutex>
 #include <regex>
@@ -51,12 +51,12 @@ class RedirectServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(world.Start());
-    auto created = MsAuth::New(world.IdentityBase(), world.Config().ClientID,
-                               [this](std::optional<flow::OAuthToken> t, std::optional<Error> e) {
-                                 std::lock_guard lock(mu);
-                                 outcomes.push_back(
-                                     {std::move(t), e ? std::optional(e->Message()) : std::nullopt});
-                               });
+    auto created = MsAuth::New(
+        world.IdentityBase(), world.Config().ClientID,
+        [this](std::optional<flow::OAuthToken> t, std::optional<Error> e) {
+          std::lock_guard lock(mu);
+          outcomes.push_back({std::move(t), e ? std::optional(e->Message()) : std::nullopt});
+        });
     ASSERT_TRUE(created);
     auth = std::move(*created);
     ASSERT_TRUE(auth->StartServer(ctx));
@@ -185,7 +185,8 @@ TEST_F(RedirectServer, ExchangesTheCodeWithTheVerifierAndAnswersNoContent) {
   EXPECT_EQ(form["grant_type"], "authorization_code");
   EXPECT_EQ(form["client_id"], world.Config().ClientID);
   EXPECT_EQ(form["redirect_uri"], local("/"));
-  EXPECT_EQ(CodeChallengeS256(form["code_verifier"]), QueryOf(auth->GetAuthURL())["code_challenge"]);
+  EXPECT_EQ(CodeChallengeS256(form["code_verifier"]),
+            QueryOf(auth->GetAuthURL())["code_challenge"]);
 }
 
 TEST_F(RedirectServer, ShutdownClosesTheListener) {

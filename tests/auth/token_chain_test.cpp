@@ -29,9 +29,9 @@ class TokenChain : public ::testing::Test {
   flow::OAuthToken msToken(std::optional<std::chrono::seconds> expiresIn = 1h) {
     flow::OAuthToken t{world.IssueMicrosoftToken(), "bearer", "refresh", std::nullopt};
     if (expiresIn)
-      t.Expiry = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                     std::chrono::system_clock::now()) +
-                 *expiresIn;
+      t.Expiry =
+          std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+          *expiresIn;
     return t;
   }
 
@@ -89,9 +89,8 @@ TEST_F(TokenChain, EachFailureEndsTheChainWithItsMessage) {
     return b;
   };
   const std::vector<FailureCase> cases = {
-      {"user authentication fails", with([](Behaviour& b) {
-         b.userAuth = Behaviour::UserAuth::ServerError;
-       }),
+      {"user authentication fails",
+       with([](Behaviour& b) { b.userAuth = Behaviour::UserAuth::ServerError; }),
        "unable to get xblt: getXbltoken: response code is 500", 1},
       {"no user entry", with([](Behaviour& b) { b.userAuth = Behaviour::UserAuth::EmptyXui; }),
        "unable to login in xbox: no uhs", 2},
@@ -105,15 +104,13 @@ TEST_F(TokenChain, EachFailureEndsTheChainWithItsMessage) {
        "unable to get xsts: unknown xsts error; unable to deserialize: ", 2, true},
       {"XSTS status 500", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ServerError; }),
        "unable to get xsts: unable to get xsts token: response code is 500", 2},
-      {"Xbox login fails", with([](Behaviour& b) {
-         b.xboxLogin = Behaviour::XboxLogin::ServerError;
-       }),
+      {"Xbox login fails",
+       with([](Behaviour& b) { b.xboxLogin = Behaviour::XboxLogin::ServerError; }),
        "unable to login in xbox: unable to login in xbox: response code is 500", 3},
       {"no game profile", with([](Behaviour& b) { b.profile = Behaviour::Profile::NoProfile; }),
        "profile not found", 4},
-      {"profile answer not JSON", with([](Behaviour& b) {
-         b.profile = Behaviour::Profile::NotJSON;
-       }),
+      {"profile answer not JSON",
+       with([](Behaviour& b) { b.profile = Behaviour::Profile::NotJSON; }),
        "unable to deserialize response from mojang: ", 4, true},
   };
   for (const auto& c : cases) {
@@ -151,9 +148,9 @@ TEST_F(TokenChain, StatusErrorsStayFindableAndBadBodiesAreQuoted) {
 }
 
 TEST_F(TokenChain, AnUnusableTokenSendsNothing) {
-  for (auto token : {std::optional<flow::OAuthToken>{}, std::optional(msToken(-5s)),
-                     std::optional(msToken(5s)),
-                     std::optional(flow::OAuthToken{"", "bearer", "", std::nullopt})}) {
+  for (auto token :
+       {std::optional<flow::OAuthToken>{}, std::optional(msToken(-5s)), std::optional(msToken(5s)),
+        std::optional(flow::OAuthToken{"", "bearer", "", std::nullopt})}) {
     auto profile = RequestMojangProfile(world.LauncherSettings(), token);
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().Message(), "token is invalid");
