@@ -3,3 +3,5 @@
 set(ORVANE_APP_NAME "OrvaneLauncher" CACHE STRING "Name of the application folders")
 set(ORVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "Launcher version reported to the sync service")
 set(ORVANE_BUILD_TYPE_TEXT "dev" CACHE STRING "Build type reported to the page: production or dev")
+set(ORVANE_SYNC_TARGET "sync.orvane.example:29145" CACHE STRING "Address of the community's sync service")
+set(ORVANE_NEWS_SITE "https://orvane.example" CACHE STRING "The community website (news page and its images)")

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "app/settings.hpp"
 #include "flow/engine.hpp"
 #include "flow/services.hpp"
 #include "platform/data_protection.hpp"
@@ -21,8 +22,9 @@ namespace orvane::app {
 
 // What start-up needs that differs between the real program and tests.
 struct AppOptions {
+  Settings settings = Settings::Production();
   std::shared_ptr<platform::KeyStore> keyStore;  // the Secret Service by default
-  // Creates the sync-service client; none while the launcher has no sync service.
+  // Creates the sync-service client; a gRPC channel to settings.syncTarget by default.
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
   // Fills the flow's services once the folders are known (sign-in, modpacks, game).
   std::function<void(flow::Services&, const Context&)> wireServices;

@@ -35,7 +35,7 @@ class AppWorld : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     std::filesystem::create_directories(home / "cache");
     std::filesystem::create_directories(home / "config");
-    app = std::make_unique<App>(AppOptions{std::make_shared<test::MemoryKeyStore>(), {}, {}});
+    app = std::make_unique<App>(AppOptions{.keyStore = std::make_shared<test::MemoryKeyStore>()});
     engine = std::jthread([this] { app->startup(ctx, runtime); });
   }
   void TearDown() override {

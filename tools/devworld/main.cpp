@@ -1,16 +1,42 @@
 // orvane-devworld: starts the local demo world and serves until interrupted.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
 
-int main() {
+#include "sync/sync_server.hpp"
+#include "website/website.hpp"
+#include "world.hpp"
+
+int main(int argc, char** argv) {
+  std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--sync-root") == 0) syncRoot = argv[++i];
+  }
+
+  // Blocked before any server thread starts, so only sigwait sees them.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::puts("orvane-devworld ready");
-  std::fflush(stdout);
-  int received = 0;
-  sigwait(&signals, &received);
+
+  try {
+    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot});
+    if (!sync) {
+      std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
+      return 1;
+    }
+    orvane::devworld::Website website(orvane::devworld::kWebsitePort);
+
+    std::puts("orvane-devworld ready");
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvane-devworld: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

@@ -1,13 +1,16 @@
-// Fixed loopback addresses of the demo world's services, shared by the
-// devworld program, the demo builds of the launcher and the integration tests.
+// The demo world's loopback addresses; the ports are shared with the
+// launcher's demo settings.
 #pragma once
 
 #include <string>
 
+#include "app/demo_world.hpp"
+
 namespace orvane::devworld {
 
-inline constexpr const char* kHost = "127.0.0.1";
-inline constexpr int kSyncPort = 29145;
+using demo::kHost;
+using demo::kSyncPort;
+using demo::kWebsitePort;
 
 std::string BaseURL(int port);
 

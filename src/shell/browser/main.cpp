@@ -28,5 +28,9 @@ int main(int argc, char** argv) {
   config.environment = {ORVANE_BUILD_TYPE_TEXT,
                         orvane::platform::PlatformTraits::Current().shellPlatform, arch()};
   orvane::shell::BrowserShell shell(config);
-  return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), {}, argc, argv);
+  // The development launcher talks to the local demo world.
+  orvane::app::AppOptions options;
+  options.settings = orvane::app::Settings::Demo();
+  return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
+                                 argv);
 }

@@ -1,0 +1,132 @@
+// Brings a whole set of files up to date in parallel. Preparing a file tests
+// it on disk (hashing runs on every core, in the background); only missing or
+// wrong files become tasks. DownloadAll then fetches the tasks first in, first
+// out with n workers, reporting byte progress into the caller's queue.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/download_info.hpp"
+#include "util/channel.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::net {
+
+// Runs on a file's final path after it has been fetched and accepted.
+using PostProcess = std::function<void(const std::string& path)>;
+
+struct FailedDownload {
+  std::string URL;
+  std::string Path;
+  Error Err;
+};
+
+// Payload of DownloadAll's error: every file that could not be fetched.
+struct DownloadFailures {
+  std::vector<FailedDownload> Files;
+};
+
+// What preparation left to fetch.
+struct PreparedFiles {
+  std::size_t Files = 0;
+  std::int64_t TotalBytes = 0;
+};
+
+class DownloadScheduler {
+ public:
+  // `ctx` bounds everything the scheduler does; `relativeDir` is the base
+  // folder for Prepare.
+  DownloadScheduler(const Context& ctx, std::string relativeDir);
+  ~DownloadScheduler();
+  DownloadScheduler(const DownloadScheduler&) = delete;
+  DownloadScheduler& operator=(const DownloadScheduler&) = delete;
+
+  // Prepares `info` at relativeDir joined with info.Path(). A path that would
+  // leave the base folder (absolute, drive or volume prefix, or a ".."
+  // element) is refused with an error naming it, and nothing is queued.
+  Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);
+  // The same with `base` as the base folder.
+  Result<> PrepareAbsolute(const std::string& base, const DownloadInfo& info,
+                           PostProcess postProcess = nullptr);
+  // Queues the file for testing; it becomes a task when it is missing or its
+  // digest is wrong. A zero digest skips the file altogether. Returns at once
+  // (it blocks only while 1024 files wait to be tested) and never fails.
+  Result<> PrepareDownload(const std::string& url, const std::string& path, const Sha1Digest& sha1,
+                           std::int64_t size, PostProcess postProcess, Downloader downloader);
+
+  // Waits until every file prepared so far has been tested and returns what
+  // is left to fetch. DownloadAll does this itself.
+  PreparedFiles WaitPrepared();
+
+  // Where progress goes; call before DownloadAll. The queue must outlive
+  // DownloadAll; no record is sent to it after DownloadAll has returned.
+  void ListenProgress(Channel<Progress>& queue);
+
+  // Fetches every task with `n` workers and returns when all are settled.
+  // Each success sends one Progress record (in order, all before returning),
+  // so the last record equals TotalBytes exactly when every file succeeded.
+  // Fails with a DownloadFailures payload naming each file not fetched
+  // (including those left when the context ended). Runs once per scheduler.
+  Result<> DownloadAll(int n);
+
+  // Stops a scheduler without running it; pending tests are abandoned.
+  void Close();
+
+ private:
+  struct Task {
+    std::uint64_t seq = 0;
+    std::string url;
+    std::string path;
+    Sha1Digest sha1{};
+    std::int64_t size = 0;
+    Downloader downloader;
+    PostProcess postProcess;
+  };
+  enum class Phase { Preparing, Downloading, Finished };
+
+  Result<> prepareUnder(const std::string& base, const DownloadInfo& info, PostProcess postProcess);
+  void startTestersLocked();
+  void testerLoop();
+  void stopTesters();
+  void workerLoop(int id);
+  void download(int id, Task task);
+
+  Context ctx_;
+  const std::string relativeDir_;
+
+  std::mutex mu_;
+  std::condition_variable_any cv_;
+  Phase phase_ = Phase::Preparing;
+  std::uint64_t nextSeq_ = 0;
+  std::deque<Task> untested_;             // waiting for a tester
+  std::size_t testing_ = 0;               // taken by a tester, not yet settled
+  std::map<std::uint64_t, Task> needed_;  // tested and wrong, by order of preparing
+  std::deque<Task> tasks_;                // handed out to workers, first in first out
+  std::int64_t bytes_ = 0;
+  std::int64_t totalSize_ = 0;
+  std::deque<Progress> outbox_;  // progress records not yet sent
+  int workersLeft_ = 0;
+  std::vector<FailedDownload> failures_;
+  Channel<Progress>* progress_ = nullptr;
+  bool stopping_ = false;
+  std::vector<std::thread> testers_;  // started with the first file to test
+};
+
+// Creates a scheduler; the same as constructing one.
+std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
+                                                        std::string relativeDir);
+
+// Whether `path` stays inside its base folder when joined to it.
+bool StaysInside(std::string_view path);
+
+}  // namespace orvane::net

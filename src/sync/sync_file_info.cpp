@@ -1,0 +1,208 @@
+#include "sync/sync_file_info.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "util/log.hpp"
+
+namespace orvane::sync {
+
+namespace {
+
+constexpr mode_t kDirMode = 0755;
+constexpr mode_t kFileMode = 0666;
+
+// "op path: reason", the reason in lower case as the system's error texts read.
+Error sysError(std::string_view op, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return Errorf("{} {}: {}", op, path, reason);
+}
+
+// Creates `dir` and every missing ancestor with mode 0755.
+Result<> makeDirs(const std::filesystem::path& dir) {
+  if (dir.empty()) return {};
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Fail(sysError("mkdir", dir.string(), ENOTDIR));
+  }
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    if (auto made = makeDirs(dir.parent_path()); !made) return made;
+  }
+  if (::mkdir(dir.c_str(), kDirMode) != 0) {
+    const int err = errno;
+    // Made meanwhile by someone else: fine if it is a folder now.
+    if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return Fail(sysError("mkdir", dir.string(), err));
+  }
+  return {};
+}
+
+// The target file while it is written; closed exactly once.
+class targetFile {
+ public:
+  targetFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  targetFile(const targetFile&) = delete;
+  targetFile& operator=(const targetFile&) = delete;
+  ~targetFile() { Close(); }
+
+  Result<> Write(const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Fail(sysError("write", path_, errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  Result<> Sync() {
+    if (::fsync(fd_) != 0) return Fail(sysError("sync", path_, errno));
+    return {};
+  }
+
+  void Close() {
+    if (fd_ < 0) return;
+    if (::close(fd_) != 0) log::Info("unable to close fp for {}", path_);
+    fd_ = -1;
+  }
+
+  // Closes, then deletes the file; a failed deletion changes nothing.
+  void Discard() {
+    Close();
+    ::unlink(path_.c_str());
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+bool leavesFolder(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return true;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    return true;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string StripClientMarker(std::string_view uri) {
+  std::string out;
+  out.reserve(uri.size());
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t found = uri.find(kClientMarker, at);
+    if (found == std::string_view::npos) break;
+    out.append(uri.substr(at, found - at));
+    at = found + kClientMarker.size();
+  }
+  out.append(uri.substr(at));
+  return out;
+}
+
+std::string SyncFileInfo::URL() const {
+  return "tsync://" + file_.uri();
+}
+
+std::string SyncFileInfo::Path() const {
+  return StripClientMarker(file_.uri());
+}
+
+net::Sha1Digest SyncFileInfo::Sha1() const {
+  net::Sha1Digest digest{};
+  const std::string& bytes = file_.sha1();
+  std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
+  return digest;
+}
+
+std::int64_t SyncFileInfo::Size() const {
+  return static_cast<std::int64_t>(file_.size());
+}
+
+net::Downloader SyncFileInfo::GetDownloader(const Context& ctx) const {
+  std::shared_ptr<TSyncClient> client = ctx.TSync();
+  return [client, file = file_](const Context& callCtx, const std::string& url,
+                                const std::string& path) -> Result<> {
+    if (!client) return Fail("unable to make tsync request {}: no sync client in context", url);
+    return DownloadSyncFile(*client, file, callCtx, url, path);
+  };
+}
+
+Result<SyncFileInfo> Info(const pb::FileID& file) {
+  if (file.sha1().size() < net::Sha1Digest{}.size()) {
+    return Fail("invalid manifest entry {}: sha1 has {} bytes, want 20", file.uri(),
+                file.sha1().size());
+  }
+  if (leavesFolder(StripClientMarker(file.uri()))) {
+    return Fail("invalid manifest entry {}: path leaves the modpack folder", file.uri());
+  }
+  return SyncFileInfo(file);
+}
+
+Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Context& ctx,
+                          const std::string& url, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    log::Info("{} is already exists. overriding", path);
+  } else if (errno == ENOENT) {
+    if (auto made = makeDirs(std::filesystem::path(path).parent_path()); !made) {
+      return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
+    }
+  } else {
+    const Error cause = sysError("stat", path, errno);
+    return Fail(Wrap(cause, "unable to stat {} path: {}", path, cause));
+  }
+
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  if (fd < 0) {
+    const Error cause = sysError("open", path, errno);
+    return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
+  }
+  targetFile target(fd, path);
+
+  auto stream = client.DownloadFile(ctx, file);
+  if (!stream) {
+    target.Discard();
+    return Fail(Wrap(stream.error(), "unable to make tsync request {}: {}", url, stream.error()));
+  }
+  for (;;) {
+    auto chunk = (*stream)->Recv();
+    if (!chunk) {
+      target.Discard();
+      return Fail(Wrap(chunk.error(), "unable to read tsync response {}: {}", url, chunk.error()));
+    }
+    if (!*chunk) break;
+    if (auto written = target.Write((*chunk)->buff()); !written) {
+      target.Discard();
+      return Fail(Wrap(written.error(), "unable to write to file {}: {}", path, written.error()));
+    }
+  }
+  if (auto synced = target.Sync(); !synced) {
+    target.Close();
+    return Fail(Wrap(synced.error(), "unable to sync file {}: {}", path, synced.error()));
+  }
+  target.Close();
+  return {};
+}
+
+}  // namespace orvane::sync

@@ -1,0 +1,52 @@
+// SyncFileInfo: one manifest entry presented as a DownloadInfo, so modpack
+// files take the download scheduler's road (skip when present and right,
+// retry, verify, count progress) while their bytes come from DownloadFile.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "net/download_info.hpp"
+#include "sync/client.hpp"
+
+namespace orvane::sync {
+
+// The marker a stored name may carry; it never reaches the player's disk.
+inline constexpr std::string_view kClientMarker = "._CLIENT_";
+
+// `uri` with every "._CLIENT_" removed.
+std::string StripClientMarker(std::string_view uri);
+
+class SyncFileInfo final : public net::DownloadInfo {
+ public:
+  // "tsync://" + uri, for log lines and errors only.
+  std::string URL() const override;
+  // The uri without the marker, relative to the modpack's game folder.
+  std::string Path() const override;
+  // The first 20 bytes of the entry's digest.
+  net::Sha1Digest Sha1() const override;
+  std::int64_t Size() const override;
+  // A function streaming the file into a target path through the sync client
+  // that `ctx` carries; it fails on every call when `ctx` carries none.
+  net::Downloader GetDownloader(const Context& ctx) const override;
+
+  const pb::FileID& File() const { return file_; }
+
+ private:
+  friend Result<SyncFileInfo> Info(const pb::FileID& file);
+  explicit SyncFileInfo(pb::FileID file) : file_(std::move(file)) {}
+  pb::FileID file_;
+};
+
+// The entry as a SyncFileInfo. Refuses an entry whose digest is shorter than
+// 20 bytes (it could never be verified) and one whose path leaves the game
+// folder (absolute, or with a ".." part).
+Result<SyncFileInfo> Info(const pb::FileID& file);
+
+// Streams `file` through `client` into `path`, replacing what is there. `url`
+// names the file in errors. Checks neither size nor digest: the validated
+// download does that and retries.
+Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Context& ctx,
+                          const std::string& url, const std::string& path);
+
+}  // namespace orvane::sync

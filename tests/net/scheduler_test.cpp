@@ -1,0 +1,364 @@
+// DownloadScheduler against a real server and real files.
+#include "net/scheduler.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <regex>
+#include <set>
+
+#include "net/request.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "test_server.hpp"
+
+namespace orvane::net {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpServer;
+using test::LogCapture;
+using test::ReadFile;
+using test::Sha1Of;
+using test::TempDir;
+using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+
+class Item : public DownloadInfo {
+ public:
+  Item(std::string url, std::string path, Sha1Digest sha1, std::int64_t size,
+       Downloader downloader = nullptr)
+      : url_(std::move(url)),
+        path_(std::move(path)),
+        sha1_(sha1),
+        size_(size),
+        downloader_(std::move(downloader)) {}
+  Downloader GetDownloader(const Context&) const override { return downloader_; }
+  std::string Path() const override { return path_; }
+  Sha1Digest Sha1() const override { return sha1_; }
+  std::int64_t Size() const override { return size_; }
+  std::string URL() const override { return url_; }
+
+ private:
+  std::string url_, path_;
+  Sha1Digest sha1_;
+  std::int64_t size_;
+  Downloader downloader_;
+};
+
+// Serves /f/<name> from a table of contents, records the order of requests
+// and the most requests in flight at once. Names in `stall` wait until the
+// server is torn down; names missing from the table answer 404.
+using Files = std::map<std::string, std::string>;
+
+class FileServer {
+ public:
+  explicit FileServer(std::map<std::string, std::string> files, std::set<std::string> stall = {})
+      : files_(std::move(files)), stall_(std::move(stall)) {
+    server_.Raw().Get(R"(/f/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string name = req.matches[1];
+      const int now = ++inFlight_;
+      {
+        std::lock_guard lock(mu_);
+        order_.push_back(name);
+        maxInFlight_ = std::max(maxInFlight_, now);
+      }
+      arrived_.notify_all();
+      if (stall_.count(name)) server_.WaitReleased(std::chrono::seconds(60));
+      // A little work per file, so that parallel requests overlap.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      --inFlight_;
+      auto it = files_.find(name);
+      if (it == files_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.set_content(it->second, "application/octet-stream");
+    });
+    server_.Start();
+  }
+
+  std::string URL(const std::string& name) const { return server_.URL("/f/" + name); }
+  std::vector<std::string> Order() {
+    std::lock_guard lock(mu_);
+    return order_;
+  }
+  int MaxInFlight() {
+    std::lock_guard lock(mu_);
+    return maxInFlight_;
+  }
+  void WaitForRequest(const std::string& name) {
+    std::unique_lock lock(mu_);
+    arrived_.wait(lock, [&] { return std::count(order_.begin(), order_.end(), name) > 0; });
+  }
+
+ private:
+  std::map<std::string, std::string> files_;
+  std::set<std::string> stall_;
+  std::mutex mu_;
+  std::condition_variable arrived_;
+  std::vector<std::string> order_;
+  std::atomic<int> inFlight_{0};
+  int maxInFlight_ = 0;
+  HttpServer server_;  // last: stopped first, while the rest still lives
+};
+
+std::vector<Progress> drain(Channel<Progress>& queue) {
+  std::vector<Progress> records;
+  while (auto p = queue.TryRecv()) records.push_back(*p);
+  return records;
+}
+
+TEST(DownloadScheduler, RefusesPathsThatLeaveTheBaseFolder) {
+  TempDir dir;
+  LogCapture log;
+  DownloadScheduler sch(Context::Background(), (dir / "root").string());
+  const std::string bad[] = {"../x",        "a/../../x",     "a/..",
+                             "/etc/passwd", "\\\\srv\\s\\x", "C:\\x.jar",
+                             "c:relative",  "a\\..\\..\\x",  "\\x"};
+  for (const auto& path : bad) {
+    SCOPED_TRACE(path);
+    Item item("http://127.0.0.1:9/x", path, Sha1Of("x"), 1);
+    auto r = sch.Prepare(item);
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().Message(), HasSubstr(path.substr(0, 2)));
+    auto abs = sch.PrepareAbsolute((dir / "game").string(), item);
+    ASSERT_FALSE(abs);
+  }
+  EXPECT_EQ(sch.WaitPrepared().Files, 0u);
+  EXPECT_FALSE(log.Contains("doesn't exists"));
+
+  // Names that merely contain dots stay inside.
+  for (const char* path : {"a/b..c/x", "..a/x", "a/.../x", "./a"}) {
+    EXPECT_TRUE(StaysInside(path)) << path;
+    EXPECT_TRUE(sch.Prepare(Item("http://127.0.0.1:9/x", path, Sha1Of("x"), 1)));
+  }
+  EXPECT_EQ(sch.WaitPrepared().Files, 4u);
+}
+
+TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {
+  TempDir dir;
+  LogCapture log;
+  WriteFile(dir / "good", "0123456789");
+  WriteFile(dir / "samesize", "abcdefghij");
+  WriteFile(dir / "shorter", "abcde");
+  DownloadScheduler sch(Context::Background(), dir.Path().string());
+  const auto want = Sha1Of("0123456789");
+  ASSERT_TRUE(sch.Prepare(Item("u", "good", want, 10)));
+  ASSERT_TRUE(sch.Prepare(Item("u", "samesize", want, 10)));
+  ASSERT_TRUE(sch.Prepare(Item("u", "shorter", want, 10)));
+  ASSERT_TRUE(sch.Prepare(Item("u", "absent", want, 10)));
+  ASSERT_TRUE(sch.Prepare(Item("u", "nodigest", Sha1Digest{}, 1000)));
+  const PreparedFiles prepared = sch.WaitPrepared();
+  EXPECT_EQ(prepared.Files, 3u);
+  EXPECT_EQ(prepared.TotalBytes, 30);
+
+  const std::string all = log.All();
+  EXPECT_THAT(all, HasSubstr("info: [DownloadScheduler] SKIP: " + (dir / "nodigest").string()));
+  EXPECT_THAT(all, HasSubstr("warning: [DownloadScheduler] " + (dir / "shorter").string() +
+                             ": size doesn't match (10 != 5)"));
+  EXPECT_THAT(all, HasSubstr("warning: [DownloadScheduler] " + (dir / "absent").string() +
+                             ": doesn't exists"));
+  EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "samesize").string() + ":")));
+  EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "good").string())));
+}
+
+TEST(DownloadScheduler, ProgressOfThreeFilesEndsAtTheTotal) {
+  const std::map<std::string, std::string> files = {
+      {"a", std::string(10, 'a')}, {"b", std::string(20, 'b')}, {"c", std::string(30, 'c')}};
+  FileServer server(files);
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    TempDir dir;
+    Channel<Progress> progress(256);
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    for (const auto& [name, content] : files)
+      ASSERT_TRUE(sch.Prepare(Item(server.URL(name), "sub/" + name, Sha1Of(content),
+                                   static_cast<std::int64_t>(content.size()))));
+    sch.ListenProgress(progress);
+    ASSERT_TRUE(sch.DownloadAll(workers));
+    progress.Close();
+    const auto records = drain(progress);  // all sent before DownloadAll returned
+    if (workers == 1) {
+      EXPECT_THAT(records, ElementsAre(Progress{10, 60}, Progress{30, 60}, Progress{60, 60}));
+    } else {
+      ASSERT_EQ(records.size(), 3u);
+      std::vector<std::int64_t> steps;
+      std::int64_t last = 0;
+      for (const auto& r : records) {
+        EXPECT_EQ(r.TotalBytes, 60);
+        steps.push_back(r.DownloadedBytes - last);
+        last = r.DownloadedBytes;
+      }
+      EXPECT_THAT(steps, UnorderedElementsAre(10, 20, 30));
+      EXPECT_EQ(records.back(), (Progress{60, 60}));
+    }
+    for (const auto& [name, content] : files) EXPECT_EQ(ReadFile(dir / "sub" / name), content);
+  }
+}
+
+TEST(DownloadScheduler, FailedFilesAreReportedAndLeaveProgressShort) {
+  FileServer server(Files{{"ok", "fine"}});
+  TempDir dir;
+  LogCapture log;
+  Channel<Progress> progress(256);
+  DownloadScheduler sch(Context::Background(), dir.Path().string());
+  int postProcessed = 0;
+  ASSERT_TRUE(sch.Prepare(Item(server.URL("ok"), "ok", Sha1Of("fine"), 4),
+                          [&](const std::string&) { ++postProcessed; }));
+  ASSERT_TRUE(sch.Prepare(Item(server.URL("gone"), "gone", Sha1Of("gone"), 6),
+                          [&](const std::string&) { ++postProcessed; }));
+  sch.ListenProgress(progress);
+  auto r = sch.DownloadAll(2);
+  ASSERT_FALSE(r);
+  const auto* failures = r.error().Find<DownloadFailures>();
+  ASSERT_NE(failures, nullptr);
+  ASSERT_EQ(failures->Files.size(), 1u);
+  EXPECT_EQ(failures->Files[0].URL, server.URL("gone"));
+  EXPECT_EQ(failures->Files[0].Path, (dir / "gone").string());
+  EXPECT_EQ(failures->Files[0].Err.Find<ErrHttpCode>()->Code, 404);
+  EXPECT_THAT(drain(progress), ElementsAre(Progress{4, 10}));
+  EXPECT_EQ(postProcessed, 1);
+  EXPECT_TRUE(std::regex_search(
+      log.All(),
+      std::regex(
+          R"(error: \[WORKER#[01]\] .*/f/gone has not been downloaded: unable to download )")));
+  EXPECT_TRUE(log.Contains("info: Downloading is successfully finished"));
+}
+
+TEST(DownloadScheduler, NothingToFetchAndRunsThatDoNothing) {
+  FileServer server(Files{{"a", "aaaa"}});
+  TempDir dir;
+  WriteFile(dir / "a", "aaaa");
+  {
+    LogCapture log;
+    Channel<Progress> progress(256);
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    int postProcessed = 0;
+    ASSERT_TRUE(sch.Prepare(Item(server.URL("a"), "a", Sha1Of("aaaa"), 4),
+                            [&](const std::string&) { ++postProcessed; }));
+    sch.ListenProgress(progress);
+    ASSERT_TRUE(sch.DownloadAll(20));
+    EXPECT_TRUE(drain(progress).empty());
+    EXPECT_EQ(postProcessed, 0);
+    EXPECT_TRUE(log.Contains("info: Downloading is successfully finished"));
+
+    // A second run only warns.
+    ASSERT_TRUE(sch.DownloadAll(20));
+    EXPECT_TRUE(log.Contains("warning: Downloading is already finished"));
+  }
+  {
+    // No workers: nothing is fetched, and the file is reported as not fetched.
+    LogCapture log;
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    ASSERT_TRUE(sch.Prepare(Item(server.URL("a"), "b", Sha1Of("aaaa"), 4)));
+    auto r = sch.DownloadAll(0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Find<DownloadFailures>()->Files.size(), 1u);
+    EXPECT_TRUE(log.Contains("info: Downloading is successfully finished"));
+  }
+  {
+    // A closed scheduler does not run.
+    LogCapture log;
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    ASSERT_TRUE(sch.Prepare(Item(server.URL("a"), "c", Sha1Of("aaaa"), 4)));
+    sch.Close();
+    ASSERT_TRUE(sch.DownloadAll(4));
+    EXPECT_TRUE(log.Contains("warning: Downloading is already finished"));
+  }
+  EXPECT_TRUE(server.Order().empty());
+  EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+TEST(DownloadScheduler, HandsOutInOrderWithAtMostNInFlight) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 24; ++i) files[fmt::format("{:02}", i)] = test::Bytes(1000 + i, i);
+  FileServer server(files);
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    TempDir dir;
+    LogCapture log;
+    std::mutex mu;
+    std::vector<std::string> processed;
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    for (const auto& [name, content] : files)
+      ASSERT_TRUE(sch.Prepare(
+          Item(server.URL(name), name, Sha1Of(content), static_cast<std::int64_t>(content.size())),
+          [&](const std::string& path) {
+            std::lock_guard lock(mu);
+            processed.push_back(path);
+          }));
+    const std::size_t before = server.Order().size();
+    ASSERT_TRUE(sch.DownloadAll(workers));
+    const auto order = server.Order();
+    const std::vector<std::string> run(order.begin() + static_cast<long>(before), order.end());
+    ASSERT_EQ(run.size(), files.size());
+    if (workers == 1) {
+      std::vector<std::string> names;
+      for (const auto& [name, content] : files) names.push_back(name);
+      EXPECT_EQ(run, names);
+    }
+    EXPECT_EQ(processed.size(), files.size());
+    std::set<int> ids;
+    const std::regex worker(R"(\[WORKER#(\d+)\])");
+    for (const auto& line : log.Lines()) {
+      std::smatch m;
+      if (std::regex_search(line, m, worker)) ids.insert(std::stoi(m[1]));
+    }
+    EXPECT_FALSE(ids.empty());
+    EXPECT_GE(*ids.begin(), 0);
+    EXPECT_LT(*ids.rbegin(), workers);
+  }
+  EXPECT_LE(server.MaxInFlight(), 4);
+}
+
+TEST(DownloadScheduler, OwnDownloaderGetsTheSchedulersContext) {
+  TempDir dir;
+  class Custom : public Item {
+   public:
+    using Item::Item;
+    Downloader GetDownloader(const Context& ctx) const override {
+      seen = !ctx.Done();
+      return [](const Context&, const std::string& url, const std::string& path) -> Result<> {
+        WriteFile(path, url.substr(std::string("mem://").size()));
+        return {};
+      };
+    }
+    mutable bool seen = false;
+  } item("mem://hello", "x/hello", Sha1Of("hello"), 5);
+  Channel<Progress> progress(4);
+  DownloadScheduler sch(Context::Background(), dir.Path().string());
+  ASSERT_TRUE(sch.Prepare(item));
+  EXPECT_TRUE(item.seen);
+  sch.ListenProgress(progress);
+  ASSERT_TRUE(sch.DownloadAll(20));
+  EXPECT_EQ(ReadFile(dir / "x/hello"), "hello");
+  EXPECT_THAT(drain(progress), ElementsAre(Progress{5, 5}));
+}
+
+TEST(DownloadScheduler, CancellationEndsTheRunAndCountsTheRestAsFailed) {
+  FileServer server(Files{{"a", "a"}, {"b", "b"}, {"c", "c"}}, {"a"});
+  TempDir dir;
+  const Context parent = Context::Background().WithCancel();
+  DownloadScheduler sch(parent, dir.Path().string());
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_TRUE(sch.Prepare(Item(server.URL(name), name, Sha1Of(name), 1)));
+  auto run = std::async(std::launch::async, [&] { return sch.DownloadAll(1); });
+  server.WaitForRequest("a");
+  parent.Cancel();
+  auto r = run.get();
+  ASSERT_FALSE(r);
+  const auto& files = r.error().Find<DownloadFailures>()->Files;
+  EXPECT_EQ(files.size(), 3u);
+  for (const auto& f : files) EXPECT_TRUE(f.Err.Is<Canceled>()) << f.Err.Message();
+  EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+}  // namespace
+}  // namespace orvane::net

@@ -1,0 +1,70 @@
+#include "test_server.hpp"
+
+#include <arpa/inet.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server_builder.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace orvane::sync::test {
+
+grpc::Status ScriptedService::ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
+                                           pb::ModpackList* out) {
+  *out = modpacks;
+  return grpc::Status::OK;
+}
+
+grpc::Status ScriptedService::DownloadFile(grpc::ServerContext* ctx, const pb::FileID* in,
+                                           grpc::ServerWriter<pb::FileData>* out) {
+  auto it = files.find(in->uri());
+  if (it == files.end()) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no " + in->uri());
+  for (const auto& chunk : it->second.chunks) {
+    pb::FileData d;
+    d.set_buff(chunk);
+    if (!out->Write(d)) return grpc::Status::CANCELLED;
+  }
+  if (it->second.hang) {
+    for (int i = 0; i < 6000 && !ctx->IsCancelled(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ctx->IsCancelled()) ++cancelledCalls;
+    return grpc::Status::CANCELLED;
+  }
+  return it->second.end;
+}
+
+TestServer::TestServer(grpc::Service* service, int port) {
+  grpc::ServerBuilder builder;
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(),
+                           &port_);
+  builder.RegisterService(service);
+  server_ = builder.BuildAndStart();
+  if (!server_ || port_ == 0) throw std::runtime_error("test server did not start");
+}
+
+TestServer::~TestServer() {
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  server_->Wait();
+}
+
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    throw std::runtime_error("cannot find a free port");
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace orvane::sync::test

@@ -1,0 +1,150 @@
+#include "sync/sync_server.hpp"
+
+#include <fmt/format.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <vector>
+
+#include "sync/catalogue.hpp"
+#include "sync/tsync_pb.hpp"
+#include "util/log.hpp"
+
+namespace orvane::devworld {
+
+namespace {
+
+class syncService final : public pb::TSync::Service {
+ public:
+  syncService(Catalogue catalogue, std::size_t chunkSize)
+      : catalogue_(std::move(catalogue)), chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
+
+  grpc::Status ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
+                            pb::ModpackList* out) override {
+    for (const auto& m : catalogue_.modpacks) *out->add_modpacks() = m.meta;
+    return grpc::Status::OK;
+  }
+
+  grpc::Status GetManifest(grpc::ServerContext*, const pb::ModpackID* in,
+                           pb::Manifest* out) override {
+    const auto* pack = catalogue_.Find(in->id());
+    if (!pack) return notFound(in->id());
+    auto manifest = BuildManifest(*pack);
+    if (!manifest) return grpc::Status(grpc::StatusCode::INTERNAL, manifest.error().Message());
+    *out = std::move(*manifest);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status DownloadFile(grpc::ServerContext* ctx, const pb::FileID* in,
+                            grpc::ServerWriter<pb::FileData>* out) override {
+    const auto* pack = catalogue_.Find(in->modpack());
+    if (!pack) return notFound(in->modpack());
+    // Only files the manifest lists are served; nothing outside files/.
+    const auto files = ListFiles(*pack);
+    if (std::find(files.begin(), files.end(), in->uri()) == files.end()) {
+      return grpc::Status(grpc::StatusCode::NOT_FOUND,
+                          fmt::format("no file {:?} in modpack {}", in->uri(), in->modpack()));
+    }
+    std::ifstream file(pack->files / in->uri(), std::ios::binary);
+    if (!file) return grpc::Status(grpc::StatusCode::INTERNAL, "unable to open " + in->uri());
+    std::vector<char> buf(chunkSize_);
+    for (;;) {
+      if (ctx->IsCancelled()) return grpc::Status::CANCELLED;
+      file.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+      const auto n = file.gcount();
+      if (n <= 0) break;
+      pb::FileData chunk;
+      chunk.set_buff(buf.data(), static_cast<std::size_t>(n));
+      if (!out->Write(chunk)) return grpc::Status::CANCELLED;
+    }
+    if (file.bad()) return grpc::Status(grpc::StatusCode::INTERNAL, "unable to read " + in->uri());
+    return grpc::Status::OK;
+  }
+
+  // Update stubs: no update is ever offered.
+  grpc::Status HasUpdate(grpc::ServerContext*, const pb::HasUpdateRequest*,
+                         pb::HasUpdateResponse* out) override {
+    out->set_has_update(false);
+    return grpc::Status::OK;
+  }
+
+  grpc::Status GetUpdate(grpc::ServerContext*, const pb::GetUpdateRequest*,
+                         grpc::ServerWriter<pb::FileData>*) override {
+    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "no update available");
+  }
+
+  grpc::Status ListPlayers(grpc::ServerContext*, const pb::ModpackID* in,
+                           pb::ListPlayersResponse* out) override {
+    const auto* pack = catalogue_.Find(in->id());
+    if (!pack) return notFound(in->id());
+    out->set_online(pack->online);
+    for (const auto& p : pack->players) out->add_players(p);
+    return grpc::Status::OK;
+  }
+
+ private:
+  static grpc::Status notFound(const std::string& id) {
+    return grpc::Status(grpc::StatusCode::NOT_FOUND, fmt::format("no modpack {:?}", id));
+  }
+
+  Catalogue catalogue_;
+  std::size_t chunkSize_;
+};
+
+}  // namespace
+
+struct SyncServer::Impl {
+  std::string host;
+  int port = 0;
+  std::unique_ptr<syncService> service;
+  std::unique_ptr<grpc::Server> server;
+  bool stopped = false;
+};
+
+SyncServer::SyncServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SyncServer::~SyncServer() {
+  Stop();
+}
+
+Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options) {
+  auto catalogue = LoadCatalogue(options.root);
+  if (!catalogue) return Fail(Wrap(catalogue.error(), "sync service: {}", catalogue.error()));
+  auto impl = std::make_unique<Impl>();
+  impl->host = options.host;
+  impl->service = std::make_unique<syncService>(std::move(*catalogue), options.chunkSize);
+
+  const std::string address = fmt::format("{}:{}", options.host, options.port);
+  grpc::ServerBuilder builder;
+  // One server per port: a second demo world must fail, not share the port.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &impl->port);
+  builder.RegisterService(impl->service.get());
+  impl->server = builder.BuildAndStart();
+  if (!impl->server || impl->port == 0) {
+    return Fail("sync service: unable to listen on {}", address);
+  }
+  log::Info("sync service listening on {}:{}", impl->host, impl->port);
+  return std::unique_ptr<SyncServer>(new SyncServer(std::move(impl)));
+}
+
+int SyncServer::Port() const {
+  return impl_->port;
+}
+
+std::string SyncServer::Target() const {
+  return fmt::format("{}:{}", impl_->host, impl_->port);
+}
+
+void SyncServer::Stop() {
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+  impl_->server->Wait();
+}
+
+}  // namespace orvane::devworld

@@ -1,0 +1,41 @@
+// The demo world's sync service: a real gRPC server of the six TSync methods
+// over a catalogue folder (catalogue.hpp), bound to the loopback address.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "util/error.hpp"
+#include "world.hpp"
+
+namespace orvane::devworld {
+
+struct SyncOptions {
+  std::filesystem::path root;  // the catalogue folder
+  std::string host = kHost;
+  int port = kSyncPort;               // 0: a free port chosen by the system
+  std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile message
+};
+
+class SyncServer {
+ public:
+  static Result<std::unique_ptr<SyncServer>> Start(const SyncOptions& options);
+  ~SyncServer();  // stops
+  SyncServer(const SyncServer&) = delete;
+  SyncServer& operator=(const SyncServer&) = delete;
+
+  int Port() const;
+  std::string Target() const;  // "host:port"
+  // Stops accepting calls and ends the running ones.
+  void Stop();
+
+  struct Impl;
+
+ private:
+  explicit SyncServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane::devworld
