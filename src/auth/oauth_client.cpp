@@ -1,7 +1,9 @@
 #include "auth/oauth_client.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "net/http_client.hpp"
 

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <set>
