@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "app/news.hpp"
+#include "auth/microsoft_login.hpp"
 #include "sync/grpc_client.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
@@ -58,6 +59,8 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   flow::Services services;
   services.cacheDir = cacheDir_;
   services.sessionStorage = sessionStorage_;
+  services.startMicrosoftLogin =
+      auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 

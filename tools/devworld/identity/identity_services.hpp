@@ -5,6 +5,8 @@
 // the real services do.
 #pragma once
 
+#include "app/demo_world.hpp"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -21,16 +23,16 @@
 namespace orvane::devworld::identity {
 
 // Fixed ports of the demo program; tests pass 0 for system-chosen ones.
-inline constexpr int kIdentityPort = 29160;
-inline constexpr int kUserAuthPort = 29161;
-inline constexpr int kXstsPort = 29162;
-inline constexpr int kGameServicesPort = 29163;
+using demo::kGameServicesPort;
+using demo::kIdentityPort;
+using demo::kUserAuthPort;
+using demo::kXstsPort;
 
 struct IdentityConfig {
-  std::string ClientID = "6f1d3c2a-4b5e-4f60-8a7b-9c0d1e2f3a4b";  // the demo registration
-  std::string SiteName = "user.auth.devworld.test";
-  std::string XboxLiveRelyingParty = "http://auth.devworld.test";
-  std::string GameServicesRelyingParty = "rp://api.devworld.test/";
+  std::string ClientID = demo::kClientID;
+  std::string SiteName = demo::kSiteName;
+  std::string XboxLiveRelyingParty = demo::kXboxLiveRelyingParty;
+  std::string GameServicesRelyingParty = demo::kGameServicesRelyingParty;
   std::string PlayerID = "7d3b1f0e9c2a4e6b8f1d2c3b4a5e6f70";
   std::string PlayerName = "DemoPlayer";
   std::chrono::seconds TokenLifetime{3600};  // "expires_in" of Microsoft tokens
