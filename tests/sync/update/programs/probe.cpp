@@ -3,6 +3,7 @@
 // "<version> started", updates itself from the sync service like the launcher
 // does, and after an update starts its executable again with the same
 // arguments (as the launcher's restart does), reporting each step.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,12 +32,19 @@ int main(int argc, char** argv) {
     report(out, "error: " + client.error().Message());
     return 1;
   }
+  const auto ctx = Context::Background().WithTimeout(std::chrono::seconds(60));
+  // Waits for the channel first, so a slow first connection on a loaded
+  // machine does not fail the fail-fast update calls.
+  if (auto ready = (*client)->ListModpacks(ctx, {}, {sync::FailFast{false}}); !ready) {
+    report(out, "error: " + ready.error().Message());
+    return 1;
+  }
   sync::update::UpdateSettings settings;
   settings.version = PROBE_VERSION;
   settings.buildType = "production";
   settings.platform = "linux";
   settings.publicKey = argc > 3 ? argv[3] : "";
-  auto updated = sync::update::SelfUpdate(Context::Background(), client->get(), settings);
+  auto updated = sync::update::SelfUpdate(ctx, client->get(), settings);
   if (!updated) {
     report(out, "error: " + updated.error().Message());
     return 1;
