@@ -5,6 +5,7 @@
 #include "sync/grpc_client.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
+#include "sync/update/self_update.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -108,10 +109,25 @@ Result<> App::RunGame() {
 }
 
 Result<nlohmann::json> App::CheckUpdate() {
-  return Fail("self-update is not available yet");
+  waitStarted();
+  sync::update::UpdateSettings settings;
+  settings.buildType = runtime().Environment().buildType;
+  settings.platform = runtime().Environment().platform;
+  auto found = sync::update::CheckUpdate(ctx_, tsync_.get(), settings);
+  if (!found) return Fail(found.error());
+  if (!*found) return nlohmann::json(nullptr);
+  return nlohmann::json{
+      {"major", (*found)->major()}, {"minor", (*found)->minor()}, {"patch", (*found)->patch()}};
 }
 Result<> App::SelfUpdate() {
-  return Fail("self-update is not available yet");
+  waitStarted();
+  sync::update::UpdateSettings settings;
+  settings.buildType = runtime().Environment().buildType;
+  settings.platform = runtime().Environment().platform;
+  auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), settings);
+  if (!updated) return Fail(updated.error());
+  if (*updated) return post(flow::SuccessfullyUpdated{});
+  return {};
 }
 
 Result<> App::RestartSelf() {

@@ -13,8 +13,12 @@
 
 int main(int argc, char** argv) {
   std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
+  std::string releases;  // none: no launcher update is offered
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--sync-root") == 0) syncRoot = argv[++i];
+    if (std::strcmp(argv[i], "--sync-root") == 0)
+      syncRoot = argv[++i];
+    else if (std::strcmp(argv[i], "--releases") == 0)
+      releases = argv[++i];
   }
 
   // Blocked before any server thread starts, so only sigwait sees them.
@@ -25,7 +29,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot});
+    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot, .releases = releases});
     if (!sync) {
       std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
       return 1;
