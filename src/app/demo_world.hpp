@@ -6,6 +6,9 @@ namespace orvane::demo {
 
 inline constexpr const char* kHost = "127.0.0.1";
 inline constexpr int kSyncPort = 29145;
-inline constexpr int kWebsitePort = 29150;  // the community website with its news
+inline constexpr int kWebsitePort = 29150;   // the community website with its news
+inline constexpr int kGameMetaPort = 29160;  // game metadata, libraries, assets
+inline constexpr int kFabricPort = 29161;    // Fabric metadata and Maven
+inline constexpr int kStaticPort = 29162;    // static host: the Java runtime archive
 
 }  // namespace orvane::demo

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "game/game_host.hpp"
 #include "sync/sync_server.hpp"
 #include "website/website.hpp"
 #include "world.hpp"
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     orvane::devworld::Website website(orvane::devworld::kWebsitePort);
-
+    auto game = orvane::devworld::GameHost::Start(orvane::devworld::DefaultGameHostOptions());
+    if (!game) {
+      std::fprintf(stderr, "orvane-devworld: game services: %s\n", game.error().Message().c_str());
+      return 1;
+    }
     std::puts("orvane-devworld ready");
     std::fflush(stdout);
     int received = 0;
