@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "app/news.hpp"
+#include "sync/grpc_client.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
@@ -13,6 +14,9 @@ constexpr const char* kAppName = ORVANE_APP_NAME;
 
 App::App(AppOptions options) : options_(std::move(options)) {
   if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
+  if (!options_.connectSync) {
+    options_.connectSync = [target = options_.settings.syncTarget] { return sync::NewTSyncClient(target); };
+  }
 }
 
 App::~App() = default;

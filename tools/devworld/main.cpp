@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orvane-devworld: game services: %s\n", game.error().Message().c_str());
       return 1;
     }
+
     std::puts("orvane-devworld ready");
     std::fflush(stdout);
     int received = 0;
