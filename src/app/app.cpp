@@ -180,8 +180,8 @@ void App::respawnHook(shell::Runtime& runtime, const std::vector<std::string>& a
   auto exe = platform::ExecutablePath();
   if (!exe) return;
   (void)runtime;
-  platform::ProcessSpec spec{*exe, arguments, platform::CurrentEnvironment(), {}, true};
-  auto status = platform::RunProcess(spec);
+  platform::ProcessOptions process{*exe, arguments, platform::CurrentEnvironment(), {}, true};
+  auto status = platform::RunProcess(process);
   if (!status) {
     log::Warning("{}", status.error());
   } else if (*status != 0) {

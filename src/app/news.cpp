@@ -1,41 +1,15 @@
 #include "app/news.hpp"
 
 #include "net/request.hpp"
+#include "util/html.hpp"
 
 namespace orvane::app {
 
 namespace {
 constexpr std::size_t kMaxNewsBytes = 8 << 20;
 
-// The error text goes into markup, so it is escaped.
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string errorFragment(const Error& error) {
-  return "<h1>Error</h1><p>" + escapeHtml(error.Message()) + "</p>";
+  return "<h1>Error</h1><p>" + EscapeHtml(error.Message()) + "</p>";
 }
 
 // Keeps a runaway answer from filling memory.

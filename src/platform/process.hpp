@@ -9,7 +9,7 @@
 
 namespace orvane::platform {
 
-struct ProcessSpec {
+struct ProcessOptions {
   std::filesystem::path program;
   std::vector<std::string> arguments;    // without the program name
   std::vector<std::string> environment;  // "NAME=value" entries, the whole environment
@@ -20,7 +20,7 @@ struct ProcessSpec {
 // Starts the program with standard output and error inherited and waits until
 // it ends. The exit status, or an error when it could not be started or was
 // ended by a signal.
-Result<int> RunProcess(const ProcessSpec& spec);
+Result<int> RunProcess(const ProcessOptions& process);
 
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> CurrentEnvironment();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/process.hpp"
@@ -13,6 +14,24 @@ extern char** environ;
 namespace orvane::platform {
 
 namespace {
+// Texts as other tools print them ("signal: killed").
+std::string signalName(int sig) {
+  switch (sig) {
+    case SIGKILL:
+      return "killed";
+    case SIGTERM:
+      return "terminated";
+    case SIGINT:
+      return "interrupt";
+    case SIGSEGV:
+      return "segmentation fault";
+    case SIGABRT:
+      return "aborted";
+    default:
+      return ::strsignal(sig) != nullptr ? ::strsignal(sig) : std::to_string(sig);
+  }
+}
+
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
   for (auto& t : texts) out.push_back(t.data());
@@ -27,30 +46,31 @@ std::vector<std::string> CurrentEnvironment() {
   return out;
 }
 
-Result<int> RunProcess(const ProcessSpec& spec) {
-  std::vector<std::string> argv{spec.program.string()};
-  argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> envp = spec.environment;
+Result<int> RunProcess(const ProcessOptions& process) {
+  std::vector<std::string> argv{process.program.string()};
+  argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());
+  std::vector<std::string> envp = process.environment;
   auto argPtrs = pointers(argv);
   auto envPtrs = pointers(envp);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!spec.inheritInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!spec.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir.c_str());
+  if (!process.inheritInput)
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!process.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
 
   pid_t pid = 0;
   const int rc =
-      posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
+      posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return Fail("fork/exec {}: {}", spec.program.string(), std::strerror(rc));
+  if (rc != 0) return Fail("fork/exec {}: {}", process.program.string(), std::strerror(rc));
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail("wait {}: {}", spec.program.string(), std::strerror(errno));
+    if (errno != EINTR) return Fail("wait {}: {}", process.program.string(), std::strerror(errno));
   }
-  if (WIFSIGNALED(status)) return Fail("signal: {}", strsignal(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return Fail("signal: {}", signalName(WTERMSIG(status)));
   return WEXITSTATUS(status);
 }
 

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     orvane::devworld::Website website(orvane::devworld::kWebsitePort);
     orvane::devworld::identity::IdentityServices identity;
     if (auto started = identity.Start(); !started) {
-      std::fprintf(stderr, "orvane-devworld: identity services: %s\n", started.error().Message().c_str());
+      std::fprintf(stderr, "orvane-devworld: identity services: %s\n",
+                   started.error().Message().c_str());
       return 1;
     }
     auto game = orvane::devworld::GameHost::Start(orvane::devworld::DefaultGameHostOptions());

@@ -4,6 +4,8 @@
 
 namespace orvane::devworld {
 
-std::string BaseURL(int port) { return fmt::format("http://{}:{}", kHost, port); }
+std::string BaseURL(int port) {
+  return fmt::format("http://{}:{}", kHost, port);
+}
 
 }  // namespace orvane::devworld

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "game/meta/paths.hpp"
-#include "game/meta/process.hpp"
 #include "game/runtime/extract.hpp"
+#include "platform/process.hpp"
 #include "util/log.hpp"
 
 namespace orvane::meta {
@@ -22,12 +22,14 @@ Result<> installFabric(const Context& ctx, const std::string& root, const std::s
                            "-mcversion", game, "-loader", loader});
   log::Debug("ARGS: [{}]", fmt::join(args, " "));
 
-  ProcessSpec spec{.program = jre->java,
-                   .args = std::move(args),
-                   .env = {"JAVA_HOME=" + jre->home},
-                   .workDir = root};
-  if (auto ran = runAndWait(spec); !ran)
-    return Fail(Wrap(ran.error(), "fabric installer failed: {}", ran.error()));
+  // Exactly JAVA_HOME: nothing else of the launcher's environment reaches the installer.
+  const platform::ProcessOptions process{.program = jre->java,
+                                         .arguments = std::move(args),
+                                         .environment = {"JAVA_HOME=" + jre->home},
+                                         .workingDir = root};
+  auto ran = platform::RunProcess(process);
+  if (ran && *ran != 0) ran = Result<int>(tl::unexpect, Errorf("exit status {}", *ran));
+  if (!ran) return Fail(Wrap(ran.error(), "fabric installer failed: {}", ran.error()));
   return {};
 }
 

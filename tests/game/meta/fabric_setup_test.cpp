@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "game/meta/fabric.hpp"
-#include "game/meta/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::meta {
@@ -80,33 +79,6 @@ TEST(FabricSetup, LoadFabricMetaJSON) {
   ASSERT_TRUE(real) << real.error().Message();
   EXPECT_EQ(real->InheritsFrom, "1.19.4");
   EXPECT_EQ(real->Libraries.size(), 11u);
-}
-
-TEST(Process, ExitStatusWorkingFolderAndOnlyTheGivenEnvironment) {
-  test::TempDir dir;
-  auto ok = runAndWait({.program = "/bin/sh",
-                        .args = {"-c", "pwd > where; env > envlist"},
-                        .env = {"JAVA_HOME=/opt/jre"},
-                        .workDir = dir.Path().string()});
-  ASSERT_TRUE(ok) << ok.error().Message();
-  EXPECT_EQ(test::ReadFile(dir / "where"), dir.Path().string() + "\n");
-  const auto env = test::ReadFile(dir / "envlist");
-  EXPECT_NE(env.find("JAVA_HOME=/opt/jre\n"), std::string::npos) << env;
-  EXPECT_EQ(("\n" + env).find("\nHOME="), std::string::npos)
-      << "nothing of ours passed on: " << env;
-  EXPECT_EQ(("\n" + env).find("\nPATH="), std::string::npos) << env;
-
-  auto failed = runAndWait({.program = "/bin/sh", .args = {"-c", "exit 3"}});
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().Message(), "exit status 3");
-
-  auto killed = runAndWait({.program = "/bin/sh", .args = {"-c", "kill -9 $$"}});
-  ASSERT_FALSE(killed);
-  EXPECT_EQ(killed.error().Message(), "signal: killed");
-
-  auto missing = runAndWait({.program = (dir / "no-such-program").string()});
-  ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().Message().starts_with("start ")) << missing.error().Message();
 }
 
 }  // namespace

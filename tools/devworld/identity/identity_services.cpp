@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "util/html.hpp"
 #include "world.hpp"
 
 namespace orvane::devworld::identity {
@@ -51,32 +52,6 @@ bool validVerifier(const std::string& v) {
   return v.find_first_not_of(
              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~") ==
          std::string::npos;
-}
-
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 std::string urlEscape(const std::string& text) {
@@ -210,7 +185,7 @@ struct IdentityServices::Impl {
     }
     if (!problem.empty()) {
       res.status = 400;
-      res.set_content("<!doctype html><title>Sign-in error</title><p>" + htmlEscape(problem),
+      res.set_content("<!doctype html><title>Sign-in error</title><p>" + EscapeHtml(problem),
                       "text/html; charset=utf-8");
       return;
     }
@@ -234,7 +209,7 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
 <button type="submit" name="decision" value="deny" id="deny">Deny</button>
 </form></body></html>
 )",
-                                kAuthorizePath, htmlEscape(config.PlayerName), form),
+                                kAuthorizePath, EscapeHtml(config.PlayerName), form),
                     "text/html; charset=utf-8");
   }
 

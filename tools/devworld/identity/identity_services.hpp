@@ -5,8 +5,6 @@
 // the real services do.
 #pragma once
 
-#include "app/demo_world.hpp"
-
 #include <httplib.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo_world.hpp"
 #include "auth/settings.hpp"
 #include "util/error.hpp"
 
