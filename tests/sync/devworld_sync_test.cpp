@@ -66,8 +66,8 @@ TEST(DevworldSync, ServesTheSampleFolder) {
   EXPECT_EQ(vanilla.icon().rfind("data:image/svg+xml;base64,", 0), 0u);
   const auto& fabric = list->modpacks(1);
   EXPECT_EQ(fabric.launcher(), pb::ModpackMeta::Fabric);
-  EXPECT_EQ(sync::VerString(fabric.loader_version()), "0.14.19");
-  EXPECT_EQ(sync::VerString(fabric.minecraft_version()), "1.19.4");
+  EXPECT_EQ(sync::VerString(fabric.loader_version()), "0.15.11");
+  EXPECT_EQ(sync::VerString(fabric.minecraft_version()), "1.20.1");
   EXPECT_FALSE(fabric.hidden());
   EXPECT_TRUE(list->modpacks(2).hidden());
   EXPECT_EQ(list->modpacks(2).launcher(), pb::ModpackMeta::Fabric);  // written as 2
@@ -86,9 +86,10 @@ TEST(DevworldSync, ServesTheSampleFolder) {
     EXPECT_EQ(got->first.size(), f.file().size());
     EXPECT_EQ(sha1(got->first), f.file().sha1()) << f.file().uri();
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{
-                        "config/meadow-hello.json Config", "config/options._CLIENT_.txt Config",
-                        "mods/meadow-hello-1.0.0.jar Mod", "mods/meadow-paths-0.2.0.jar Mod"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{
+                "config/meadow-hello.json Config", "config/options._CLIENT_.txt Config",
+                "mods/meadow-hello-1.0.0.jar Mod", "mods/meadow-paths-0.2.0._CLIENT_.jar Mod"}));
 
   id.set_id("vanilla-plains");
   auto players = world.client->ListPlayers(ctx, id);

@@ -45,7 +45,7 @@ TEST(Interop, NodeClientCallsTheDemoService) {
   EXPECT_EQ(out["modpacks"][0]["minecraftVersion"], "1.20.1");
   EXPECT_TRUE(out["modpacks"][0]["loaderVersion"].is_null());
   EXPECT_EQ(out["modpacks"][1]["launcher"], "Fabric");
-  EXPECT_EQ(out["modpacks"][1]["loaderVersion"], "0.14.19");
+  EXPECT_EQ(out["modpacks"][1]["loaderVersion"], "0.15.11");
   EXPECT_EQ(out["modpacks"][2]["hidden"], true);
 
   int files = 0;

@@ -23,6 +23,19 @@ grpc::Status ScriptedService::DownloadFile(grpc::ServerContext* ctx, const pb::F
                                            grpc::ServerWriter<pb::FileData>* out) {
   auto it = files.find(in->uri());
   if (it == files.end()) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no " + in->uri());
+  struct leave {
+    std::atomic<int>& n;
+    ~leave() { --n; }
+  } left{running};
+  const int now = ++running;
+  for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
+  }
+  if (gather > 0) {
+    std::unique_lock lock(mu_);
+    ++arrived_;
+    cv_.notify_all();
+    cv_.wait_for(lock, std::chrono::minutes(1), [&] { return arrived_ >= gather; });
+  }
   for (const auto& chunk : it->second.chunks) {
     pb::FileData d;
     d.set_buff(chunk);

@@ -5,8 +5,10 @@
 #include <grpcpp/server.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,21 @@ class ScriptedService final : public pb::TSync::Service {
   std::map<std::string, File> files;
   pb::ModpackList modpacks;
   std::atomic<int> cancelledCalls{0};
+  // When set, each DownloadFile waits (at most a minute) until this many are
+  // running at once before it sends anything.
+  int gather = 0;
+  std::atomic<int> running{0};
+  std::atomic<int> mostRunning{0};
 
   grpc::Status ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
                             pb::ModpackList* out) override;
   grpc::Status DownloadFile(grpc::ServerContext* ctx, const pb::FileID* in,
                             grpc::ServerWriter<pb::FileData>* out) override;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int arrived_ = 0;
 };
 
 class TestServer {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "game/game_host.hpp"
+#include "identity/identity_services.hpp"
 #include "sync/sync_server.hpp"
 #include "website/website.hpp"
 #include "world.hpp"
@@ -33,6 +35,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     orvane::devworld::Website website(orvane::devworld::kWebsitePort);
+    orvane::devworld::identity::IdentityServices identity;
+    if (auto started = identity.Start(); !started) {
+      std::fprintf(stderr, "orvane-devworld: identity services: %s\n", started.error().Message().c_str());
+      return 1;
+    }
+    auto game = orvane::devworld::GameHost::Start(orvane::devworld::DefaultGameHostOptions());
+    if (!game) {
+      std::fprintf(stderr, "orvane-devworld: game services: %s\n", game.error().Message().c_str());
+      return 1;
+    }
 
     std::puts("orvane-devworld ready");
     std::fflush(stdout);

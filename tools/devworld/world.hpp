@@ -8,7 +8,10 @@
 
 namespace orvane::devworld {
 
+using demo::kFabricPort;
+using demo::kGameMetaPort;
 using demo::kHost;
+using demo::kStaticPort;
 using demo::kSyncPort;
 using demo::kWebsitePort;
 

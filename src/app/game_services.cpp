@@ -1,0 +1,129 @@
+#include "app/game_services.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "game/launcher.hpp"
+#include "game/modpack_list.hpp"
+#include "game/prepare.hpp"
+#include "game/server_status.hpp"
+#include "util/log.hpp"
+
+namespace orvane::app {
+
+namespace {
+
+bool post(flow::SignalChannel& signals, const Context& ctx, flow::Signal signal) {
+  return signals.Send(std::move(signal), ctx.StopToken());
+}
+
+// The session as the game launch reads it.
+class SessionCredential final : public game::PlayerCredential {
+ public:
+  explicit SessionCredential(std::shared_ptr<flow::Session> session)
+      : session_(std::move(session)) {}
+  std::string AccessToken() const override { return session_ ? session_->AccessToken() : ""; }
+  std::string ID() const override { return session_ ? session_->ID() : ""; }
+  std::string Name() const override { return session_ ? session_->Name() : ""; }
+
+ private:
+  std::shared_ptr<flow::Session> session_;
+};
+
+// Fetches the selected modpack's status when it is selected and then every
+// 30 seconds, until the context ends. Started with the first selection.
+class StatusPoller {
+ public:
+  // checkServerStatus for a newly selected modpack: fetched at once.
+  void Select(const std::string& id, flow::Services& services, const Context& ctx,
+              flow::SignalChannel& signals) {
+    bool start = false;
+    {
+      std::lock_guard lock(mu_);
+      selected_ = id;
+      changed_ = true;
+      start = !started_;
+      started_ = true;
+    }
+    cv_.notify_all();
+    if (start) services.tasks.Spawn([this, ctx, &signals] { updateServerStatus(ctx, signals); });
+  }
+
+ private:
+  void updateServerStatus(const Context& ctx, flow::SignalChannel& signals) {
+    const auto stop = ctx.StopToken();
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+      std::string id;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait_until(lock, stop, next, [&] { return changed_; });
+        if (stop.stop_requested()) return;
+        changed_ = false;
+        id = selected_;
+      }
+      const auto status = game::checkServerStatus(ctx, id);
+      if (!post(signals, ctx, flow::ServerStatus{status.Online, status.Players})) return;
+      next = std::chrono::steady_clock::now() + game::kStatusInterval;
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable_any cv_;
+  std::string selected_;
+  bool changed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace
+
+void WireGameServices(flow::Services& services, const Context& /*ctx*/,
+                      const game::GameSettings& settings) {
+  auto poller = std::make_shared<StatusPoller>();
+  const auto instances = services.cacheDir / "instances";
+
+  services.modpackListTask = [](const Context& ctx, flow::SignalChannel& signals) {
+    auto list = game::FetchModpacks(ctx);
+    if (!list) return;  // logged; the selector keeps loading until closed
+    post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list)});
+  };
+
+  services.fullPrepare = [&services, settings, poller](
+                             const Context& ctx, flow::SignalChannel& signals, game::Server server,
+                             std::filesystem::path gameDir) {
+    if (server.Current) poller->Select(server.Current->Modpack.Id, services, ctx, signals);
+    auto sink = [&](game::PrepareReport report) {
+      return std::visit(
+          [&](auto&& r) -> bool {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, game::Validating>) {
+              return post(signals, ctx, flow::ValidatingModpack{});
+            } else if constexpr (std::is_same_v<R, net::Progress>) {
+              return post(signals, ctx, r);
+            } else if constexpr (std::is_same_v<R, game::Completed>) {
+              return post(signals, ctx, flow::DownloadingComplete{});
+            } else {
+              return post(signals, ctx, std::move(r));
+            }
+          },
+          std::move(report));
+    };
+    game::FullPrepare(server, ctx, sink, gameDir, settings);
+  };
+
+  services.gameTask = [settings, instances](const Context& ctx, flow::SignalChannel& signals,
+                                            game::Server server,
+                                            std::shared_ptr<flow::Session> session) {
+    const auto gameDir = instances / (server.Current ? server.Current->Modpack.Id : "");
+    auto launcher = game::GetLauncher(server, ctx, gameDir, settings);
+    if (!launcher) {
+      log::Error("{}", launcher.error());
+    } else if (auto ran = (*launcher)->Run(SessionCredential(std::move(session))); !ran) {
+      log::Error("{}", ran.error());
+    }
+    post(signals, ctx, flow::StopGame{});
+  };
+}
+
+}  // namespace orvane::app

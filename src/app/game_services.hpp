@@ -1,0 +1,19 @@
+// Connects the logged-in state's background work to game preparation and
+// launch: the modpack list, the preparation of the selected modpack, the game
+// itself, and the polling of the selected modpack's server status.
+#pragma once
+
+#include "flow/services.hpp"
+#include "game/settings.hpp"
+#include "util/context.hpp"
+
+namespace orvane::app {
+
+// Fills `modpackListTask`, `fullPrepare` and `gameTask` of `services`. Game
+// folders live under services.cacheDir, which must be set already. Once a
+// modpack is selected its server status is fetched at once and every 30
+// seconds until `ctx` ends, and posted as ServerStatus.
+void WireGameServices(flow::Services& services, const Context& ctx,
+                      const game::GameSettings& settings);
+
+}  // namespace orvane::app

@@ -1,0 +1,16 @@
+// What the game launch reads about the signed-in player.
+#pragma once
+
+#include <string>
+
+namespace orvane::game {
+
+class PlayerCredential {
+ public:
+  virtual ~PlayerCredential() = default;
+  virtual std::string AccessToken() const = 0;
+  virtual std::string ID() const = 0;
+  virtual std::string Name() const = 0;
+};
+
+}  // namespace orvane::game

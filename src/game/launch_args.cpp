@@ -1,0 +1,87 @@
+// The game's command line: class path, memory, the version's JVM and game
+// arguments with their placeholders filled in.
+#include <string_view>
+#include <utility>
+
+#include "game/launcher.hpp"
+#include "game/meta/paths.hpp"
+
+namespace orvane::game {
+
+namespace {
+
+void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+}  // namespace
+
+std::string Launcher::classpath() const {
+  const std::string root = mc_->RootDir();
+  const std::string& separator = settings_.meta.traits.classPathSeparator;
+  std::string out;
+  for (const auto& library : mc_->ListLibraries()) {
+    if (!library.NativeAllows(settings_.meta.traits)) continue;
+    out += meta::JoinPath({root, "libraries", library.Downloads.Artifact.PathVal});
+    out += separator;
+  }
+  bool first = true;
+  for (const auto& item : mc_->ListJARs()) {
+    if (!first) out += separator;
+    out += meta::JoinPath({root, item->Path()});
+    first = false;
+  }
+  return out;
+}
+
+std::string Launcher::applyJvmTemplates(std::string argument) const {
+  const std::pair<std::string_view, std::string> table[] = {
+      {"${natives_directory}", mc_->NativesDir()},
+      {"${launcher_name}", settings_.launcherName},
+      {"${launcher_version}", settings_.launcherVersion},
+      {"${library_directory}", mc_->LibrariesDir()},
+      {"${classpath_separator}", settings_.meta.traits.classPathSeparator},
+      {"${version_name}", mc_->VersionName()},
+      {"${classpath}", classpath()},
+  };
+  for (const auto& [placeholder, value] : table) replaceAll(argument, placeholder, value);
+  return argument;
+}
+
+std::string Launcher::applyGameTemplates(std::string argument, const PlayerCredential& credential,
+                                         const std::string& gameDir) const {
+  const std::string version = settings_.VersionText();
+  const std::pair<std::string_view, std::string> table[] = {
+      {"${auth_player_name}", credential.Name()},
+      {"${version_name}", version},
+      {"${game_directory}", gameDir},
+      {"${assets_root}", mc_->AssetsDir()},
+      {"${assets_index_name}", mc_->AssetIndex()},
+      {"${auth_uuid}", credential.ID()},
+      {"${auth_access_token}", credential.AccessToken()},
+      {"${auth_session}", credential.AccessToken()},
+      {"${user_type}", "mojang"},
+      {"${version_type}", version},
+      {"${user_properties}", "{}"},
+  };
+  for (const auto& [placeholder, value] : table) replaceAll(argument, placeholder, value);
+  return argument;
+}
+
+std::vector<std::string> Launcher::arguments(const PlayerCredential& credential,
+                                             const std::string& gameDir) const {
+  std::vector<std::string> out;
+  out.push_back("-Dminecraft.client.jar=" + mc_->ClientJAR());
+  out.push_back("-Xmx" + std::to_string(RAM) + "m");
+  out.push_back("-Xms" + std::to_string(RAM) + "m");
+  for (auto& argument : mc_->ArgumentsJVM()) out.push_back(applyJvmTemplates(std::move(argument)));
+  out.push_back(mc_->MainClass());
+  for (auto& argument : mc_->ArgumentsGame())
+    out.push_back(applyGameTemplates(std::move(argument), credential, gameDir));
+  return out;
+}
+
+}  // namespace orvane::game

@@ -1,0 +1,145 @@
+#include "game/launcher.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "game/meta/paths.hpp"
+#include "game/natives.hpp"
+#include "sync/sync_file_info.hpp"
+#include "util/log.hpp"
+
+namespace orvane::game {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+bool unpackNatives(const std::string& archive, const std::string& nativesDir) {
+  if (auto done = decompressAll(archive, nativesDir); !done) {
+    log::Error("[AM] Decompressing Failed: {}; {}", archive, done.error());
+    return false;
+  }
+  log::Info("[AM] Extracted: {}", archive);
+  return true;
+}
+
+Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
+                   std::unique_ptr<net::DownloadScheduler> sch,
+                   std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
+                   std::shared_ptr<NativesRecord> natives)
+    : ctx_(std::move(ctx)),
+      mc_(std::move(mc)),
+      sch_(std::move(sch)),
+      manifest_(std::move(manifest)),
+      gameDir_(std::move(gameDir)),
+      settings_(std::move(settings)),
+      natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()) {}
+
+Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
+  cleanFiles();
+  sch_->ListenProgress(progress);
+  auto downloaded = sch_->DownloadAll(n);
+
+  std::vector<std::string> notFetched;
+  if (!downloaded) {
+    if (const auto* failures = downloaded.error().Find<net::DownloadFailures>()) {
+      for (const auto& f : failures->Files) notFetched.push_back(meta::JoinPath({f.Path}));
+    }
+  }
+
+  // Archives that were already in place are not fetched and so not unpacked:
+  // unpack those whose libraries are missing from the natives folder.
+  std::vector<std::string> failed;
+  {
+    std::lock_guard lock(natives_->mu);
+    failed = natives_->failed;
+    for (const auto& archive : natives_->archives) {
+      if (contains(natives_->unpacked, archive) || contains(failed, archive) ||
+          contains(notFetched, archive) || !std::filesystem::is_regular_file(archive))
+        continue;
+      if (!nativesMissing(archive, mc_->NativesDir())) continue;
+      if (unpackNatives(archive, mc_->NativesDir())) {
+        natives_->unpacked.push_back(archive);
+      } else {
+        failed.push_back(archive);
+      }
+    }
+  }
+  // An archive that could not be unpacked is removed, so the next
+  // preparation fetches and unpacks it again.
+  for (const auto& archive : failed) {
+    std::error_code ec;
+    std::filesystem::remove(archive, ec);
+    if (ec) log::Error("failed to remove file: {}; {}", archive, ec.message());
+  }
+
+  if (!downloaded) return downloaded;
+  if (!failed.empty()) {
+    std::string names;
+    for (const auto& archive : failed) names += (names.empty() ? "" : ", ") + archive;
+    return Fail(Errorf("unable to unpack native libraries from {}", names)
+                    .With(NativesFailures{std::move(failed)}));
+  }
+  return {};
+}
+
+Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
+                                              std::shared_ptr<const meta::MinecraftVersion> mc,
+                                              std::optional<pb::Manifest> manifest,
+                                              const std::string& gameDir,
+                                              const GameSettings& settings) {
+  const auto& traits = settings.meta.traits;
+  auto sch = net::NewDownloadScheduler(ctx, mc->RootDir());
+  auto natives = std::make_shared<NativesRecord>();
+  auto failed = [](const std::string& name, const Error& cause) {
+    return Fail(Wrap(cause, "preparing '{}' failed: {}", name, cause));
+  };
+
+  for (const auto& item : mc->ListJARs()) {
+    if (auto done = sch->Prepare(*item); !done) return failed(item->Path(), done.error());
+  }
+
+  const std::string nativesDir = mc->NativesDir();
+  for (const auto& library : mc->ListLibraries()) {
+    const auto& artifact = library.Downloads.Artifact;
+    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.Path(), done.error());
+    if (!library.NativeAllows(traits)) continue;
+    auto archive = library.GetNatives(traits);
+    if (!archive) continue;
+    const std::string path = meta::JoinPath({mc->RootDir(), archive->Path()});
+    {
+      std::lock_guard lock(natives->mu);
+      natives->archives.push_back(path);
+    }
+    auto unpack = [natives, nativesDir](const std::string& fetched) {
+      const bool ok = unpackNatives(fetched, nativesDir);
+      std::lock_guard lock(natives->mu);
+      (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
+    };
+    if (auto done = sch->Prepare(*archive, unpack); !done)
+      return failed(archive->Path(), done.error());
+  }
+
+  for (const auto& [name, asset] : mc->ListAssets().Objects) {
+    if (auto done = sch->Prepare(asset); !done) return failed(asset.Path(), done.error());
+  }
+
+  if (manifest) {
+    for (const auto& entry : manifest->files()) {
+      const auto& file = entry.file();
+      auto info = sync::Info(file);
+      if (!info) return failed(file.uri(), info.error());
+      if (auto done = sch->PrepareAbsolute(gameDir, *info); !done)
+        return failed(file.uri(), done.error());
+    }
+  }
+
+  return std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest),
+                                    gameDir, settings, std::move(natives));
+}
+
+}  // namespace orvane::game

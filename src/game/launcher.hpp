@@ -1,0 +1,96 @@
+// A launcher for one modpack: its resolved game version, its file list from
+// the sync service, its game folder and a download scheduler that already
+// knows every file still to fetch. It brings the files up to date
+// (SmartDownload) and starts the game (Run).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/credential.hpp"
+#include "game/meta/minecraft_version.hpp"
+#include "game/settings.hpp"
+#include "net/download_info.hpp"
+#include "net/scheduler.hpp"
+#include "sync/tsync_pb.hpp"
+#include "util/channel.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::game {
+
+// Payload of SmartDownload's error when native libraries could not be
+// unpacked: the archives concerned.
+struct NativesFailures {
+  std::vector<std::string> Archives;
+};
+
+// What unpacking native archives did while downloading; download workers
+// write it.
+struct NativesRecord {
+  std::mutex mu;
+  std::vector<std::string> archives;  // every native archive registered (full paths)
+  std::vector<std::string> unpacked;
+  std::vector<std::string> failed;
+};
+
+class Launcher {
+ public:
+  static constexpr int kRAM = 4092;
+  const int RAM = kRAM;  // megabytes for the game
+
+  Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
+           std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
+           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives);
+
+  // Removes stray files from the mods folder, then downloads every registered
+  // file with `n` workers, sending progress into `progress`. Fails, naming
+  // the files, when some file could not be fetched or native libraries could
+  // not be unpacked. Runs once per launcher.
+  Result<> SmartDownload(int n, Channel<net::Progress>& progress);
+
+  // Starts the game with the player's credential and waits until it ends.
+  Result<> Run(const PlayerCredential& credential);
+
+  // The command line after the program name.
+  std::vector<std::string> arguments(const PlayerCredential& credential,
+                                     const std::string& gameDir) const;
+  std::string classpath() const;
+  std::string applyJvmTemplates(std::string argument) const;
+  std::string applyGameTemplates(std::string argument, const PlayerCredential& credential,
+                                 const std::string& gameDir) const;
+
+  // Keeps the mods folder equal to the manifest; never fails.
+  void cleanFiles() const;
+
+  const meta::MinecraftVersion& Version() const { return *mc_; }
+  const std::string& GameDir() const { return gameDir_; }
+  const std::optional<pb::Manifest>& Manifest() const { return manifest_; }
+
+ private:
+  Context ctx_;
+  std::shared_ptr<const meta::MinecraftVersion> mc_;
+  std::unique_ptr<net::DownloadScheduler> sch_;
+  std::optional<pb::Manifest> manifest_;
+  std::string gameDir_;
+  GameSettings settings_;
+  std::shared_ptr<NativesRecord> natives_;
+};
+
+// The post-processing of a native archive: unpacks it into `nativesDir` and
+// logs the outcome with the "[AM] " prefix. Returns whether it worked.
+bool unpackNatives(const std::string& archive, const std::string& nativesDir);
+
+// Builds a launcher for `mc`, registering the client jar, the libraries and
+// their native archives, the assets and, with a manifest, the modpack's files
+// under `gameDir`. Native archives are unpacked as soon as they are fetched.
+Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
+                                              std::shared_ptr<const meta::MinecraftVersion> mc,
+                                              std::optional<pb::Manifest> manifest,
+                                              const std::string& gameDir,
+                                              const GameSettings& settings);
+
+}  // namespace orvane::game

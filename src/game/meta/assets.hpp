@@ -1,0 +1,59 @@
+// The asset index: the profile's "assetIndex" record, the index file with its
+// objects, and each object as a download item of the asset store.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <unordered_map>
+
+#include "game/meta/hash_sha1.hpp"
+#include "net/download_info.hpp"
+
+namespace orvane::meta {
+
+// One asset object, stored under its hash. `storeBase` (the asset store's
+// base address, ending in "/") is not part of the index file: the version
+// profile sets it after decoding.
+class AssetItem : public net::DownloadInfo {
+ public:
+  HashSha1 Hash;
+  std::int64_t SizeVal = 0;
+  std::string storeBase;
+
+  net::Downloader GetDownloader(const Context& ctx) const override;
+  std::string Path() const override;  // assets/objects/<first two>/<hash>
+  net::Sha1Digest Sha1() const override { return Hash.Raw(); }
+  std::int64_t Size() const override { return SizeVal; }
+  std::string URL() const override;  // base + <first two> + "/" + <hash>
+};
+
+// Decoding refuses an object whose hash could not name a file in the store:
+// fewer than two characters, or anything but hexadecimal digits.
+void from_json(const nlohmann::json& j, AssetItem& a);
+
+// The asset index file: asset name -> object. The table has no order.
+struct AssetsList {
+  std::unordered_map<std::string, AssetItem> Objects;
+};
+
+void from_json(const nlohmann::json& j, AssetsList& l);
+
+// The profile's "assetIndex". Not a download item (no downloader): the
+// version profile fetches the index itself with these values.
+struct JSONVanillaAssetIndex {
+  std::string ID;
+  HashSha1 Sha1Val;
+  std::int64_t SizeVal = 0;
+  std::int64_t TotalSize = 0;
+  std::string URLVal;
+
+  std::string URL() const { return URLVal; }
+  std::string Path() const;  // assets/indexes/<id>.json
+  net::Sha1Digest Sha1() const { return Sha1Val.Raw(); }
+  std::int64_t Size() const { return SizeVal; }
+};
+
+void from_json(const nlohmann::json& j, JSONVanillaAssetIndex& a);
+
+}  // namespace orvane::meta

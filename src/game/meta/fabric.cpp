@@ -1,0 +1,100 @@
+#include "game/meta/fabric.hpp"
+
+#include <fmt/ranges.h>
+#include <sys/stat.h>
+
+#include "game/meta/paths.hpp"
+#include "game/meta/process.hpp"
+#include "game/runtime/extract.hpp"
+#include "util/log.hpp"
+
+namespace orvane::meta {
+
+Result<> installFabric(const Context& ctx, const std::string& root, const std::string& game,
+                       const std::string& loader, const MetaSettings& settings) {
+  auto jre = runtime::Extract(ctx, settings.runtime);
+  if (!jre) return Fail(Wrap(jre.error(), "unable to extact jre: {}", jre.error()));
+
+  std::vector<std::string> args;
+  if (!settings.fabricMetaHost.empty())
+    args.push_back("-Dorvane.fabric.meta=" + settings.fabricMetaHost);
+  args.insert(args.end(), {"-jar", JoinPath({root, "fabric-installer.jar"}), "client", "-dir", root,
+                           "-mcversion", game, "-loader", loader});
+  log::Debug("ARGS: [{}]", fmt::join(args, " "));
+
+  ProcessSpec spec{.program = jre->java,
+                   .args = std::move(args),
+                   .env = {"JAVA_HOME=" + jre->home},
+                   .workDir = root};
+  if (auto ran = runAndWait(spec); !ran)
+    return Fail(Wrap(ran.error(), "fabric installer failed: {}", ran.error()));
+  return {};
+}
+
+Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::string& root,
+                         const MetaSettings& settings) {
+  auto versions = parseId(id);
+  if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
+  if (!isPlainName(id)) {
+    Error cause = Errorf("{:?} is not a folder name", id);
+    return Fail(Wrap(cause, "invalid launcher id: {}", cause));
+  }
+  const auto& [loader, game] = *versions;
+
+  if (auto extracted = extractInstaller(root, settings.fabricInstallerJar); !extracted)
+    return Fail(Wrap(extracted.error(), "extraction failed: {}", extracted.error()));
+
+  const auto profilePath = JoinPath({root, "versions", id, id + ".json"});
+  struct stat st {};
+  if (::stat(profilePath.c_str(), &st) != 0) {
+    if (auto installed = installFabric(ctx, root, game, loader, settings); !installed)
+      return Fail(installed.error());
+  }
+
+  auto profile = loadFabricMetaJSON(profilePath);
+  if (!profile) return Fail(profile.error());
+  std::vector<JSONVanillaLibrary> fixed;
+  fixed.reserve(profile->Libraries.size());
+  for (const auto& lib : profile->Libraries)
+    fixed.push_back(lib.fixArtifactURIs(settings.fabricMavenBase));
+  profile->Libraries = std::move(fixed);
+  if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+  log::Debug("DDDDD {}", nlohmann::json(profile->Libraries).dump());
+
+  auto base = newVanilla(ctx, profile->InheritsFrom, root, settings);
+  if (!base) return Fail(base.error());
+
+  fabric f;
+  f.base = std::move(*base);
+  f.meta = std::move(*profile);
+  f.id = id;
+  f.loaderVer = loader;
+  return f;
+}
+
+std::vector<std::string> fabric::ArgumentsGame() const {
+  auto args = base.ArgumentsGame();
+  auto more = meta.Arguments.BuildGameFlags();
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::vector<std::string> fabric::ArgumentsJVM() const {
+  auto args = base.ArgumentsJVM();
+  auto more = meta.Arguments.BuildJvmFlags(base.traits);
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string fabric::ClientJAR() const {
+  return JoinPath({base.root, "libraries", "net", "fabricmc", "fabric-loader", loaderVer,
+                   "fabric-loader-" + loaderVer + ".jar"});
+}
+
+std::vector<JSONVanillaLibrary> fabric::ListLibraries() const {
+  auto libs = base.ListLibraries();
+  libs.insert(libs.end(), meta.Libraries.begin(), meta.Libraries.end());
+  return libs;
+}
+
+}  // namespace orvane::meta

@@ -1,0 +1,113 @@
+#include "game/meta/minecraft_version.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "game/meta/fabric.hpp"
+#include "game/meta/paths.hpp"
+#include "game/meta/vanilla.hpp"
+#include "platform/folders.hpp"
+#include "util/log.hpp"
+
+namespace orvane::meta {
+
+namespace {
+
+// The Fabric installer expects a launcher profile file in the folder it
+// installs into; the launcher itself never reads it.
+constexpr std::string_view kLauncherProfiles =
+    R"json({"selectedProfile": "(Default)","profiles": {"(Default)": {"root": "(Default)"}},"clientToken": "3f1c6a2e-9b7d-4e05-a1c3-5d2b7f9e0c14"})json";
+
+Result<> writeLauncherProfiles(const std::string& root) {
+  const auto path = JoinPath({root, "launcher_profiles.json"});
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return {};
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Error cause = Errorf("open {}: {}", path, std::strerror(errno));
+    return Fail(Wrap(cause, "unable to create profile: {}", cause));
+  }
+  Result<> written;
+  const ssize_t n = ::write(fd, kLauncherProfiles.data(), kLauncherProfiles.size());
+  if (n != static_cast<ssize_t>(kLauncherProfiles.size())) {
+    Error cause = n < 0 ? Errorf("write {}: {}", path, std::strerror(errno))
+                        : Errorf("write {}: short write", path);
+    written = Fail(Wrap(cause, "unable write to profile json: {}", cause));
+  }
+  if (::close(fd) != 0) log::Error("close {}: {}", path, std::strerror(errno));
+  return written;
+}
+
+}  // namespace
+
+std::string launcherKindName(LauncherKind kind) {
+  switch (kind) {
+    case LauncherKind::Vanilla:
+      return "Vanilla";
+    case LauncherKind::Forge:
+      return "Forge";
+    case LauncherKind::Fabric:
+      return "Fabric";
+  }
+  return std::to_string(static_cast<int>(kind));
+}
+
+Result<std::string> GameRootDir() {
+  auto cache = platform::UserCacheDir();
+  if (!cache) return Fail(cache.error());
+  std::string root = cache->string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root + "/" + ORVANE_APP_NAME + "/minecraft";
+}
+
+Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
+                                                             const std::string& version,
+                                                             const MetaSettings& settings) {
+  auto root = GameRootDir();
+  if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
+  if (auto made = MkdirAll(*root, 0755); !made)
+    return Fail(Wrap(made.error(), "unable to create minecraft dir: {}", made.error()));
+
+  struct stat st {};
+  if (::stat(root->c_str(), &st) != 0) {
+    const int err = errno;
+    if (err != ENOENT)
+      return Fail("app dir is not accesable: stat {}: {}; {}", *root, std::strerror(err), *root);
+    if (::mkdir(root->c_str(), 0750) != 0 && errno != EEXIST)
+      return Fail("unable to create app dir: mkdir {}: {}; {}", *root, std::strerror(errno), *root);
+    ::stat(root->c_str(), &st);
+  }
+  if (!S_ISDIR(st.st_mode)) return Fail("app dir is not a dir: {}", *root);
+
+  if (auto profiles = writeLauncherProfiles(*root); !profiles) return Fail(profiles.error());
+
+  Result<std::shared_ptr<const MinecraftVersion>> built;
+  switch (kind) {
+    case LauncherKind::Vanilla: {
+      auto v = newVanilla(ctx, version, *root, settings);
+      if (v)
+        built = std::make_shared<const vanilla>(std::move(*v));
+      else
+        built = Fail(v.error());
+      break;
+    }
+    case LauncherKind::Fabric: {
+      auto f = newFabric(ctx, version, *root, settings);
+      if (f)
+        built = std::make_shared<const fabric>(std::move(*f));
+      else
+        built = Fail(f.error());
+      break;
+    }
+    default:
+      return Fail("unknown launcher kind: {}", launcherKindName(kind));
+  }
+  if (!built) return Fail(Wrap(built.error(), "can't get meta: {}", built.error()));
+  return built;
+}
+
+}  // namespace orvane::meta

@@ -1,0 +1,53 @@
+// A resolved game version, vanilla or Fabric, and the one entry point that
+// builds it. Paths are absolute or relative to the game root as noted.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/meta/assets.hpp"
+#include "game/meta/library.hpp"
+#include "game/meta/settings.hpp"
+#include "net/download_info.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::meta {
+
+class MinecraftVersion {
+ public:
+  virtual ~MinecraftVersion() = default;
+  virtual std::vector<std::string> ArgumentsGame() const = 0;
+  virtual std::vector<std::string> ArgumentsJVM() const = 0;
+  virtual std::string AssetIndex() const = 0;
+  virtual std::string AssetsDir() const = 0;
+  virtual std::string ClientJAR() const = 0;
+  virtual std::string LibrariesDir() const = 0;
+  virtual const AssetsList& ListAssets() const = 0;
+  // Items with paths relative to RootDir.
+  virtual std::vector<std::shared_ptr<const net::DownloadInfo>> ListJARs() const = 0;
+  virtual std::vector<JSONVanillaLibrary> ListLibraries() const = 0;
+  virtual std::string MainClass() const = 0;
+  virtual std::string NativesDir() const = 0;
+  virtual std::string RootDir() const = 0;
+  virtual std::string VersionName() const = 0;
+};
+
+// The launcher kind of the sync protocol's ModpackMeta.Launcher enum.
+enum class LauncherKind : int { Vanilla = 0, Forge = 1, Fabric = 2 };
+
+// The kind's name in the sync protocol, or its number when it has none.
+std::string launcherKindName(LauncherKind kind);
+
+// The game root: <user cache>/OrvaneLauncher/minecraft, joined with "/".
+Result<std::string> GameRootDir();
+
+// Resolves `version` (a manifest id for Vanilla, a Fabric launcher id such
+// as "fabric-loader-0.15.11-1.20.1" for Fabric) in the game root, creating the
+// root and its launcher_profiles.json first.
+Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
+                                                             const std::string& version,
+                                                             const MetaSettings& settings);
+
+}  // namespace orvane::meta

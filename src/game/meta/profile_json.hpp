@@ -1,0 +1,101 @@
+// The version manifest and the version profile JSON (vanilla and Fabric), as
+// the game's services and the Fabric installer write them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/meta/arguments.hpp"
+#include "game/meta/artifact.hpp"
+#include "game/meta/assets.hpp"
+#include "game/meta/library.hpp"
+
+namespace orvane::meta {
+
+// --- the version manifest ("/mc/game/version_manifest.json") ---
+
+struct VersionLatest {
+  std::string Release;
+  std::string Snapshot;
+};
+
+struct VersionVersion {
+  std::string ID;
+  std::string ReleaseTime;
+  std::string Time;
+  std::string Type;
+  std::string URL;  // the profile's address, …/<sha1>/<id>.json
+};
+
+struct VersionJSON {
+  VersionLatest Latest;
+  std::vector<VersionVersion> Versions;
+};
+
+void from_json(const nlohmann::json& j, VersionLatest& v);
+void from_json(const nlohmann::json& j, VersionVersion& v);
+void from_json(const nlohmann::json& j, VersionJSON& v);
+
+// --- the version profile ---
+
+struct JSONVanillaDownloadsJAR {
+  JSONVanillaClientJAR Client;
+  JSONVanillaClientJAR ClientMappings;
+  JSONVanillaClientJAR Server;
+  JSONVanillaClientJAR ServerMappings;
+};
+
+struct JSONVanillaFile {
+  std::string ID;
+  HashSha1 Sha1Val;
+  std::int64_t SizeVal = 0;
+  std::string URLVal;
+};
+
+struct JSONVanillaClientLogging {
+  std::string Argument;
+  JSONVanillaFile File;
+  std::string Type;
+};
+
+struct JSONVanillaLogging {
+  JSONVanillaClientLogging Client;
+};
+
+struct JSONVanilla {
+  std::string MinecraftArguments;  // legacy, never used
+  JSONVanillaAssetIndex AssetIndex;
+  JSONVanillaArguments Arguments;
+  std::string Assets;
+  JSONVanillaDownloadsJAR Downloads;
+  std::string ID;
+  std::vector<JSONVanillaLibrary> Libraries;
+  JSONVanillaLogging Logging;
+  std::string MainClass;
+  std::int64_t MinimumLauncherVersion = 0;
+  std::int64_t Priority = 0;
+  std::string ReleaseTime;
+  std::string Time;
+  std::string Type;
+
+  // The client jar of "downloads"."client", kept in the folder of "id".
+  std::shared_ptr<const net::DownloadInfo> ClientJAR() const;
+  std::shared_ptr<const net::DownloadInfo> ServerJAR() const;
+};
+
+// A Fabric loader profile: a vanilla-shaped profile plus the game version it
+// builds on.
+struct JSONFabric : JSONVanilla {
+  std::string InheritsFrom;
+};
+
+void from_json(const nlohmann::json& j, JSONVanillaDownloadsJAR& d);
+void from_json(const nlohmann::json& j, JSONVanillaFile& f);
+void from_json(const nlohmann::json& j, JSONVanillaClientLogging& c);
+void from_json(const nlohmann::json& j, JSONVanillaLogging& l);
+void from_json(const nlohmann::json& j, JSONVanilla& v);
+void from_json(const nlohmann::json& j, JSONFabric& f);
+
+}  // namespace orvane::meta

@@ -1,0 +1,39 @@
+// The addresses and resources game metadata comes from. The launcher's
+// compiled-in settings fill this in: the real services for the release
+// build, the demo world's loopback hosts for the demo builds; tests point it
+// at their own servers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/runtime/settings.hpp"
+#include "platform/traits.hpp"
+
+namespace orvane::meta {
+
+struct MetaSettings {
+  // Game metadata host; the manifest is <manifestBase>/mc/game/version_manifest.json.
+  // Version profiles and asset indexes are fetched from the addresses the
+  // manifest and the profiles name.
+  std::string manifestBase = "https://launchermeta.mojang.com";
+  // Library repository (ends in "/"), for libraries named only by coordinates.
+  std::string librariesBase = "https://libraries.minecraft.net/";
+  // Asset object store (ends in "/"): <assetsBase><first two>/<hash>.
+  std::string assetsBase = "https://resources.download.minecraft.net/";
+  // Fabric Maven repository (ends in "/"), for the Fabric profile's libraries.
+  std::string fabricMavenBase = "https://maven.fabricmc.net/";
+  // Fabric metadata host the installer asks for loader profiles. Empty: the
+  // installer's own default (the real Fabric host); otherwise handed to it
+  // as the Java system property "orvane.fabric.meta".
+  std::string fabricMetaHost;
+  // The Fabric installer archive the executable holds; written into the game
+  // root as fabric-installer.jar when missing.
+  std::string_view fabricInstallerJar;
+  // The Java runtime that runs the installer.
+  runtime::RuntimeSettings runtime;
+  // Which operating system the rules and natives are judged for.
+  platform::PlatformTraits traits = platform::PlatformTraits::Current();
+};
+
+}  // namespace orvane::meta

@@ -1,0 +1,169 @@
+#include "game/meta/vanilla.hpp"
+
+#include "game/meta/paths.hpp"
+#include "net/download.hpp"
+#include "net/request.hpp"
+#include "net/retry.hpp"
+#include "util/log.hpp"
+
+namespace orvane::meta {
+
+namespace {
+constexpr const char* kVersionName = "brindmoor";
+constexpr const char* kManifestPath = "/mc/game/version_manifest.json";
+}  // namespace
+
+const Error& errVersionDoesNotExist() {
+  static const Error err("version doesn't exist");
+  return err;
+}
+
+bool isPlainName(std::string_view name) {
+  return IsContainedRelativePath(name) && name.find('/') == std::string_view::npos;
+}
+
+Result<> checkProfilePaths(const JSONVanilla& profile) {
+  auto refuse = [](std::string_view what, std::string_view value) {
+    return Fail("unsafe {} in version profile: {:?}", what, value);
+  };
+  if (!profile.ID.empty() && !isPlainName(profile.ID)) return refuse("id", profile.ID);
+  if (!profile.AssetIndex.ID.empty() && !isPlainName(profile.AssetIndex.ID))
+    return refuse("asset index id", profile.AssetIndex.ID);
+  for (const auto& lib : profile.Libraries) {
+    const auto& path = lib.Downloads.Artifact.PathVal;
+    if (!path.empty() && !IsContainedRelativePath(path)) return refuse("library path", path);
+    for (const auto& [name, artifact] : lib.Downloads.Classifiers)
+      if (!artifact.PathVal.empty() && !IsContainedRelativePath(artifact.PathVal))
+        return refuse("library path", artifact.PathVal);
+  }
+  return {};
+}
+
+// --- the thirteen operations ---
+
+std::vector<std::string> vanilla::ArgumentsGame() const {
+  return meta.Arguments.BuildGameFlags();
+}
+
+std::vector<std::string> vanilla::ArgumentsJVM() const {
+  return meta.Arguments.BuildJvmFlags(traits);
+}
+
+std::string vanilla::AssetIndex() const {
+  return meta.AssetIndex.ID;
+}
+
+std::string vanilla::AssetsDir() const {
+  return JoinPath({root, "assets"});
+}
+
+std::string vanilla::ClientJAR() const {
+  return JoinPath({root, "versions", mcVer, mcVer + ".jar"});
+}
+
+std::string vanilla::LibrariesDir() const {
+  return JoinPath({root, "libraries"});
+}
+
+const AssetsList& vanilla::ListAssets() const {
+  return assets;
+}
+
+std::vector<std::shared_ptr<const net::DownloadInfo>> vanilla::ListJARs() const {
+  return {meta.ClientJAR()};
+}
+
+std::vector<JSONVanillaLibrary> vanilla::ListLibraries() const {
+  return meta.Libraries;
+}
+
+std::string vanilla::MainClass() const {
+  return meta.MainClass;
+}
+
+std::string vanilla::NativesDir() const {
+  return JoinPath({root, "versions", mcVer, "natives"});
+}
+
+std::string vanilla::RootDir() const {
+  return root;
+}
+
+std::string vanilla::VersionName() const {
+  return kVersionName;
+}
+
+// --- building ---
+
+Result<VersionJSON> getVersionsList(const Context& ctx, const MetaSettings& settings) {
+  VersionJSON manifest;
+  const auto url = settings.manifestBase + kManifestPath;
+  auto fetched = net::TryUntilDone(ctx, 10, [&](const Context& c) {
+    manifest = VersionJSON{};
+    return net::GetRequest(c, url, manifest);
+  });
+  if (!fetched)
+    return Fail(Wrap(fetched.error(), "unable to get mojang versions: {}", fetched.error()));
+  return manifest;
+}
+
+Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const Context& ctx,
+                                            const std::string& version, const std::string& path) {
+  const VersionVersion* entry = nullptr;
+  for (const auto& v : manifest.Versions) {
+    if (v.ID == version) {
+      entry = &v;
+      break;
+    }
+  }
+  if (entry == nullptr) return Fail(errVersionDoesNotExist());
+
+  // Profile addresses end in …/<sha1>/<id>.json.
+  std::vector<std::string_view> pieces;
+  std::string_view url = entry->URL;
+  for (std::size_t start = 0;;) {
+    auto end = url.find('/', start);
+    pieces.push_back(url.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  Result<net::Sha1Digest> sha1 = pieces.size() < 2
+                                     ? Result<net::Sha1Digest>(Fail("url has no sha1 piece"))
+                                     : convertSha1(pieces[pieces.size() - 2]);
+  if (!sha1) return Fail(Wrap(sha1.error(), "unable to conver sha1: {}", sha1.error()));
+
+  JSONVanilla profile;
+  if (auto got = net::DownloadWithValidation(ctx, entry->URL, path, profile, {}, *sha1); !got)
+    return Fail(Wrap(got.error(), "downloading vanila meta json faild: {}", got.error()));
+  return profile;
+}
+
+Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const std::string& root,
+                           const MetaSettings& settings) {
+  auto manifest = getVersionsList(ctx, settings);
+  if (!manifest) return Fail(manifest.error());
+  if (!isPlainName(version)) return Fail("invalid game version {:?}", version);
+
+  const auto profilePath = JoinPath({root, "versions", version, version + ".json"});
+  auto profile = downloadVanillaMetaJSON(*manifest, ctx, version, profilePath);
+  if (!profile) return Fail(Wrap(profile.error(), "download meta json err: {}", profile.error()));
+
+  for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs(settings.librariesBase);
+  if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+
+  vanilla v;
+  const auto indexPath = JoinPath({root, "assets", "indexes", profile->AssetIndex.ID + ".json"});
+  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URLVal, indexPath, v.assets,
+                                             {}, profile->AssetIndex.Sha1Val.Raw());
+      !got)
+    return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
+  for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;
+
+  v.meta = std::move(*profile);
+  v.mcVer = version;
+  v.root = root;
+  v.traits = settings.traits;
+  return v;
+}
+
+}  // namespace orvane::meta

@@ -1,0 +1,55 @@
+// A vanilla game version: the manifest lookup, the version profile and its
+// asset index, cached in the game root and checked by SHA-1.
+#pragma once
+
+#include <string>
+
+#include "game/meta/minecraft_version.hpp"
+#include "game/meta/profile_json.hpp"
+
+namespace orvane::meta {
+
+// The one error value for a version the manifest does not list.
+const Error& errVersionDoesNotExist();
+
+struct vanilla : MinecraftVersion {
+  JSONVanilla meta;  // libraries in fixed form
+  AssetsList assets;
+  std::string mcVer;  // the version the caller asked for
+  std::string root;
+  platform::PlatformTraits traits;
+
+  std::vector<std::string> ArgumentsGame() const override;
+  std::vector<std::string> ArgumentsJVM() const override;
+  std::string AssetIndex() const override;
+  std::string AssetsDir() const override;
+  std::string ClientJAR() const override;
+  std::string LibrariesDir() const override;
+  const AssetsList& ListAssets() const override;
+  std::vector<std::shared_ptr<const net::DownloadInfo>> ListJARs() const override;
+  std::vector<JSONVanillaLibrary> ListLibraries() const override;
+  std::string MainClass() const override;
+  std::string NativesDir() const override;
+  std::string RootDir() const override;
+  std::string VersionName() const override;
+};
+
+// Fetches the version manifest, retrying up to ten more times.
+Result<VersionJSON> getVersionsList(const Context& ctx, const MetaSettings& settings);
+
+// Finds `version` in the manifest and makes sure `path` holds its profile.
+Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const Context& ctx,
+                                            const std::string& version, const std::string& path);
+
+// Builds the vanilla profile of an exact manifest id in the game root `root`.
+Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const std::string& root,
+                           const MetaSettings& settings);
+
+// Refuses a profile whose names would reach outside the game root when
+// joined to it: the profile and asset index ids, the library paths.
+Result<> checkProfilePaths(const JSONVanilla& profile);
+
+// Whether `name` can stand as one folder or file name.
+bool isPlainName(std::string_view name);
+
+}  // namespace orvane::meta

@@ -1,0 +1,44 @@
+#include "game/modpack_list.hpp"
+
+#include "sync/client.hpp"
+#include "sync/message_text.hpp"
+#include "sync/version.hpp"
+#include "util/log.hpp"
+
+namespace orvane::game {
+
+std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
+  std::vector<ModpackInfo> out;
+  for (const auto& meta : list.modpacks()) {
+    if (meta.hidden()) continue;
+    ModpackInfo info;
+    info.Id = meta.has_modpack() ? meta.modpack().id() : "";
+    info.Logo = meta.icon();
+    info.Name = meta.name();
+    info.Description = meta.description();
+    info.Versions.Minecraft =
+        sync::VerString(meta.has_minecraft_version() ? &meta.minecraft_version() : nullptr);
+    info.Versions.Modpack =
+        sync::VerString(meta.has_modpack_version() ? &meta.modpack_version() : nullptr);
+    info.Versions.Loader =
+        sync::VerString(meta.has_loader_version() ? &meta.loader_version() : nullptr);
+    info.Kind = static_cast<std::int32_t>(meta.launcher());
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+Result<std::vector<ModpackInfo>> FetchModpacks(const Context& ctx) {
+  const auto& client = ctx.TSync();
+  Result<pb::ModpackList> list =
+      client ? client->ListModpacks(ctx, pb::ModpackFilters{}, {sync::FailFast{}})
+             : Fail("no sync service client");
+  if (!list) {
+    log::Error("unable to get modpacks meta from remote server: {}", list.error());
+    return Fail(list.error());
+  }
+  if (list->modpacks_size() > 0) log::Debug("got modpack {}", list->modpacks(0));
+  return VisibleModpacks(*list);
+}
+
+}  // namespace orvane::game

@@ -1,0 +1,22 @@
+// The modpacks the sync service offers to players, as the page lists them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/server.hpp"
+#include "sync/tsync_pb.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::game {
+
+// The visible modpacks of an answer, in order.
+std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list);
+
+// Asks the sync client that `ctx` carries for every modpack (failing at once
+// while the channel is not ready) and returns the visible ones. Failures are
+// logged and returned.
+Result<std::vector<ModpackInfo>> FetchModpacks(const Context& ctx);
+
+}  // namespace orvane::game

@@ -1,0 +1,25 @@
+// Unpacking native libraries (.dll, .so, .dylib) from a downloaded archive
+// flat into a version's natives folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace orvane::game {
+
+// The name a native entry gets on disk (after the last "/" or "\"), or empty
+// when the entry is a folder or not a native library. Extensions are compared
+// case-sensitively.
+std::string nativeFileName(std::string_view entryName);
+
+// Writes every native library of `archive` into `target`, replacing files of
+// the same name; folder structure inside the archive is dropped.
+Result<> decompressAll(const std::string& archive, const std::string& target);
+
+// Whether some native library of `archive` is not in `target` (also true when
+// the archive cannot be read).
+bool nativesMissing(const std::string& archive, const std::string& target);
+
+}  // namespace orvane::game

@@ -1,0 +1,113 @@
+#include "game/prepare.hpp"
+
+#include <thread>
+
+#include "sync/client.hpp"
+#include "util/channel.hpp"
+#include "util/log.hpp"
+
+namespace orvane::game {
+
+namespace {
+
+// `path` relative to the first of `bases` that holds it, else unchanged.
+std::string shortName(const std::string& path, std::initializer_list<std::string> bases) {
+  const auto normal = std::filesystem::path(path).lexically_normal();
+  for (const auto& base : bases) {
+    if (base.empty()) continue;
+    const auto rel = normal.lexically_relative(std::filesystem::path(base).lexically_normal());
+    if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+  }
+  return path;
+}
+
+std::string listNames(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 3;
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    out += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kShown) out += fmt::format(" and {} more", names.size() - kShown);
+  return out;
+}
+
+}  // namespace
+
+std::string describeFailure(const Error& error, const std::string& gameRoot,
+                            const std::string& gameDir) {
+  if (const auto* failures = error.Find<net::DownloadFailures>()) {
+    std::vector<std::string> names;
+    for (const auto& f : failures->Files) names.push_back(shortName(f.Path, {gameDir, gameRoot}));
+    if (names.size() == 1) return "unable to download " + names.front();
+    return fmt::format("unable to download {} files: {}", names.size(), listNames(names));
+  }
+  if (const auto* failures = error.Find<NativesFailures>()) {
+    std::vector<std::string> names;
+    for (const auto& a : failures->Archives) names.push_back(shortName(a, {gameRoot}));
+    return "unable to unpack native libraries from " + listNames(names);
+  }
+  return error.Message();
+}
+
+Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Context& ctx,
+                                              const std::filesystem::path& gameDir,
+                                              const GameSettings& settings) {
+  if (!server.Current) return Fail("server not selected");
+  const ModpackInfo& modpack = server.Current->Modpack;
+
+  std::optional<pb::Manifest> manifest;
+  if (modpack.Kind == Fabric) {
+    const auto& client = ctx.TSync();
+    if (!client) {
+      Error cause("no sync service client");
+      return Fail(Wrap(cause, "failed to get manifest: {}", cause));
+    }
+    pb::ModpackID id;
+    id.set_id(modpack.Id);
+    auto got = client->GetManifest(ctx, id);
+    if (!got) return Fail(Wrap(got.error(), "failed to get manifest: {}", got.error()));
+    manifest = std::move(*got);
+  }
+
+  auto mc = meta::NewMcVersion(ctx, static_cast<meta::LauncherKind>(modpack.Kind),
+                               modpack.LauncherID(), settings.meta);
+  if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
+
+  auto launcher = NewLauncher(ctx, *mc, std::move(manifest), gameDir.string(), settings);
+  if (!launcher)
+    return Fail(Wrap(launcher.error(), "unable to create Launcher: {}", launcher.error()));
+  return launcher;
+}
+
+void FullPrepare(const Server& server, const Context& ctx, const PrepareSink& sink,
+                 const std::filesystem::path& gameDir, const GameSettings& settings) {
+  sink(Validating{});
+
+  auto launcher = GetLauncher(server, ctx, gameDir, settings);
+  if (!launcher) {
+    log::Error("Launcher failed: {}", launcher.error());
+    sink(launcher.error());
+    return;
+  }
+
+  Channel<net::Progress> progress(kProgressQueue);
+  std::jthread forwarder([&] {
+    while (auto record = progress.Recv()) sink(*record);
+  });
+  auto downloaded = (*launcher)->SmartDownload(kPrepareWorkers, progress);
+  // Every progress record is reported before the outcome, so the outcome is
+  // the last word on the modpack's state.
+  progress.Close();
+  forwarder.join();
+
+  if (!downloaded) {
+    log::Error("modpack files are not complete: {}", downloaded.error());
+    const auto text =
+        describeFailure(downloaded.error(), (*launcher)->Version().RootDir(), gameDir.string());
+    sink(Error::Wrapping(downloaded.error(), text));
+    return;
+  }
+  log::Info("Modpack has been verified");
+  sink(Completed{});
+}
+
+}  // namespace orvane::game

@@ -1,0 +1,47 @@
+// Preparing the selected modpack: assembling its launcher and bringing every
+// file up to date, reported step by step to whoever started it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "game/launcher.hpp"
+#include "game/server.hpp"
+#include "game/settings.hpp"
+#include "net/download_info.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::game {
+
+// What a preparation reports, in this order: Validating, any number of
+// Progress records, then either Completed (every file in place) or an Error.
+struct Validating {};
+struct Completed {};
+using PrepareReport = std::variant<Validating, net::Progress, Completed, Error>;
+// Delivers one report; false when nobody takes it any more.
+using PrepareSink = std::function<bool(PrepareReport)>;
+
+// Download workers of one preparation.
+inline constexpr int kPrepareWorkers = 20;
+// Room between the scheduler and the task that forwards its progress.
+inline constexpr std::size_t kProgressQueue = 256;
+
+// Assembles a launcher for the selected modpack of `server`. Fabric
+// modpacks fetch their manifest through the sync client that `ctx` carries.
+Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Context& ctx,
+                                              const std::filesystem::path& gameDir,
+                                              const GameSettings& settings);
+
+// Prepares the selected modpack of `server` in `gameDir`, reporting into
+// `sink`. Returns when the preparation is over.
+void FullPrepare(const Server& server, const Context& ctx, const PrepareSink& sink,
+                 const std::filesystem::path& gameDir, const GameSettings& settings);
+
+// A short text for the player naming what could not be fetched or unpacked.
+std::string describeFailure(const Error& error, const std::string& gameRoot,
+                            const std::string& gameDir);
+
+}  // namespace orvane::game

@@ -1,0 +1,65 @@
+// Starting the game: the Java runtime, the command line, a controlled
+// environment, the game folder as working folder; waiting for the end.
+#include "game/run.hpp"
+
+#include "game/launcher.hpp"
+#include "game/meta/paths.hpp"
+#include "game/runtime/extract.hpp"
+#include "platform/process.hpp"
+#include "util/log.hpp"
+
+namespace orvane::game {
+
+std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
+                                         const std::string& javaHome) {
+  std::vector<std::string> out;
+  for (const auto& entry : own) {
+    if (!entry.starts_with("JAVA_HOME")) out.push_back(entry);
+  }
+  out.push_back("JAVA_HOME=" + javaHome);
+  return out;
+}
+
+std::string maskedArguments(const std::vector<std::string>& arguments, const std::string& secret) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) out += ' ';
+    std::string argument = arguments[i];
+    if (!secret.empty()) {
+      for (auto at = argument.find(secret); at != std::string::npos;
+           at = argument.find(secret, at + kTokenMask.size()))
+        argument.replace(at, secret.size(), kTokenMask);
+    }
+    out += argument;
+  }
+  return out + "]";
+}
+
+Result<> Launcher::Run(const PlayerCredential& credential) {
+  // A launcher built for a launch never downloads: stop testing its files.
+  sch_->Close();
+
+  if (auto made = meta::MkdirAll(gameDir_, 0755); !made)
+    return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
+  auto runtime = runtime::Extract(ctx_, settings_.meta.runtime);
+  if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));
+
+  const auto args = arguments(credential, gameDir_);
+  log::Debug("ARGS: {}", maskedArguments(args, credential.AccessToken()));
+
+  platform::ProcessSpec spec;
+  spec.program = runtime->java;
+  spec.arguments = args;
+  spec.environment = gameEnvironment(platform::CurrentEnvironment(), runtime->home);
+  spec.workingDir = gameDir_;
+  spec.inheritInput = false;
+  auto status = platform::RunProcess(spec);
+  if (!status) return Fail(Wrap(status.error(), "launch failed: {}", status.error()));
+  if (*status != 0) {
+    Error cause = Errorf("exit status {}", *status);
+    return Fail(Wrap(cause, "launch failed: {}", cause));
+  }
+  return {};
+}
+
+}  // namespace orvane::game

@@ -1,0 +1,144 @@
+#include "game/runtime/extract.hpp"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "game/meta/paths.hpp"
+#include "game/runtime/unpack.hpp"
+#include "net/http_client.hpp"
+#include "platform/folders.hpp"
+#include "util/log.hpp"
+
+namespace orvane::runtime {
+
+namespace {
+
+constexpr const char* kHomeName = "jdk-17.0.3+7-jre";
+constexpr const char* kUnpackPrefix = ".unpack-";
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void removeAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) log::Error("remove {}: {}", path, ec.message());
+}
+
+// A plain GET of the whole archive into memory: no headers of our own, no
+// overall limit, but no more than 15 seconds without a byte.
+Result<std::string> fetchArchive(const Context& ctx, const std::string& url) {
+  std::string body;
+  net::HttpRequest request;
+  request.url = url;
+  request.limit = net::TimeLimit::Stall;
+  auto outcome = net::HttpClient::Shared().Do(ctx, request, [&](long, std::string_view bytes) {
+    body.append(bytes);
+    return Result<>{};
+  });
+  if (outcome.error) {
+    if (outcome.status == 0)
+      return Fail(Wrap(*outcome.error, "unable to get jre archive: {}", *outcome.error));
+    return Fail(Wrap(*outcome.error, "unable to read jre archive: {}", *outcome.error));
+  }
+  return body;
+}
+
+// Folders left by an unpacking that was interrupted.
+void removeLeftovers(const std::string& root) {
+  DIR* dir = ::opendir(root.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::string_view(e->d_name).starts_with(kUnpackPrefix))
+      removeAll(meta::JoinPath({root, e->d_name}));
+  }
+  ::closedir(dir);
+}
+
+// Moves every top-level item of `staging` into `root`, putting whatever
+// stands there under `staging` first so it goes with the staging folder.
+Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+    names.push_back(entry.path().filename().string());
+  if (ec) return Fail("read {}: {}", staging, ec.message());
+  for (const auto& name : names) {
+    if (name.starts_with(".replaced-")) continue;
+    const auto from = meta::JoinPath({staging, name});
+    const auto to = meta::JoinPath({root, name});
+    if (exists(to)) {
+      const auto aside = meta::JoinPath({staging, ".replaced-" + name});
+      if (::rename(to.c_str(), aside.c_str()) != 0)
+        return Fail("rename {}: {}", to, std::strerror(errno));
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return Fail("rename {}: {}", from, std::strerror(errno));
+  }
+  return {};
+}
+
+}  // namespace
+
+RuntimePaths runtimePaths(const std::string& cacheDir, const platform::PlatformTraits& traits) {
+  RuntimePaths p;
+  p.root = meta::JoinPath({cacheDir, ORVANE_APP_NAME, "jre"});
+  p.home = meta::JoinPath({p.root, kHomeName});
+  p.java = meta::JoinPath({p.home, traits.javaProgram});
+  return p;
+}
+
+Result<JavaRuntime> Extract(const Context& ctx, const RuntimeSettings& settings) {
+  auto cache = platform::UserCacheDir();
+  if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
+  const auto paths = runtimePaths(cache->string(), settings.traits);
+  if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
+
+  if (settings.staticHostBase.empty()) {
+    Error cause("no static file host is set for the Java runtime");
+    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
+  }
+  const auto url = settings.staticHostBase + "/" + settings.traits.runtimeArchive;
+  log::Info("fetching the Java runtime from {}", url);
+  auto archive = fetchArchive(ctx, url);
+  if (!archive) return Fail(archive.error());
+  if (auto digest = checkArchiveDigest(*archive, settings.archiveSha256); !digest)
+    return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
+
+  if (auto made = meta::MkdirAll(paths.root, 0755); !made)
+    return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
+  removeLeftovers(paths.root);
+  std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
+  if (::mkdtemp(staging.data()) == nullptr) {
+    Error cause = Errorf("mkdir {}: {}", staging, std::strerror(errno));
+    return Fail(Wrap(cause, "unalbe to create dir: {}", cause));
+  }
+  ::chmod(staging.c_str(), 0755);
+
+  auto installed = [&]() -> Result<> {
+    if (auto unpacked = unpackArchive(*archive, staging, paths.root); !unpacked) return unpacked;
+    const auto stagedJava = meta::JoinPath({staging, kHomeName, settings.traits.javaProgram});
+    if (!isFile(stagedJava))
+      return Fail("the runtime archive holds no {}/{}", kHomeName, settings.traits.javaProgram);
+    if (auto moved = moveIntoPlace(staging, paths.root); !moved)
+      return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
+    return {};
+  }();
+  removeAll(staging);
+  if (!installed) return Fail(installed.error());
+  return JavaRuntime{paths.home, paths.java};
+}
+
+}  // namespace orvane::runtime

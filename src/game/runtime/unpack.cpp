@@ -1,0 +1,161 @@
+#include "game/runtime/unpack.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/meta/paths.hpp"
+#include "util/log.hpp"
+
+namespace orvane::runtime {
+
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+std::string sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The permission bits an entry records: Unix modes from the external
+// attributes; for archives made elsewhere, read-only or read-write.
+mode_t entryMode(zip_t* z, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0) return 0666;
+  if (opsys == ZIP_OPSYS_UNIX) {
+    const mode_t mode = (attributes >> 16) & 0777;
+    if (mode != 0) return mode;
+  }
+  constexpr zip_uint32_t kMsdosReadOnly = 0x01;
+  return (attributes & kMsdosReadOnly) ? 0444 : 0666;
+}
+
+Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
+                     const std::string& target, const std::string& logTarget) {
+  const auto parent = std::filesystem::path(target).parent_path().string();
+  if (auto made = meta::MkdirAll(parent, 0755); !made)
+    return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
+
+  zip_file_t* entry = zip_fopen_index(z, index, 0);
+  if (entry == nullptr)
+    return Fail(Wrap(Error(zip_error_strerror(zip_get_error(z))),
+                     "unable to open file {} from zip: {}", name,
+                     zip_error_strerror(zip_get_error(z))));
+  auto closeEntry = [&] {
+    if (zip_fclose(entry) != 0) log::Error("close {}: zip entry error", name);
+  };
+
+  log::Info("OPEN: {}", logTarget);
+  const int fd =
+      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, entryMode(z, index));
+  if (fd < 0) {
+    Error cause = Errorf("open {}: {}", target, std::strerror(errno));
+    closeEntry();
+    return Fail(Wrap(cause, "unablr to create file to write: {}", cause));
+  }
+  Result<> copied;
+  std::vector<char> buffer(1 << 16);
+  while (copied) {
+    const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+    if (n < 0) {
+      Error cause(fmt::format("read {}: {}", name, zip_error_strerror(zip_file_get_error(entry))));
+      copied = Fail(Wrap(cause, "unable to extract file: {}", cause));
+      break;
+    }
+    if (n == 0) break;
+    for (zip_int64_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        Error cause = Errorf("write {}: {}", target, std::strerror(errno));
+        copied = Fail(Wrap(cause, "unable to extract file: {}", cause));
+        break;
+      }
+      done += w;
+    }
+  }
+  if (::close(fd) != 0) log::Error("close {}: {}", target, std::strerror(errno));
+  closeEntry();
+  return copied;
+}
+
+}  // namespace
+
+Result<> checkArchiveDigest(std::string_view bytes, std::string_view expectedHex) {
+  if (expectedHex.empty()) return Fail("no expected SHA-256 is set for the runtime archive");
+  const auto actual = sha256Hex(bytes);
+  if (actual != lower(expectedHex))
+    return Fail("runtime archive has SHA-256 {}, expected {}", actual, lower(expectedHex));
+  return {};
+}
+
+Result<> unpackArchive(std::string_view bytes, const std::string& target,
+                       const std::string& logRoot) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  ZipPtr z;
+  if (source != nullptr) {
+    z.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!z) zip_source_free(source);
+  }
+  if (!z) {
+    Error cause(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return Fail(Wrap(cause, "unable to create gzip stream: {}", cause));
+  }
+  zip_error_fini(&error);
+
+  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    std::string name = raw ? raw : "";
+    std::string_view rel = name;
+    while (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
+    if (!meta::IsContainedRelativePath(rel)) {
+      Error cause = Errorf("entry {:?} would land outside {}", name, logRoot);
+      return Fail(Wrap(cause, "unable to create gzip stream: {}", cause));
+    }
+    names.push_back(std::move(name));
+  }
+
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto& name = names[static_cast<std::size_t>(i)];
+    const auto path = meta::JoinPath({target, name});
+    if (name.back() == '/') {
+      if (auto made = meta::MkdirAll(path, 0755); !made)
+        return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
+      continue;
+    }
+    auto file = extractFile(z.get(), static_cast<zip_uint64_t>(i), name, path,
+                            meta::JoinPath({logRoot, name}));
+    if (!file) return Fail(Wrap(file.error(), "unable to extract file: {}", file.error()));
+  }
+  return {};
+}
+
+}  // namespace orvane::runtime

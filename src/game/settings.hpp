@@ -1,0 +1,22 @@
+// What game preparation and launch are configured with: where game metadata
+// and the Java runtime come from, and how the launcher names itself to the game.
+#pragma once
+
+#include <string>
+
+#include "game/meta/settings.hpp"
+
+namespace orvane::game {
+
+struct GameSettings {
+  // Metadata hosts, the Fabric installer, the Java runtime and the traits of
+  // the platform the game runs on.
+  meta::MetaSettings meta;
+  std::string launcherName = ORVANE_APP_NAME;
+  std::string launcherVersion = ORVANE_VERSION;
+
+  // "OrvaneLauncher 0.1.86": what the game is told its version is.
+  std::string VersionText() const { return launcherName + " " + launcherVersion; }
+};
+
+}  // namespace orvane::game

@@ -1,0 +1,20 @@
+// Serves the embedded page from memory under the "orvane" URI scheme, which is
+// registered as secure and CORS-enabled so that module scripts, fetch and
+// crypto.subtle work as they do on https. Nothing listens on a port.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <span>
+#include <string_view>
+
+#include "shell/assets.hpp"
+
+namespace orvane::shell::gtk {
+
+inline constexpr const char* kAppScheme = "orvane";
+
+// `assets` must outlive `context`.
+void RegisterAppScheme(WebKitWebContext* context, std::span<const Asset> assets);
+
+}  // namespace orvane::shell::gtk

@@ -1,0 +1,119 @@
+// A small game version held in memory, files for it served over HTTP on
+// 127.0.0.1, and a player credential, for the launcher tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/content.hpp"
+#include "game/credential.hpp"
+#include "game/meta/artifact.hpp"
+#include "game/meta/file_server.hpp"
+#include "game/meta/hash_sha1.hpp"
+#include "game/meta/minecraft_version.hpp"
+#include "game/settings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::game::test {
+
+using orvane::test::ReadFile;
+using orvane::test::TempDir;
+using orvane::test::WriteFile;
+
+inline net::Sha1Digest digestOf(std::string_view bytes) {
+  return *meta::convertSha1(devworld::Sha1Hex(bytes));
+}
+
+struct FakeVersion : meta::MinecraftVersion {
+  std::string root;
+  std::vector<std::string> jvm, game;
+  std::vector<meta::JSONVanillaLibrary> libraries;
+  meta::AssetsList assets;
+  std::vector<std::shared_ptr<const net::DownloadInfo>> jars;
+
+  std::vector<std::string> ArgumentsGame() const override { return game; }
+  std::vector<std::string> ArgumentsJVM() const override { return jvm; }
+  std::string AssetIndex() const override { return "5"; }
+  std::string AssetsDir() const override { return root + "/assets"; }
+  std::string ClientJAR() const override { return root + "/versions/1.0/1.0.jar"; }
+  std::string LibrariesDir() const override { return root + "/libraries"; }
+  const meta::AssetsList& ListAssets() const override { return assets; }
+  std::vector<std::shared_ptr<const net::DownloadInfo>> ListJARs() const override { return jars; }
+  std::vector<meta::JSONVanillaLibrary> ListLibraries() const override { return libraries; }
+  std::string MainClass() const override { return "net.minecraft.client.main.Main"; }
+  std::string NativesDir() const override { return root + "/versions/1.0/natives"; }
+  std::string RootDir() const override { return root; }
+  std::string VersionName() const override { return "1.0"; }
+};
+
+inline meta::JSONVanillaArtifact artifact(const std::string& path, std::string_view content,
+                                          const std::string& url) {
+  meta::JSONVanillaArtifact a;
+  a.PathVal = path;
+  a.Sha1Val = meta::HashSha1(devworld::Sha1Hex(content));
+  a.SizeVal = static_cast<std::int64_t>(content.size());
+  a.URLVal = url;
+  return a;
+}
+
+// A library with no rules whose artifact is served by `server`.
+inline meta::JSONVanillaLibrary library(meta::test::FileServer& server, const std::string& path,
+                                        const std::string& content, bool serve = true) {
+  if (serve) server.Put("/libraries/" + path, content);
+  meta::JSONVanillaLibrary lib;
+  lib.Name = path;
+  lib.Downloads.Artifact = artifact(path, content, server.Base() + "/libraries/" + path);
+  return lib;
+}
+
+// Adds a native archive (bytes given) for Linux and Windows to `lib`.
+inline void addNatives(meta::test::FileServer& server, meta::JSONVanillaLibrary& lib,
+                       const std::string& path, const std::string& archive) {
+  server.Put("/libraries/" + path, archive);
+  const auto a = artifact(path, archive, server.Base() + "/libraries/" + path);
+  lib.Natives.Linux = "natives-linux";
+  lib.Natives.Windows = "natives-windows";
+  lib.Downloads.Classifiers["natives-linux"] = a;
+  lib.Downloads.Classifiers["natives-windows"] = a;
+}
+
+inline std::shared_ptr<const net::DownloadInfo> clientJar(meta::test::FileServer& server,
+                                                          const std::string& content) {
+  server.Put("/client.jar", content);
+  meta::JSONVanillaClientJAR entry{meta::HashSha1(devworld::Sha1Hex(content)),
+                                   static_cast<std::int64_t>(content.size()),
+                                   server.Base() + "/client.jar"};
+  return std::make_shared<meta::jar>(entry, "1.0");
+}
+
+inline void addAsset(meta::test::FileServer& server, FakeVersion& v, const std::string& name,
+                     const std::string& content) {
+  meta::AssetItem item;
+  item.Hash = meta::HashSha1(devworld::Sha1Hex(content));
+  item.SizeVal = static_cast<std::int64_t>(content.size());
+  item.storeBase = server.Base() + "/assets/";
+  const auto& hex = item.Hash.Text();
+  server.Put("/assets/" + hex.substr(0, 2) + "/" + hex, content);
+  v.assets.Objects[name] = item;
+}
+
+struct Player : PlayerCredential {
+  std::string token = "secret-token-123", id = "0f5e5a1e-uuid", name = "Steve";
+  std::string AccessToken() const override { return token; }
+  std::string ID() const override { return id; }
+  std::string Name() const override { return name; }
+};
+
+inline GameSettings settingsFor(const platform::PlatformTraits& traits) {
+  GameSettings s;
+  s.meta.traits = traits;
+  s.meta.runtime.traits = traits;
+  s.launcherName = "OrvaneLauncher";
+  s.launcherVersion = "0.1.86";
+  return s;
+}
+
+}  // namespace orvane::game::test

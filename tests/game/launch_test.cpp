@@ -1,0 +1,245 @@
+// The game's command line, environment and process, on both platforms' traits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "game/launcher.hpp"
+#include "game/meta/game_root.hpp"
+#include "game/run.hpp"
+#include "game_fixture.hpp"
+#include "support/log_capture.hpp"
+
+namespace orvane::game {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+using Strings = std::vector<std::string>;
+
+struct Platform {
+  platform::PlatformTraits traits;
+  std::string sep;
+};
+
+class LaunchArgs : public ::testing::TestWithParam<Platform> {
+ protected:
+  std::unique_ptr<Launcher> launcher(std::shared_ptr<FakeVersion> v) {
+    v->root = "/games/root";
+    return std::make_unique<Launcher>(Context::Background(), v, nullptr, std::nullopt,
+                                      "/games/instances/pack", settingsFor(GetParam().traits),
+                                      nullptr);
+  }
+
+  meta::test::FileServer server;  // only names addresses; nothing is fetched
+};
+
+TEST_P(LaunchArgs, ClassPathAndArgumentsInOrder) {
+  const auto& sep = GetParam().sep;
+  auto v = std::make_shared<FakeVersion>();
+  v->libraries.push_back(library(server, "a/a.jar", "a", false));
+  auto linuxOnly = library(server, "l/l.jar", "l", false);
+  linuxOnly.Rules = std::vector<meta::JSONVanillaLibraryRule>{{"allow", {"linux"}}};
+  v->libraries.push_back(linuxOnly);
+  auto windowsOnly = library(server, "w/w.jar", "w", false);
+  windowsOnly.Rules = std::vector<meta::JSONVanillaLibraryRule>{{"allow", {"windows"}}};
+  v->libraries.push_back(windowsOnly);
+  meta::JSONVanillaLibrary noPath;
+  v->libraries.push_back(noPath);
+  v->jars.push_back(clientJar(server, "c"));
+  v->jvm = {"-Djava.library.path=${natives_directory}",
+            "-Dname=${launcher_name}/${launcher_version}",
+            "-Dlibs=${library_directory}${classpath_separator}x",
+            "-Dv=${version_name}",
+            "-cp",
+            "${classpath}",
+            "${auth_player_name}"};
+  v->game = {"--username",
+             "${auth_player_name}",
+             "--version",
+             "${version_name}",
+             "--gameDir",
+             "${game_directory}",
+             "--assetsDir",
+             "${assets_root}",
+             "--assetIndex",
+             "${assets_index_name}",
+             "--uuid",
+             "${auth_uuid}",
+             "--accessToken",
+             "${auth_access_token}",
+             "--session",
+             "${auth_session}",
+             "--userType",
+             "${user_type}",
+             "--versionType",
+             "${version_type}",
+             "--props",
+             "${user_properties}",
+             "${unknown_placeholder}",
+             "${auth_uuid}:${auth_uuid}",
+             "${natives_directory}"};
+  auto l = launcher(v);
+
+  const bool windows = GetParam().traits.osName == "windows";
+  const std::string classpath =
+      "/games/root/libraries/a/a.jar" + sep +
+      (windows ? "/games/root/libraries/w/w.jar" : "/games/root/libraries/l/l.jar") + sep +
+      "/games/root/libraries" + sep + "/games/root/versions/1.0/1.0.jar";
+  EXPECT_EQ(l->classpath(), classpath);
+
+  Player player;
+  const Strings expected = {"-Dminecraft.client.jar=/games/root/versions/1.0/1.0.jar",
+                            "-Xmx4092m",
+                            "-Xms4092m",
+                            "-Djava.library.path=/games/root/versions/1.0/natives",
+                            "-Dname=OrvaneLauncher/0.1.86",
+                            "-Dlibs=/games/root/libraries" + sep + "x",
+                            "-Dv=1.0",
+                            "-cp",
+                            classpath,
+                            "${auth_player_name}",
+                            "net.minecraft.client.main.Main",
+                            "--username",
+                            "Steve",
+                            "--version",
+                            "OrvaneLauncher 0.1.86",
+                            "--gameDir",
+                            "/elsewhere",
+                            "--assetsDir",
+                            "/games/root/assets",
+                            "--assetIndex",
+                            "5",
+                            "--uuid",
+                            "0f5e5a1e-uuid",
+                            "--accessToken",
+                            "secret-token-123",
+                            "--session",
+                            "secret-token-123",
+                            "--userType",
+                            "mojang",
+                            "--versionType",
+                            "OrvaneLauncher 0.1.86",
+                            "--props",
+                            "{}",
+                            "${unknown_placeholder}",
+                            "0f5e5a1e-uuid:0f5e5a1e-uuid",
+                            "${natives_directory}"};
+  EXPECT_EQ(l->arguments(player, "/elsewhere"), expected);
+}
+
+TEST_P(LaunchArgs, ClassPathWithoutJarsEndsWithTheSeparator) {
+  auto v = std::make_shared<FakeVersion>();
+  v->libraries.push_back(library(server, "a/a.jar", "a", false));
+  EXPECT_EQ(launcher(v)->classpath(), "/games/root/libraries/a/a.jar" + GetParam().sep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traits, LaunchArgs,
+                         ::testing::Values(Platform{platform::PlatformTraits::Linux(), ":"},
+                                           Platform{platform::PlatformTraits::Windows(), ";"}),
+                         [](const auto& info) { return info.param.traits.osName; });
+
+TEST(GameEnvironment, EveryJavaHomeEntryGivesWayToTheRuntimes) {
+  const Strings own = {"PATH=/usr/bin",    "JAVA_HOME=/opt/jdk", "JAVA_HOME_17=/opt/jdk17",
+                       "java_home=/lower", "HOME=/root",         "JAVA_HOMEX=1"};
+  EXPECT_EQ(gameEnvironment(own, "/rt/home"),
+            (Strings{"PATH=/usr/bin", "java_home=/lower", "HOME=/root", "JAVA_HOME=/rt/home"}));
+}
+
+TEST(GameEnvironment, MaskedArgumentsHideEveryOccurrence) {
+  EXPECT_EQ(maskedArguments({"--accessToken", "tok", "x-tok-tok"}, "tok"),
+            "[--accessToken ******** x-********-********]");
+  EXPECT_EQ(maskedArguments({"a", "b"}, ""), "[a b]");
+}
+
+// Run with a stand-in java program in the runtime's place: it records what it
+// was given and exits with the status the test asks for.
+class RunGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto java = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java";
+    WriteFile(java,
+              "#!/bin/sh\n"
+              "out=\"$PWD/run-report\"\n"
+              "printf '%s\\n' \"$@\" > \"$out.args\"\n"
+              "env > \"$out.env\"\n"
+              "pwd > \"$out.pwd\"\n"
+              "cat > \"$out.stdin\"\n"
+              "exit ${FAKE_JAVA_EXIT:-0}\n");
+    fs::permissions(java, fs::perms::owner_all);
+    version->root = (cache.Path() / "root").string();
+    version->jvm = {"-Dx=${natives_directory}"};
+    version->game = {"--accessToken", "${auth_access_token}", "--gameDir", "${game_directory}"};
+    gameDir = cache.Path() / "instances/pack";
+  }
+  void TearDown() override { ::unsetenv("FAKE_JAVA_EXIT"); }
+
+  Result<> run() {
+    auto settings = settingsFor(platform::PlatformTraits::Linux());
+    settings.meta.runtime.staticHostBase = "http://127.0.0.1:1";  // never asked
+    Launcher l(Context::Background(), version,
+               net::NewDownloadScheduler(Context::Background(), version->root), std::nullopt,
+               gameDir.string(), settings, nullptr);
+    return l.Run(player);
+  }
+
+  meta::test::ScopedCacheDir cache;
+  std::shared_ptr<FakeVersion> version = std::make_shared<FakeVersion>();
+  fs::path gameDir;
+  Player player;
+};
+
+TEST_F(RunGame, StartsJavaInTheGameFolderWithOneJavaHome) {
+  ::setenv("JAVA_HOME", "/somewhere/else", 1);
+  ::setenv("JAVA_HOME_17", "/else/17", 1);
+  orvane::test::LogCapture log;
+  auto ran = run();
+  ::unsetenv("JAVA_HOME");
+  ::unsetenv("JAVA_HOME_17");
+  ASSERT_TRUE(ran) << ran.error().Message();
+
+  const std::string home = (cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre").string();
+  EXPECT_EQ(
+      ReadFile(gameDir / "run-report.args"),
+      "-Dminecraft.client.jar=" + version->root +
+          "/versions/1.0/1.0.jar\n-Xmx4092m\n-Xms4092m\n-Dx=" + version->root +
+          "/versions/1.0/"
+          "natives\nnet.minecraft.client.main.Main\n--accessToken\nsecret-token-123\n--gameDir\n" +
+          gameDir.string() + "\n");
+  const auto env = ReadFile(gameDir / "run-report.env");
+  EXPECT_NE(env.find("\nJAVA_HOME=" + home + "\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("JAVA_HOME_17"), std::string::npos) << env;
+  EXPECT_EQ(env.find("/somewhere/else"), std::string::npos) << env;
+  EXPECT_EQ(ReadFile(gameDir / "run-report.pwd"), gameDir.string() + "\n");
+  EXPECT_EQ(ReadFile(gameDir / "run-report.stdin"), "") << "standard input is not connected";
+
+  EXPECT_TRUE(log.Contains("ARGS: [-Dminecraft.client.jar=")) << log.All();
+  EXPECT_TRUE(log.Contains("--accessToken ******** --gameDir")) << log.All();
+  EXPECT_FALSE(log.Contains("secret-token-123")) << "the token never reaches the log";
+}
+
+TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {
+  ::setenv("FAKE_JAVA_EXIT", "1", 1);
+  auto failed = run();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "launch failed: exit status 1");
+  ASSERT_NE(failed.error().Cause(), nullptr);
+  EXPECT_EQ(failed.error().Cause()->Message(), "exit status 1");
+
+  fs::remove_all(cache.Path() / "OrvaneLauncher/jre");
+  auto noRuntime = run();
+  ASSERT_FALSE(noRuntime);
+  EXPECT_TRUE(noRuntime.error().Message().starts_with("unable to extact jre: "))
+      << noRuntime.error().Message();
+
+  // The game folder cannot be made.
+  fs::remove_all(cache.Path() / "instances");
+  WriteFile(cache.Path() / "instances", "a file");
+  auto noFolder = run();
+  ASSERT_FALSE(noFolder);
+  EXPECT_TRUE(noFolder.error().Message().starts_with("unable to create game dir: "))
+      << noFolder.error().Message();
+}
+
+}  // namespace
+}  // namespace orvane::game

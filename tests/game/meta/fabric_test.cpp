@@ -1,0 +1,175 @@
+// Fabric versions against the demo world's game services, with the stand-in
+// installer the launcher holds running on the runtime it provisions.
+#include "game/meta/fabric.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "fabric_installer/embedded.hpp"
+#include "game/game_host.hpp"
+#include "game/meta/minecraft_version.hpp"
+#include "game_root.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::meta {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::test::ReadFile;
+using orvane::test::WriteFile;
+using Strings = std::vector<std::string>;
+
+class FabricTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto options = devworld::DefaultGameHostOptions();
+    options.metaPort = options.fabricPort = options.staticPort = 0;
+    auto started = devworld::GameHost::Start(options);
+    ASSERT_TRUE(started) << started.error().Message();
+    host_ = started->release();
+  }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+
+  MetaSettings settings() const {
+    auto s = host_->Settings();
+    s.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
+    return s;
+  }
+
+  Result<std::shared_ptr<const MinecraftVersion>> resolve(LauncherKind kind, const std::string& v,
+                                                          const MetaSettings& s) {
+    return NewMcVersion(Context::Background(), kind, v, s);
+  }
+
+  static devworld::GameHost* host_;
+  test::ScopedCacheDir cache;
+};
+
+devworld::GameHost* FabricTest::host_ = nullptr;
+
+TEST_F(FabricTest, DemoWorldEndToEnd) {
+  ASSERT_FALSE(fabric_installer::EmbeddedInstallerJar().empty());
+  const auto root = cache.GameRoot();
+
+  auto vanillaVersion = resolve(LauncherKind::Vanilla, "1.20.1", settings());
+  ASSERT_TRUE(vanillaVersion) << vanillaVersion.error().Message();
+  EXPECT_EQ((*vanillaVersion)->ListAssets().Objects.size(), host_->AssetObjects());
+  EXPECT_GE(host_->AssetObjects(), 300u);
+
+  orvane::test::LogCapture log;
+  const std::string id = "fabric-loader-0.15.11-1.20.1";
+  auto v = resolve(LauncherKind::Fabric, id, settings());
+  ASSERT_TRUE(v) << v.error().Message() << "\n" << log.All();
+  const auto& mc = **v;
+
+  EXPECT_EQ(ReadFile(root + "/fabric-installer.jar"), fabric_installer::EmbeddedInstallerJar());
+  EXPECT_TRUE(fs::exists(root + "/versions/" + id + "/" + id + ".json"));
+  EXPECT_EQ(mc.ClientJAR(),
+            root + "/libraries/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar");
+  EXPECT_TRUE(fs::is_regular_file(mc.ClientJAR())) << "the installer fetched the loader";
+  EXPECT_TRUE(fs::is_regular_file(cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java"));
+  EXPECT_TRUE(log.Contains("ARGS: [-Dorvane.fabric.meta=" + host_->FabricBase() + " -jar " + root +
+                           "/fabric-installer.jar client -dir " + root +
+                           " -mcversion 1.20.1 -loader 0.15.11]"))
+      << log.All();
+  EXPECT_TRUE(log.Contains("DDDDD ")) << log.All();
+
+  const auto& base = **vanillaVersion;
+  EXPECT_EQ(mc.MainClass(), "net.fabricmc.loader.impl.launch.knot.KnotClient");
+  EXPECT_EQ(mc.ListLibraries().size(), base.ListLibraries().size() + 4);
+  Strings jvm = base.ArgumentsJVM();
+  jvm.push_back("-DFabricMcEmu= net.minecraft.client.main.Main ");
+  EXPECT_EQ(mc.ArgumentsJVM(), jvm);
+  EXPECT_EQ(mc.ArgumentsGame(), base.ArgumentsGame());
+  EXPECT_EQ(mc.NativesDir(), root + "/versions/1.20.1/natives");
+  ASSERT_EQ(mc.ListJARs().size(), 1u);
+  EXPECT_EQ(mc.ListJARs()[0]->Path(), "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(mc.VersionName(), "brindmoor");
+  EXPECT_EQ(mc.AssetIndex(), "5");
+  for (const auto& lib : mc.ListLibraries()) {
+    const auto& path = lib.Downloads.Artifact.PathVal;
+    if (lib.Name.starts_with("net.fabricmc") || lib.Name.starts_with("org.ow2"))
+      EXPECT_TRUE(fs::is_regular_file(root + "/libraries/" + path)) << path;
+  }
+
+  // An unknown loader version: the installer exits with a failure.
+  auto failed = resolve(LauncherKind::Fabric, "fabric-loader-0.99.0-1.20.1", settings());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "can't get meta: fabric installer failed: exit status 1");
+
+  // The same id again, with no way to get a runtime: the profile on disk is
+  // read and Java is never needed.
+  fs::remove_all(cache.Path() / "OrvaneLauncher/jre");
+  auto offline = settings();
+  offline.runtime.staticHostBase = "http://127.0.0.1:1";
+  auto again = resolve(LauncherKind::Fabric, id, offline);
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre"));
+}
+
+TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
+  // A loader profile with plain and rule-gated JVM arguments, and a library
+  // the vanilla profile has too.
+  const std::string id = "fabric-loader-0.1.0-1.20.1";
+  const auto root = cache.GameRoot();
+  fs::create_directories(root + "/versions/" + id);
+  WriteFile(root + "/versions/" + id + "/" + id + ".json", R"({
+    "id": "fabric-loader-0.1.0-1.20.1", "inheritsFrom": "1.20.1", "mainClass": "demo.Main",
+    "arguments": {"game": ["--fabric", {"rules": [{"action": "allow"}], "value": "--never"}],
+                  "jvm": [{"rules": [{"action": "allow", "os": {}}], "value": "-Dgated=1"}, "-Dplain=1"]},
+    "libraries": [{"name": "com.mojang:logging:1.1.1"}, {"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+  auto s = settings();
+  s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
+  auto v = resolve(LauncherKind::Fabric, id, s);
+  ASSERT_TRUE(v) << v.error().Message();
+  auto jvm = (*v)->ArgumentsJVM();
+  ASSERT_GE(jvm.size(), 2u);
+  EXPECT_EQ((Strings{jvm.end() - 2, jvm.end()}), (Strings{"-Dplain=1", "-Dgated=1"}));
+  EXPECT_EQ((*v)->ArgumentsGame().back(), "--fabric");
+  auto libs = (*v)->ListLibraries();
+  EXPECT_EQ(std::count_if(libs.begin(), libs.end(),
+                          [](const auto& l) { return l.Name == "com.mojang:logging:1.1.1"; }),
+            2);
+  EXPECT_EQ(
+      libs.back().Downloads.Artifact.URLVal,
+      host_->FabricBase() + "/maven/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar");
+  EXPECT_EQ((*v)->MainClass(), "demo.Main");
+}
+
+TEST_F(FabricTest, Refusals) {
+  const auto root = cache.GameRoot();
+  auto twoNumbers = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20", settings());
+  ASSERT_FALSE(twoNumbers);
+  EXPECT_EQ(twoNumbers.error().Message(), "can't get meta: invalid launcher id: unexpected EOF");
+  EXPECT_FALSE(fs::exists(root + "/fabric-installer.jar"));
+
+  auto climbing = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1/../../x", settings());
+  ASSERT_FALSE(climbing);
+  EXPECT_TRUE(climbing.error().Message().starts_with("can't get meta: invalid launcher id: "))
+      << climbing.error().Message();
+
+  auto s = settings();
+  s.runtime.staticHostBase = "http://127.0.0.1:1";
+  auto noRuntime = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1", s);
+  ASSERT_FALSE(noRuntime);
+  EXPECT_TRUE(noRuntime.error().Message().starts_with(
+      "can't get meta: unable to extact jre: unable to get jre archive: "))
+      << noRuntime.error().Message();
+
+  fs::remove(root + "/fabric-installer.jar");
+  fs::create_directory(root + "/fabric-installer.jar");
+  auto folder = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1", settings());
+  ASSERT_FALSE(folder);
+  EXPECT_TRUE(folder.error().Message().starts_with(
+      "can't get meta: extraction failed: unable to crate fabric installer: "))
+      << folder.error().Message();
+}
+
+}  // namespace
+}  // namespace orvane::meta

@@ -1,0 +1,185 @@
+#include "game/meta/library.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/meta/assets.hpp"
+#include "game/meta/hash_sha1.hpp"
+#include "game/meta/json_fields.hpp"
+#include "support/log_capture.hpp"
+
+namespace orvane::meta {
+namespace {
+
+using platform::PlatformTraits;
+
+JSONVanillaLibrary parseLibrary(std::string_view text) {
+  auto lib = DecodeJSON<JSONVanillaLibrary>(text);
+  EXPECT_TRUE(lib.has_value()) << (lib ? "" : lib.error().Message());
+  return lib.value_or(JSONVanillaLibrary{});
+}
+
+TEST(HashSha1, ConvertsBothLetterCasesAndRefusesOtherLengths) {
+  const std::string lower = "715ccf3330885e75b205124f09f8712542cbe7e0";
+  std::string upper = lower;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(c));
+  auto a = convertSha1(lower);
+  auto b = convertSha1(upper);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ((*a)[0], 0x71);
+  EXPECT_EQ((*a)[19], 0xe0);
+  EXPECT_EQ(HashSha1::FromDigest(*a).Text(), lower);
+
+  auto short38 = convertSha1(lower.substr(0, 38));
+  ASSERT_FALSE(short38);
+  EXPECT_EQ(short38.error().Message(), "wrong sha1, must be 20 bytes");
+  EXPECT_FALSE(convertSha1(lower.substr(0, 39))) << "odd length";
+  EXPECT_FALSE(convertSha1("zz" + lower.substr(2))) << "not hexadecimal";
+}
+
+TEST(HashSha1, RawGivesZerosAndWarnsWithTheText) {
+  test::LogCapture log;
+  EXPECT_EQ(HashSha1("abc").Raw(), net::Sha1Digest{});
+  EXPECT_TRUE(log.Contains("wrong SHA1 format: abc")) << log.All();
+  EXPECT_EQ(HashSha1("").Raw(), net::Sha1Digest{});
+  EXPECT_TRUE(log.Contains("wrong SHA1 format: ")) << "an empty sha1 warns as well";
+}
+
+TEST(Library, NativeAllowsRuleTable) {
+  struct Case {
+    const char* rules;  // JSON of the "rules" key, or nullptr for none
+    bool windows;
+    bool linux;
+  };
+  const Case cases[] = {
+      {nullptr, true, true},
+      {"null", true, true},
+      {"[]", false, false},
+      {R"([{"action":"allow"}])", true, true},
+      {R"([{"action":"allow"},{"action":"disallow","os":{"name":"windows"}}])", false, true},
+      {R"([{"action":"disallow","os":{"name":"windows"}},{"action":"allow"}])", false, true},
+      {R"([{"action":"allow","os":{"name":"osx"}}])", false, false},
+      {R"([{"action":"disallow","os":{"name":"osx"}}])", false, false},
+      {R"([{"action":"allow","os":{"name":"linux"}}])", false, true},
+      {R"([{"action":"allow","os":{"name":"Windows"}}])", false, false},
+      {R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])", true, true},
+  };
+  for (const auto& c : cases) {
+    std::string text = R"({"name":"a:b:1")";
+    if (c.rules) text += std::string(R"(,"rules":)") + c.rules;
+    text += "}";
+    auto lib = parseLibrary(text);
+    EXPECT_EQ(lib.NativeAllows(PlatformTraits::Windows()), c.windows) << text;
+    EXPECT_EQ(lib.NativeAllows(PlatformTraits::Linux()), c.linux) << text;
+  }
+}
+
+TEST(Library, SplitVersions) {
+  EXPECT_EQ(
+      splitVersions("org.sample.lib:core:2.0.1"),
+      std::make_tuple(std::string("org.sample.lib"), std::string("core"), std::string("2.0.1")));
+  const std::string four = "org.lwjgl:lwjgl:3.3.1:natives-linux";
+  EXPECT_EQ(splitVersions(four), std::make_tuple(four, four, std::string("1.0")));
+  EXPECT_EQ(splitVersions("plain"),
+            std::make_tuple(std::string("plain"), std::string("plain"), std::string("1.0")));
+}
+
+TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
+  auto fixed = parseLibrary(R"({"name":"org.sample.lib:core:2.0.1"})").fixArtifactURIs("B/");
+  const auto& a = fixed.Downloads.Artifact;
+  EXPECT_EQ(a.PathVal, "org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.URL(), "B/org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.Path(), "libraries/org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.Sha1(), net::Sha1Digest{}) << "a derived artifact has no checksum";
+  EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
+
+  // A sha1 the profile did give stays.
+  auto withSha = parseLibrary(
+      R"({"name":"g:a:1","downloads":{"artifact":{"sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":5}}})");
+  auto fixedSha = withSha.fixArtifactURIs("B/");
+  EXPECT_EQ(fixedSha.Downloads.Artifact.Sha1Val, withSha.Downloads.Artifact.Sha1Val);
+  EXPECT_EQ(fixedSha.Downloads.Artifact.SizeVal, 5);
+  EXPECT_EQ(fixedSha.Downloads.Artifact.PathVal, "g/a/1/a-1.jar");
+}
+
+TEST(Library, FixArtifactURIsAddsNativeClassifiers) {
+  auto lib = parseLibrary(
+      R"({"name":"org.sample.lib:core:2.0.1","natives":{"windows":"natives-windows-${Arch}","linux":"natives-linux","osx":""}})");
+  auto fixed = lib.fixArtifactURIs("B/");
+  EXPECT_EQ(fixed.Downloads.Artifact, JSONVanillaArtifact{}) << "libraries with natives keep it";
+  ASSERT_EQ(fixed.Downloads.Classifiers.size(), 2u);
+  const auto& win = fixed.Downloads.Classifiers.at("natives-windows-64");
+  EXPECT_EQ(win.PathVal, "org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
+  EXPECT_EQ(win.URLVal, "B/org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
+  EXPECT_EQ(win.SizeVal, 0);
+  EXPECT_EQ(win.Sha1Val.Text(), "");
+
+  auto onWindows = fixed.GetNatives(PlatformTraits::Windows());
+  ASSERT_TRUE(onWindows);
+  EXPECT_EQ(*onWindows, win);
+  auto onLinux = fixed.GetNatives(PlatformTraits::Linux());
+  ASSERT_TRUE(onLinux);
+  EXPECT_EQ(onLinux->PathVal, "org/sample/lib/core/2.0.1/core-2.0.1-natives-linux.jar");
+  EXPECT_FALSE(lib.GetNatives(PlatformTraits::Windows())) << "nothing before the fix";
+
+  // Existing classifiers are kept as they are.
+  auto given = parseLibrary(
+      R"({"name":"g:a:1","natives":{"windows":"natives-windows"},"downloads":{"classifiers":{"natives-windows":{"path":"x.jar","url":"u"}}}})");
+  EXPECT_EQ(given.fixArtifactURIs("B/"), given);
+}
+
+TEST(Library, FixArtifactURIsKeepsACompleteArtifact) {
+  auto lib = parseLibrary(
+      R"({"name":"g:a:1","downloads":{"artifact":{"path":"g/a/1/a-1.jar","url":"https://elsewhere/a.jar","sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":9}},"rules":[]})");
+  EXPECT_EQ(lib.fixArtifactURIs("B/"), lib);
+  EXPECT_TRUE(lib.fixArtifactURIs("B/").Rules.has_value()) << "an empty rule list stays a list";
+}
+
+TEST(Library, GetNativesMatchesTheArchSpelling) {
+  auto exact = parseLibrary(
+      R"({"name":"g:a:1","natives":{"windows":"natives-windows"},"downloads":{"classifiers":{"natives-windows":{"path":"w.jar"}}}})");
+  ASSERT_TRUE(exact.GetNatives(PlatformTraits::Windows()));
+  EXPECT_EQ(exact.GetNatives(PlatformTraits::Windows())->PathVal, "w.jar");
+  EXPECT_FALSE(exact.GetNatives(PlatformTraits::Linux())) << "no linux name";
+
+  auto arch = parseLibrary(
+      R"({"name":"g:a:1","natives":{"windows":"natives-${Arch}"},"downloads":{"classifiers":{"natives-${Arch}":{"path":"raw.jar"},"natives-64":{"path":"64.jar"}}}})");
+  ASSERT_TRUE(arch.GetNatives(PlatformTraits::Windows()));
+  EXPECT_EQ(arch.GetNatives(PlatformTraits::Windows())->PathVal, "64.jar");
+}
+
+TEST(Assets, ItemPathAndAddress) {
+  auto list = DecodeJSON<AssetsList>(
+      R"({"objects":{"a/b.png":{"hash":"0a1b5ff04807c356f1beed0b86ccf659b44b9983","size":781}}})");
+  ASSERT_TRUE(list) << list.error().Message();
+  auto item = list->Objects.at("a/b.png");
+  item.storeBase = "http://store/";
+  EXPECT_EQ(item.Path(), "assets/objects/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
+  EXPECT_EQ(item.URL(), "http://store/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
+  EXPECT_EQ(item.Size(), 781);
+  EXPECT_EQ(item.Sha1()[0], 0x0a);
+  EXPECT_FALSE(item.GetDownloader(Context::Background()));
+}
+
+TEST(Assets, RefusesHashesThatNameNoObject) {
+  for (const char* hash : {"", "a", "../../../../etc/passwd", "0a/../../x"}) {
+    auto list =
+        DecodeJSON<AssetsList>(fmt::format(R"({{"objects":{{"n":{{"hash":"{}"}}}}}})", hash));
+    ASSERT_FALSE(list) << hash;
+    EXPECT_NE(list.error().Message().find("names no stored object"), std::string::npos)
+        << list.error().Message();
+  }
+}
+
+TEST(Assets, IndexRecord) {
+  auto index = DecodeJSON<JSONVanillaAssetIndex>(
+      R"({"id":"5","sha1":"9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84","size":411581,"totalSize":617718799,"url":"u"})");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Path(), "assets/indexes/5.json");
+  EXPECT_EQ(index->Size(), 411581);
+  EXPECT_EQ(index->TotalSize, 617718799);
+  EXPECT_EQ(index->Sha1(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));
+}
+
+}  // namespace
+}  // namespace orvane::meta

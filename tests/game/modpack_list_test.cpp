@@ -1,0 +1,106 @@
+#include "game/modpack_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_sync.hpp"
+#include "game/server_status.hpp"
+#include "support/log_capture.hpp"
+
+namespace orvane::game {
+namespace {
+
+using orvane::test::LogCapture;
+
+pb::ModpackMeta meta(const std::string& id, pb::ModpackMeta::Launcher kind, bool hidden) {
+  pb::ModpackMeta m;
+  if (!id.empty()) m.mutable_modpack()->set_id(id);
+  m.set_name("Name " + id);
+  m.set_description("About " + id);
+  m.set_icon("data:image/png;base64,AA==");
+  m.set_launcher(kind);
+  m.set_hidden(hidden);
+  return m;
+}
+
+void version(pb::Version* v, int major, int minor, int patch) {
+  v->set_major(major);
+  v->set_minor(minor);
+  v->set_patch(patch);
+}
+
+TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
+  pb::ModpackList list;
+  auto* fabric = list.add_modpacks();
+  *fabric = meta("meadow", pb::ModpackMeta::Fabric, false);
+  version(fabric->mutable_minecraft_version(), 1, 20, 1);
+  version(fabric->mutable_modpack_version(), 0, 3, 0);
+  version(fabric->mutable_loader_version(), 0, 15, 11);
+  *list.add_modpacks() = meta("staging", pb::ModpackMeta::Fabric, true);
+  auto* bare = list.add_modpacks();
+  *bare = meta("", pb::ModpackMeta::Vanilla, false);
+  version(bare->mutable_minecraft_version(), 1, -2, 0);
+
+  const auto got = VisibleModpacks(list);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Id, "meadow");
+  EXPECT_EQ(got[0].Logo, "data:image/png;base64,AA==");
+  EXPECT_EQ(got[0].Name, "Name meadow");
+  EXPECT_EQ(got[0].Description, "About meadow");
+  EXPECT_EQ(got[0].Versions, (ModpackVersions{"1.20.1", "0.3.0", "0.15.11"}));
+  EXPECT_EQ(got[0].Kind, Fabric);
+  EXPECT_TRUE(got[0].Hash.empty());
+  EXPECT_EQ(got[0].LastUpdated, 0);
+  EXPECT_EQ(got[1].Id, "");
+  EXPECT_EQ(got[1].Versions, (ModpackVersions{"1.-2.0", "N/A", "N/A"}));
+  EXPECT_EQ(got[1].Kind, Vanilla);
+}
+
+TEST(ModpackList, FetchFailsFastAndLogs) {
+  auto sync = std::make_shared<test::ScriptedSync>();
+  const auto ctx = Context::Background().WithTSync(sync);
+  pb::ModpackList all;
+  *all.add_modpacks() = meta("hidden", pb::ModpackMeta::Vanilla, true);
+  sync->list = [&] { return all; };
+
+  LogCapture log;
+  auto got = FetchModpacks(ctx);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->empty()) << "every modpack hidden: an empty list";
+  EXPECT_TRUE(log.Contains("debug: got modpack ")) << log.All();
+  ASSERT_EQ(sync->lastListOptions.size(), 1u);
+  EXPECT_EQ(std::get<sync::FailFast>(sync->lastListOptions[0]), sync::FailFast{true});
+
+  sync->list = [] { return Result<pb::ModpackList>(Fail("connection refused")); };
+  auto failed = FetchModpacks(ctx);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(
+      log.Contains("error: unable to get modpacks meta from remote server: connection refused"));
+
+  EXPECT_FALSE(FetchModpacks(Context::Background())) << "no client at all";
+}
+
+TEST(ServerStatus, PlayersOfTheModpackOrOffline) {
+  auto sync = std::make_shared<test::ScriptedSync>();
+  const auto ctx = Context::Background().WithTSync(sync);
+  std::string asked;
+  sync->players = [&](const pb::ModpackID& id) -> Result<pb::ListPlayersResponse> {
+    asked = id.id();
+    pb::ListPlayersResponse r;
+    r.set_online(true);
+    if (id.id() == "busy") {
+      r.add_players("Alex");
+      r.add_players("Steve");
+    }
+    if (id.id() == "broken") return Fail("unavailable");
+    return r;
+  };
+  EXPECT_EQ(checkServerStatus(ctx, "busy"),
+            (PlayersStatus{true, std::vector<std::string>{"Alex", "Steve"}}));
+  EXPECT_EQ(asked, "busy");
+  EXPECT_EQ(checkServerStatus(ctx, "quiet"), (PlayersStatus{true, std::nullopt}));
+  EXPECT_EQ(checkServerStatus(ctx, "broken"), (PlayersStatus{false, std::nullopt}));
+  EXPECT_EQ(checkServerStatus(Context::Background(), "busy"), (PlayersStatus{}));
+}
+
+}  // namespace
+}  // namespace orvane::game

@@ -1,0 +1,166 @@
+// Preparation of a modpack against the demo world's game services.
+#include "game/prepare.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "fake_sync.hpp"
+#include "game/game_host.hpp"
+#include "game/meta/game_root.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::game {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::test::LogCapture;
+using orvane::test::WriteFile;
+
+struct Reports {
+  std::mutex mu;
+  std::vector<PrepareReport> all;
+
+  PrepareSink sink() {
+    return [this](PrepareReport r) {
+      std::lock_guard lock(mu);
+      all.push_back(std::move(r));
+      return true;
+    };
+  }
+  // "V", "P", "C" or "E: <message>" per report.
+  std::vector<std::string> kinds() {
+    std::lock_guard lock(mu);
+    std::vector<std::string> out;
+    for (const auto& r : all) {
+      if (std::holds_alternative<Validating>(r)) out.push_back("V");
+      if (std::holds_alternative<net::Progress>(r)) out.push_back("P");
+      if (std::holds_alternative<Completed>(r)) out.push_back("C");
+      if (const auto* e = std::get_if<Error>(&r)) out.push_back("E: " + e->Message());
+    }
+    return out;
+  }
+};
+
+Server selected(std::int32_t kind, std::string minecraft, std::string loader = "") {
+  ModpackInfo info;
+  info.Id = "pack";
+  info.Kind = kind;
+  info.Versions = {std::move(minecraft), "1.0.0", std::move(loader)};
+  Server s;
+  s.Current = ServerInfo{info, "", {}, {}};
+  return s;
+}
+
+class Prepare : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto options = devworld::DefaultGameHostOptions();
+    options.metaPort = options.fabricPort = options.staticPort = 0;
+    auto started = devworld::GameHost::Start(options);
+    ASSERT_TRUE(started) << started.error().Message();
+    host_ = started->release();
+  }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+
+  GameSettings settings() const {
+    GameSettings s;
+    s.meta = host_->Settings();
+    return s;
+  }
+
+  static devworld::GameHost* host_;
+  meta::test::ScopedCacheDir cache;
+  std::shared_ptr<test::ScriptedSync> sync = std::make_shared<test::ScriptedSync>();
+  Context ctx = Context::Background().WithTSync(sync);
+  fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
+};
+
+devworld::GameHost* Prepare::host_ = nullptr;
+
+TEST_F(Prepare, LauncherAssemblyFailures) {
+  auto none = GetLauncher(Server{}, ctx, gameDir, settings());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().Message(), "server not selected");
+
+  auto forge = GetLauncher(selected(Forge, "1.20.1", "47.1.0"), ctx, gameDir, settings());
+  ASSERT_FALSE(forge);
+  EXPECT_TRUE(forge.error().Message().starts_with("invalid mc instance: "))
+      << forge.error().Message();
+
+  auto unknown = GetLauncher(selected(Vanilla, "9.9.9"), ctx, gameDir, settings());
+  ASSERT_FALSE(unknown);
+  EXPECT_TRUE(unknown.error().Message().starts_with("invalid mc instance: "))
+      << unknown.error().Message();
+  EXPECT_EQ(sync->manifestCalls, 0) << "only Fabric modpacks ask for a manifest";
+
+  // The sync service cannot deliver a Fabric modpack's manifest.
+  sync->manifest = [](const pb::ModpackID& id) -> Result<pb::Manifest> {
+    return Fail("rpc error: code = Unavailable desc = {} is gone", id.id());
+  };
+  LogCapture log;
+  Reports reports;
+  FullPrepare(selected(Fabric, "1.20.1", "0.15.11"), ctx, reports.sink(), gameDir, settings());
+  const std::string message =
+      "failed to get manifest: rpc error: code = Unavailable desc = pack is gone";
+  EXPECT_EQ(reports.kinds(), (std::vector<std::string>{"V", "E: " + message}));
+  EXPECT_TRUE(log.Contains("error: Launcher failed: " + message)) << log.All();
+}
+
+TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
+  WriteFile(gameDir / "mods/own.jar", "the player's");
+  Reports first;
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, first.sink(), gameDir, settings());
+  auto kinds = first.kinds();
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds.front(), "V");
+  EXPECT_EQ(kinds.back(), "C");
+  for (std::size_t i = 1; i + 1 < kinds.size(); ++i) ASSERT_EQ(kinds[i], "P") << i;
+  const auto last = std::get<net::Progress>(first.all[first.all.size() - 2]);
+  EXPECT_EQ(last.DownloadedBytes, last.TotalBytes) << "every file arrived";
+  EXPECT_GT(kinds.size(), host_->AssetObjects());
+  EXPECT_EQ(sync->manifestCalls, 0);
+  EXPECT_TRUE(fs::exists(gameDir / "mods/own.jar")) << "a vanilla modpack's mods are not touched";
+  EXPECT_TRUE(fs::exists(cache.GameRoot() + "/versions/1.20.1/natives"));
+
+  Reports second;
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, second.sink(), gameDir, settings());
+  EXPECT_EQ(second.kinds(), (std::vector<std::string>{"V", "C"}));
+}
+
+TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
+  Reports warmup;
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, warmup.sink(), gameDir, settings());
+  ASSERT_EQ(warmup.kinds().back(), "C");
+
+  // Make one asset object unwritable: a folder stands in its place.
+  std::string victim;
+  for (const auto& e : fs::recursive_directory_iterator(cache.GameRoot() + "/assets/objects")) {
+    if (e.is_regular_file()) {
+      victim = e.path().string();
+      break;
+    }
+  }
+  ASSERT_FALSE(victim.empty());
+  fs::remove(victim);
+  fs::create_directories(fs::path(victim) / "blocker");
+
+  Reports failed;
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, failed.sink(), gameDir, settings());
+  const auto rel = fs::path(victim).lexically_relative(cache.GameRoot()).generic_string();
+  EXPECT_EQ(failed.kinds(), (std::vector<std::string>{"V", "E: unable to download " + rel}));
+
+  fs::remove_all(victim);
+  Reports retried;
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, retried.sink(), gameDir, settings());
+  EXPECT_EQ(retried.kinds(), (std::vector<std::string>{"V", "P", "C"}));
+  EXPECT_TRUE(fs::is_regular_file(victim));
+}
+
+}  // namespace
+}  // namespace orvane::game

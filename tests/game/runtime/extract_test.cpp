@@ -1,0 +1,196 @@
+#include "game/runtime/extract.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::test::ReadFile;
+using orvane::test::WriteFile;
+
+std::string sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+// The static host: serves one body (with a status) under every path.
+class StaticHost {
+ public:
+  StaticHost(std::string body, int status = 200) : body_(std::move(body)), status_(status) {
+    // Idle connections close at once, so stopping never waits for them.
+    server_.set_keep_alive_timeout(0);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits_;
+      path_ = req.path;
+      res.status = status_;
+      res.set_content(body_, status_ == 200 ? "application/zip" : "text/html");
+    });
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost: wait for it (bounded).
+    for (int i = 0; i < 10000 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~StaticHost() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int Hits() const { return hits_; }
+  std::string LastPath() const { return path_; }
+
+ private:
+  std::string body_;
+  int status_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<int> hits_{0};
+  std::string path_;
+};
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) old_ = old;
+    ::setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_.empty())
+      ::unsetenv("XDG_CACHE_HOME");
+    else
+      ::setenv("XDG_CACHE_HOME", old_.c_str(), 1);
+  }
+  static const std::string& realArchive() {
+    static const std::string bytes = ReadFile(ORVANE_DEMO_RUNTIME_ZIP);
+    return bytes;
+  }
+  RuntimeSettings settingsFor(const StaticHost& host, const std::string& body) {
+    RuntimeSettings s;
+    s.staticHostBase = host.Base();
+    s.archiveSha256 = sha256Hex(body);
+    return s;
+  }
+  fs::path root() const { return cache.Path() / "OrvaneLauncher" / "jre"; }
+
+  test::TempDir cache;
+  std::string old_;
+};
+
+TEST_F(ExtractTest, ProvisionsARealRuntimeOnce) {
+  ASSERT_FALSE(realArchive().empty());
+  StaticHost host(realArchive());
+  test::LogCapture log;
+  auto jre = Extract(Context::Background(), settingsFor(host, realArchive()));
+  ASSERT_TRUE(jre) << jre.error().Message();
+  EXPECT_EQ(jre->home, (root() / "jdk-17.0.3+7-jre").string());
+  EXPECT_EQ(jre->java, (root() / "jdk-17.0.3+7-jre" / "bin" / "java").string());
+  EXPECT_EQ(host.LastPath(), "/OpenJDK17U-jre_x64_linux_hotspot_17.0.3_7.zip");
+  EXPECT_EQ(std::system(("'" + jre->java + "' -version 2>/dev/null").c_str()), 0);
+  EXPECT_TRUE(log.Contains("OPEN: " + jre->java)) << "one line per unpacked file";
+  for (const auto& e : fs::directory_iterator(root()))
+    EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no staging folder left behind";
+
+  auto again = Extract(Context::Background(), settingsFor(host, realArchive()));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(host.Hits(), 1) << "an installed runtime is not fetched again";
+}
+
+TEST_F(ExtractTest, PresentJavaProgramIsEnough) {
+  StaticHost host("unused");
+  fs::create_directories(root() / "jdk-17.0.3+7-jre" / "bin");
+  WriteFile(root() / "jdk-17.0.3+7-jre" / "bin" / "java", "");
+  auto jre = Extract(Context::Background(), settingsFor(host, "unused"));
+  ASSERT_TRUE(jre) << jre.error().Message();
+  EXPECT_EQ(host.Hits(), 0);
+}
+
+TEST_F(ExtractTest, AFolderNamedLikeTheJavaProgramIsReplaced) {
+  StaticHost host(realArchive());
+  fs::create_directories(root() / "jdk-17.0.3+7-jre" / "bin" / "java");
+  WriteFile(root() / "jdk-17.0.3+7-jre" / "stale", "left from before");
+  auto jre = Extract(Context::Background(), settingsFor(host, realArchive()));
+  ASSERT_TRUE(jre) << jre.error().Message();
+  EXPECT_EQ(host.Hits(), 1);
+  EXPECT_TRUE(fs::is_regular_file(jre->java));
+  EXPECT_FALSE(fs::exists(root() / "jdk-17.0.3+7-jre" / "stale"));
+}
+
+TEST_F(ExtractTest, RefusedArchivesLeaveNothingBehind) {
+  {
+    StaticHost notFound("<html>404</html>", 404);
+    auto jre = Extract(Context::Background(), settingsFor(notFound, realArchive()));
+    ASSERT_FALSE(jre);
+    EXPECT_TRUE(jre.error().Message().starts_with("unable to read jre archive: "))
+        << jre.error().Message();
+  }
+  {
+    StaticHost other(realArchive());
+    auto s = settingsFor(other, "something else");
+    auto jre = Extract(Context::Background(), s);
+    ASSERT_FALSE(jre);
+    EXPECT_NE(jre.error().Message().find("expected " + s.archiveSha256), std::string::npos)
+        << jre.error().Message();
+  }
+  {
+    // An archive whose digest is right but holds an entry climbing out.
+    test::TempDir dir;
+    WriteFile(dir / "make.py", "import zipfile\nz = zipfile.ZipFile('" +
+                                   (dir / "evil.zip").string() +
+                                   "', 'w')\nz.writestr('jdk-17.0.3+7-jre/bin/java', 'x')\n"
+                                   "z.writestr('jdk-17.0.3+7-jre/../../escape', 'x')\nz.close()\n");
+    ASSERT_EQ(std::system(("python3 '" + (dir / "make.py").string() + "'").c_str()), 0);
+    const auto evil = ReadFile(dir / "evil.zip");
+    StaticHost host(evil);
+    auto jre = Extract(Context::Background(), settingsFor(host, evil));
+    ASSERT_FALSE(jre);
+    EXPECT_TRUE(jre.error().Message().starts_with("unable to create gzip stream: "))
+        << jre.error().Message();
+    EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher" / "escape"));
+  }
+  EXPECT_FALSE(fs::exists(root() / "jdk-17.0.3+7-jre"));
+  if (fs::exists(root())) EXPECT_TRUE(fs::is_empty(root()));
+}
+
+TEST_F(ExtractTest, UnreachableHost) {
+  RuntimeSettings s;
+  s.staticHostBase = "http://127.0.0.1:1";
+  s.archiveSha256 = std::string(64, '0');
+  auto jre = Extract(Context::Background(), s);
+  ASSERT_FALSE(jre);
+  EXPECT_TRUE(jre.error().Message().starts_with("unable to get jre archive: "))
+      << jre.error().Message();
+
+  auto unset = Extract(Context::Background(), RuntimeSettings{});
+  ASSERT_FALSE(unset);
+  EXPECT_EQ(unset.error().Message(),
+            "unable to get jre archive: no static file host is set for the Java runtime");
+}
+
+TEST(RuntimePaths, FollowTheTraits) {
+  auto linux = runtimePaths("/c", platform::PlatformTraits::Linux());
+  EXPECT_EQ(linux.root, "/c/OrvaneLauncher/jre");
+  EXPECT_EQ(linux.home, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre");
+  EXPECT_EQ(linux.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java");
+  auto windows = runtimePaths("/c", platform::PlatformTraits::Windows());
+  EXPECT_EQ(windows.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java.exe");
+}
+
+}  // namespace
+}  // namespace orvane::runtime

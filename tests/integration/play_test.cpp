@@ -1,0 +1,291 @@
+// The launcher's flow from a saved session to a running game, against the
+// demo world's sync service and game services with no stand-ins in between.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/game_services.hpp"
+#include "demo_game_host.hpp"
+#include "fabric_installer/embedded.hpp"
+#include "flow/engine.hpp"
+#include "flow/flow_fixture.hpp"
+#include "game/meta/game_root.hpp"
+#include "game/prepare.hpp"
+#include "net/download.hpp"
+#include "support/log_capture.hpp"
+#include "sync/grpc_client.hpp"
+#include "sync/sync_file_info.hpp"
+#include "sync/sync_server.hpp"
+
+namespace orvane::integration {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr const char* kPlayerId = "6f1b2c3d4e5f40718293a4b5c6d7e8f9";
+constexpr const char* kFabric = "fabric-meadow";
+constexpr const char* kVanilla = "vanilla-plains";
+
+// The value at a JSON pointer such as "/server/current/state", or null.
+json field(const json& j, const std::string& pointer) {
+  const json::json_pointer at(pointer);
+  return j.contains(at) ? j.at(at) : json();
+}
+
+class Play : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The demo game opens a window only when it finds a display.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto server = devworld::SyncServer::Start(
+        {.root = ORVANE_SOURCE_DIR "/tools/devworld/sample", .port = 0});
+    ASSERT_TRUE(server) << server.error().Message();
+    sync = std::move(*server);
+    auto client = orvane::sync::NewTSyncClient(sync->Target());
+    ASSERT_TRUE(client);
+    ctx = Context::Background().WithCancel().WithTSync(*client);
+
+    world.services.cacheDir = cache.Path() / "OrvaneLauncher";
+    game::GameSettings settings;
+    settings.meta = host.Settings();
+    settings.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
+    gameSettings = settings;
+    app::WireGameServices(world.services, ctx, settings);
+
+    engine = std::jthread(
+        [this] { flow::Run(ctx, flow::StateBootstrap{}, states, signals, world.services); });
+    // A session saved by an earlier run, read back as the page's first call does.
+    ASSERT_TRUE(world.session(kPlayerId, 1h)->Save());
+    auto saved = std::make_shared<flow::Session>(world.storage);
+    ASSERT_TRUE(saved->Load(ctx));
+    post(flow::Ready{flow::testing::kEnv, saved, false});
+    ASSERT_EQ(field(waitFor([](const json& s) { return field(s, "/component") == "LoggedIn"; }),
+                    "/component"),
+              "LoggedIn");
+  }
+
+  void TearDown() override {
+    ctx.Cancel();
+    if (engine.joinable()) engine.join();
+    posters.clear();
+  }
+
+  // Posts from a thread of its own, as the page's calls do.
+  void post(flow::Signal s) {
+    posters.emplace_back([this, s = std::move(s)] { signals.Send(s, ctx.StopToken()); });
+  }
+
+  // Reads published states until one satisfies `done`; every state read is kept.
+  json waitFor(const std::function<bool(const json&)>& done, std::chrono::seconds limit = 300s) {
+    const auto deadline = Context::Background().WithTimeout(limit);
+    for (;;) {
+      auto s = states.Recv(deadline.StopToken());
+      if (!s) {
+        ADD_FAILURE() << "no such state within " << limit.count()
+                      << " s; last: " << (seen.empty() ? "none" : seen.back().dump());
+        return json();
+      }
+      seen.push_back(flow::ToPageJSON(*s, true));
+      if (done(seen.back())) return seen.back();
+    }
+  }
+
+  // The same, looking at the states already read first.
+  json seenOrWaitFor(const std::function<bool(const json&)>& done) {
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+      if (done(*it)) return *it;
+    return waitFor(done);
+  }
+
+  static std::function<bool(const json&)> settled(const std::string& id) {
+    return [id](const json& s) {
+      if (field(s, "/server/current/modpack/id") != id) return false;
+      const auto text = field(s, "/server/current/state");
+      return text == "ready" || text == "error";
+    };
+  }
+
+  // Selects modpack `id` and returns the texts its state went through and the last state.
+  std::pair<std::vector<std::string>, json> select(const std::string& id) {
+    const auto from = seen.size();
+    post(flow::SelectServer{id});
+    auto last = waitFor(settled(id));
+    std::vector<std::string> texts;
+    for (auto i = from; i < seen.size(); ++i) {
+      if (field(seen[i], "/server/current/modpack/id") != id) continue;
+      const std::string text = field(seen[i], "/server/current/state");
+      if (texts.empty() || texts.back() != text) texts.push_back(text);
+    }
+    return {texts, last};
+  }
+
+  void openSelector() {
+    post(flow::OpenServerSelector{});
+    auto listed = waitFor([](const json& s) {
+      return field(s, "/server/show_servers_selector") == true &&
+             field(s, "/server/is_loading") == false;
+    });
+    ASSERT_EQ(field(listed, "/server/list").size(), 2u) << listed.dump();
+  }
+
+  fs::path gameDir(const std::string& id) const {
+    return cache.Path() / "OrvaneLauncher/instances" / id;
+  }
+
+  // Every file of the modpack's game version and manifest holds its SHA-1.
+  void expectEveryFileInPlace(const std::string& id) {
+    game::Server server;
+    game::ModpackInfo info;
+    info.Id = id;
+    info.Kind = game::Fabric;
+    info.Versions = {"1.20.1", "0.3.2", "0.15.11"};
+    server.Current = game::ServerInfo{info, "", {}, {}};
+    auto launcher = game::GetLauncher(server, ctx, gameDir(id), gameSettings);
+    ASSERT_TRUE(launcher) << launcher.error().Message();
+    const auto& mc = (*launcher)->Version();
+    const auto root = mc.RootDir();
+    int checked = 0;
+    auto check = [&](const std::string& path, const net::Sha1Digest& sha1) {
+      if (net::IsZero(sha1)) return;
+      EXPECT_TRUE(net::verify(path, nullptr, sha1)) << path;
+      ++checked;
+    };
+    for (const auto& jar : mc.ListJARs()) check(root + "/" + jar->Path(), jar->Sha1());
+    for (const auto& lib : mc.ListLibraries()) {
+      check(root + "/" + lib.Downloads.Artifact.Path(), lib.Downloads.Artifact.Sha1());
+      if (auto natives = lib.GetNatives(gameSettings.meta.traits);
+          natives && lib.NativeAllows(gameSettings.meta.traits))
+        check(root + "/" + natives->Path(), natives->Sha1());
+    }
+    for (const auto& [name, asset] : mc.ListAssets().Objects)
+      check(root + "/" + asset.Path(), asset.Sha1());
+    ASSERT_TRUE((*launcher)->Manifest());
+    for (const auto& entry : (*launcher)->Manifest()->files()) {
+      auto file = orvane::sync::Info(entry.file());
+      ASSERT_TRUE(file);
+      check((gameDir(id) / file->Path()).string(), file->Sha1());
+    }
+    EXPECT_GT(checked, 300);
+  }
+
+  orvane::test::LogCapture log;
+  meta::test::ScopedCacheDir cache;
+  flow::testing::FlowWorld world;
+  DemoGameHost host;
+  std::unique_ptr<devworld::SyncServer> sync;
+  game::GameSettings gameSettings;
+  Context ctx = Context::Background();
+  flow::StateChannel states;
+  flow::SignalChannel signals;
+  std::vector<json> seen;
+  std::vector<std::jthread> posters;
+  std::jthread engine;
+};
+
+TEST_F(Play, SelectPrepareRunAndSelectAgain) {
+  openSelector();
+
+  // The vanilla modpack first: its server is online with two players.
+  auto [vanillaTexts, vanilla] = select(kVanilla);
+  EXPECT_EQ(field(vanilla, "/server/current/state"), "ready") << vanilla.dump();
+  auto online =
+      seenOrWaitFor([](const json& s) { return field(s, "/server_status/online") == true; });
+  EXPECT_EQ(online["server_status"]["players"], json::parse(R"(["Alex","Steve"])"));
+
+  // The Fabric modpack, with a mod that does not belong.
+  orvane::test::WriteFile(gameDir(kFabric) / "mods/stray.jar", "not in the manifest");
+  auto [texts, ready] = select(kFabric);
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "validating", "downloading", "ready"}));
+  const auto current = field(ready, "/server/current");
+  ASSERT_EQ(current["state"], "ready") << ready.dump();
+  EXPECT_EQ(current["progress"]["downloaded_bytes"], current["progress"]["total_bytes"]);
+  EXPECT_FALSE(fs::exists(gameDir(kFabric) / "mods/stray.jar"));
+  EXPECT_TRUE(log.Contains("removed file: mods/stray.jar"));
+  EXPECT_TRUE(fs::is_regular_file(gameDir(kFabric) / "mods/meadow-paths-0.2.0.jar"))
+      << "stored without the client marker";
+  expectEveryFileInPlace(kFabric);
+  EXPECT_EQ(seenOrWaitFor([](const json& s) {
+              return field(s, "/server_status/online") == false;
+            })["server_status"]["players"],
+            json(nullptr))
+      << "the Fabric server is offline";
+
+  // Play: the real game process on the provisioned runtime.
+  post(flow::RunGame{});
+  auto running =
+      waitFor([](const json& s) { return field(s, "/server/current/state") == "running"; });
+  ASSERT_FALSE(running.is_null());
+  auto stopped =
+      waitFor([](const json& s) { return field(s, "/server/current/state") == "ready"; });
+  ASSERT_FALSE(stopped.is_null());
+  EXPECT_FALSE(log.Contains("launch failed")) << log.All();
+
+  const auto report =
+      json::parse(orvane::test::ReadFile(gameDir(kFabric) / "orvane-demo-report.json"));
+  std::map<std::string, std::string> options;
+  const auto& args = report["args"];
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string a = args[i];
+    if (a.starts_with("--")) options[a.substr(2)] = args[i + 1];
+  }
+  EXPECT_EQ(options["username"], "Steve");
+  EXPECT_EQ(options["uuid"], kPlayerId);
+  EXPECT_EQ(options["accessToken"], "game-token-secret");
+  EXPECT_EQ(options["gameDir"], gameDir(kFabric).string());
+  EXPECT_EQ(options["version"], "OrvaneLauncher 0.1.86");
+  EXPECT_EQ(report["mods"], json::parse(R"(["meadow-hello-1.0.0.jar","meadow-paths-0.2.0.jar"])"));
+  EXPECT_EQ(report["mainClass"], "net.fabricmc.loader.impl.launch.knot.KnotClient");
+  const std::string home = (cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre").string();
+  EXPECT_EQ(report["env"]["JAVA_HOME"], home);
+  EXPECT_EQ(report["javaHome"], home);
+  EXPECT_FALSE(log.Contains("game-token-secret")) << "the token never reaches the log";
+
+  // A second selection fetches nothing.
+  const int libraries = host.Hits("/libraries/"), assets = host.Hits("/assets/"),
+            maven = host.Hits("/maven/"), runtime = host.Hits("/OpenJDK");
+  auto [again, last] = select(kFabric);
+  EXPECT_EQ(again, (std::vector<std::string>{"", "validating", "ready"}));
+  EXPECT_EQ(host.Hits("/libraries/"), libraries);
+  EXPECT_EQ(host.Hits("/assets/"), assets);
+  EXPECT_EQ(host.Hits("/maven/"), maven);
+  EXPECT_EQ(host.Hits("/OpenJDK"), runtime);
+}
+
+TEST_F(Play, AFailingLibraryEndsInAnErrorAndRetryRecovers) {
+  std::string victim;
+  for (const auto& path : host.MetaPaths()) {
+    if (path.starts_with("/libraries/") && path.ends_with(".jar") &&
+        path.find("natives") == std::string::npos) {
+      victim = path;
+      break;
+    }
+  }
+  ASSERT_FALSE(victim.empty());
+  host.FailWith500(victim);
+  openSelector();
+
+  auto [texts, failed] = select(kFabric);
+  const auto current = field(failed, "/server/current");
+  ASSERT_EQ(current["state"], "error") << failed.dump();
+  const std::string message =
+      field(current, "/error").is_string() ? field(current, "/error").get<std::string>() : "";
+  EXPECT_NE(message.find(victim.substr(1)), std::string::npos)
+      << "the message names the file: " << message;
+  EXPECT_GE(host.Hits(victim), 1);
+  EXPECT_FALSE(log.Contains("Modpack has been verified"));
+
+  host.Recover();
+  auto [retried, ready] = select(kFabric);
+  EXPECT_EQ(field(ready, "/server/current/state"), "ready") << ready.dump();
+  EXPECT_EQ(retried, (std::vector<std::string>{"", "validating", "downloading", "ready"}));
+  EXPECT_TRUE(field(ready, "/server/current/error").is_null());
+}
+
+}  // namespace
+}  // namespace orvane::integration

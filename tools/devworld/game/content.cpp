@@ -1,0 +1,309 @@
+#include "game/content.hpp"
+
+#include <openssl/evp.h>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "game/zip_writer.hpp"
+
+namespace orvane::devworld {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string digestHex(std::string_view bytes, const EVP_MD* md) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, md, nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+// group:artifact:version[:classifier] -> Maven path.
+std::string mavenPath(const std::string& name) {
+  std::vector<std::string> p;
+  std::size_t start = 0;
+  for (auto end = name.find(':');; end = name.find(':', start)) {
+    p.push_back(name.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string group = p[0];
+  for (auto& c : group)
+    if (c == '.') c = '/';
+  std::string file = p[1] + "-" + p[2] + (p.size() > 3 ? "-" + p[3] : "") + ".jar";
+  return group + "/" + p[1] + "/" + p[2] + "/" + file;
+}
+
+std::string manifestText(const std::string& title) {
+  return "Manifest-Version: 1.0\r\nImplementation-Title: " + title +
+         "\r\nCreated-By: orvane-devworld\r\n\r\n";
+}
+
+// A small real jar: a manifest and a text file naming the library.
+Result<std::string> plainJar(const std::string& name) {
+  std::string file = name;
+  for (auto& c : file)
+    if (c == ':') c = '-';
+  return MakeZip({{"META-INF/", "", 0755},
+                  {"META-INF/MANIFEST.MF", manifestText(name)},
+                  {"orvane-demo/" + file + ".txt", "demo library " + name + "\n"}});
+}
+
+// A native archive with one library file for its platform.
+Result<std::string> nativesJar(const std::string& name, const std::string& file) {
+  return MakeZip({{"META-INF/", "", 0755},
+                  {"META-INF/MANIFEST.MF", manifestText(name)},
+                  {file, "demo native library of " + name + "\n", 0755}});
+}
+
+struct Library {
+  std::string name;
+  std::string nativeFile;               // for 1.20.1-style native jars
+  std::vector<std::string> ruleOs;      // one "allow" rule per entry; "" = no os
+  std::vector<std::string> disallowOs;  // "disallow" rules after the allows
+};
+
+}  // namespace
+
+std::string Sha1Hex(std::string_view bytes) {
+  return digestHex(bytes, EVP_sha1());
+}
+std::string Sha256Hex(std::string_view bytes) {
+  return digestHex(bytes, EVP_sha256());
+}
+
+Result<GameContent> BuildGameContent(const GameContentInput& in) {
+  GameContent out;
+  const std::string libBase = in.metaBase + "/libraries/";
+  const std::string mavenBase = in.fabricBase + "/maven/";
+  auto serveMeta = [&](const std::string& path, std::string body, const char* type) {
+    out.meta[path] = ServedFile{std::move(body), type};
+  };
+
+  // --- libraries: plain, rule-gated natives per platform (1.20.1 style) ---
+  const std::vector<Library> libraries = {
+      {"com.mojang:logging:1.1.1", "", {}, {}},
+      {"com.google.code.gson:gson:2.10", "", {}, {}},
+      {"org.apache.logging.log4j:log4j-api:2.19.0", "", {}, {}},
+      {"ca.weblite:java-objc-bridge:1.1", "", {"osx"}, {}},
+      {"org.lwjgl:lwjgl:3.3.1", "", {}, {}},
+      {"org.lwjgl:lwjgl:3.3.1:natives-linux", "linux/x64/org/lwjgl/liblwjgl.so", {"linux"}, {}},
+      {"org.lwjgl:lwjgl:3.3.1:natives-macos", "macos/x64/org/lwjgl/liblwjgl.dylib", {"osx"}, {}},
+      {"org.lwjgl:lwjgl:3.3.1:natives-windows", "windows/x64/org/lwjgl/lwjgl.dll", {"windows"}, {}},
+      {"org.lwjgl:lwjgl:3.3.1:natives-windows-x86",
+       "windows/x86/org/lwjgl/lwjgl32.dll",
+       {"windows"},
+       {}},
+      {"org.lwjgl:lwjgl-glfw:3.3.1", "", {}, {}},
+      {"org.lwjgl:lwjgl-glfw:3.3.1:natives-linux",
+       "linux/x64/org/lwjgl/glfw/libglfw.so",
+       {"linux"},
+       {}},
+      {"org.lwjgl:lwjgl-glfw:3.3.1:natives-macos",
+       "macos/x64/org/lwjgl/glfw/libglfw.dylib",
+       {"osx"},
+       {}},
+      {"org.lwjgl:lwjgl-glfw:3.3.1:natives-windows",
+       "windows/x64/org/lwjgl/glfw/glfw.dll",
+       {"windows"},
+       {}},
+      {"net.java.jinput:jinput:2.0.5", "", {""}, {"osx"}},
+  };
+  ordered_json libs = ordered_json::array();
+  for (const auto& lib : libraries) {
+    auto jar = lib.nativeFile.empty() ? plainJar(lib.name) : nativesJar(lib.name, lib.nativeFile);
+    if (!jar) return Fail(jar.error());
+    const auto path = mavenPath(lib.name);
+    ordered_json entry;
+    entry["downloads"]["artifact"] = {
+        {"path", path}, {"sha1", Sha1Hex(*jar)}, {"size", jar->size()}, {"url", libBase + path}};
+    entry["name"] = lib.name;
+    if (!lib.ruleOs.empty() || !lib.disallowOs.empty()) {
+      ordered_json rules = ordered_json::array();
+      for (const auto& os : lib.ruleOs) {
+        ordered_json rule = {{"action", "allow"}};
+        if (!os.empty()) rule["os"] = {{"name", os}};
+        rules.push_back(rule);
+      }
+      for (const auto& os : lib.disallowOs)
+        rules.push_back({{"action", "disallow"}, {"os", {{"name", os}}}});
+      entry["rules"] = rules;
+    }
+    libs.push_back(entry);
+    serveMeta("/libraries/" + path, std::move(*jar), "application/java-archive");
+  }
+
+  // --- one library with native archives by classifier (the older style) ---
+  {
+    const std::string name = "com.mojang:text2speech:1.10.3";
+    const auto base = mavenPath(name);
+    const auto stem = base.substr(0, base.size() - 4);
+    auto jar = plainJar(name);
+    if (!jar) return Fail(jar.error());
+    ordered_json entry;
+    entry["downloads"]["artifact"] = {
+        {"path", base}, {"sha1", Sha1Hex(*jar)}, {"size", jar->size()}, {"url", libBase + base}};
+    serveMeta("/libraries/" + base, std::move(*jar), "application/java-archive");
+    ordered_json classifiers = ordered_json::object();
+    const std::pair<const char*, const char*> natives[] = {
+        {"natives-linux", "libtext2speech.so"},
+        {"natives-osx", "libtext2speech.dylib"},
+        {"natives-windows", "text2speech64.dll"}};
+    for (const auto& [classifier, file] : natives) {
+      auto archive = nativesJar(name, file);
+      if (!archive) return Fail(archive.error());
+      const auto path = stem + "-" + classifier + ".jar";
+      classifiers[classifier] = {{"path", path},
+                                 {"sha1", Sha1Hex(*archive)},
+                                 {"size", archive->size()},
+                                 {"url", libBase + path}};
+      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
+    }
+    entry["downloads"]["classifiers"] = classifiers;
+    entry["extract"] = {{"exclude", {"META-INF/"}}};
+    entry["name"] = name;
+    entry["natives"] = {
+        {"linux", "natives-linux"}, {"osx", "natives-osx"}, {"windows", "natives-windows"}};
+    libs.push_back(entry);
+  }
+
+  // --- assets: a few hundred objects ---
+  ordered_json objects = ordered_json::object();
+  std::int64_t totalSize = 0;
+  auto addAsset = [&](const std::string& name, std::string body) {
+    const auto hash = Sha1Hex(body);
+    objects[name] = {{"hash", hash}, {"size", body.size()}};
+    totalSize += static_cast<std::int64_t>(body.size());
+    serveMeta("/assets/" + hash.substr(0, 2) + "/" + hash, std::move(body),
+              "application/octet-stream");
+  };
+  addAsset("minecraft/lang/en_us.json", R"({"menu.singleplayer": "Singleplayer"})");
+  addAsset("icons/icon_16x16.png", "demo icon 16\n");
+  addAsset("icons/icon_32x32.png", "demo icon 32\n");
+  for (int i = 0; i < 320; ++i) {
+    std::string body = fmt::format("orvane demo sound {}\n", i);
+    while (body.size() < static_cast<std::size_t>(64 + (i * 37) % 2048)) body += body;
+    addAsset(fmt::format("minecraft/sounds/demo/sound_{:03}.ogg", i), std::move(body));
+  }
+  out.assetObjects = objects.size();
+  ordered_json index = {{"objects", objects}};
+  const auto indexText = index.dump();
+  const auto indexSha = Sha1Hex(indexText);
+  const auto indexURL = in.metaBase + "/v1/packages/" + indexSha + "/" + kDemoAssetIndex + ".json";
+  serveMeta("/v1/packages/" + indexSha + "/" + kDemoAssetIndex + ".json", indexText,
+            "application/json");
+
+  // --- the client jar ---
+  const auto clientSha = Sha1Hex(in.clientJar);
+  serveMeta("/v1/objects/" + clientSha + "/client.jar", in.clientJar, "application/java-archive");
+
+  // --- the version profile, shaped like the published 1.20.1 one ---
+  ordered_json game = ordered_json::array();
+  for (const char* a : {"--username",    "${auth_player_name}",  "--version",   "${version_name}",
+                        "--gameDir",     "${game_directory}",    "--assetsDir", "${assets_root}",
+                        "--assetIndex",  "${assets_index_name}", "--uuid",      "${auth_uuid}",
+                        "--accessToken", "${auth_access_token}", "--clientId",  "${clientid}",
+                        "--xuid",        "${auth_xuid}",         "--userType",  "${user_type}",
+                        "--versionType", "${version_type}"})
+    game.push_back(a);
+  game.push_back({{"rules", {{{"action", "allow"}, {"features", {{"is_demo_user", true}}}}}},
+                  {"value", "--demo"}});
+  game.push_back(
+      {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
+       {"value", {"--width", "${resolution_width}", "--height", "${resolution_height}"}}});
+  ordered_json jvm = ordered_json::array();
+  jvm.push_back({{"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}},
+                 {"value", {"-XstartOnFirstThread"}}});
+  jvm.push_back({{"rules", {{{"action", "allow"}, {"os", {{"name", "windows"}}}}}},
+                 {"value",
+                  "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe."
+                  "heapdump"}});
+  jvm.push_back(
+      {{"rules", {{{"action", "allow"}, {"os", {{"arch", "x86"}}}}}}, {"value", "-Xss1M"}});
+  for (const char* a :
+       {"-Djava.library.path=${natives_directory}", "-Djna.tmpdir=${natives_directory}",
+        "-Dorg.lwjgl.system.SharedLibraryExtractPath=${natives_directory}",
+        "-Dio.netty.native.workdir=${natives_directory}",
+        "-Dminecraft.launcher.brand=${launcher_name}",
+        "-Dminecraft.launcher.version=${launcher_version}", "-cp", "${classpath}"})
+    jvm.push_back(a);
+
+  ordered_json profile;
+  profile["arguments"] = {{"game", game}, {"jvm", jvm}};
+  profile["assetIndex"] = {{"id", kDemoAssetIndex},
+                           {"sha1", indexSha},
+                           {"size", indexText.size()},
+                           {"totalSize", totalSize},
+                           {"url", indexURL}};
+  profile["assets"] = kDemoAssetIndex;
+  profile["complianceLevel"] = 1;
+  profile["downloads"] = {{"client",
+                           {{"sha1", clientSha},
+                            {"size", in.clientJar.size()},
+                            {"url", in.metaBase + "/v1/objects/" + clientSha + "/client.jar"}}}};
+  profile["id"] = kDemoGameVersion;
+  profile["javaVersion"] = {{"component", "java-runtime-gamma"}, {"majorVersion", 17}};
+  profile["libraries"] = libs;
+  profile["mainClass"] = "net.minecraft.client.main.Main";
+  profile["minimumLauncherVersion"] = 21;
+  profile["releaseTime"] = "2023-06-12T13:25:51+00:00";
+  profile["time"] = "2023-06-12T13:25:51+00:00";
+  profile["type"] = "release";
+  const auto profileText = profile.dump();
+  const auto profileSha = Sha1Hex(profileText);
+  const auto profilePath = "/v1/packages/" + profileSha + "/" + kDemoGameVersion + ".json";
+  serveMeta(profilePath, profileText, "application/json");
+
+  // --- the version manifest ---
+  ordered_json manifest;
+  manifest["latest"] = {{"release", kDemoGameVersion}, {"snapshot", kDemoGameVersion}};
+  manifest["versions"] = {{{"id", kDemoGameVersion},
+                           {"type", "release"},
+                           {"url", in.metaBase + profilePath},
+                           {"time", "2023-06-12T13:25:51+00:00"},
+                           {"releaseTime", "2023-06-12T13:25:51+00:00"},
+                           {"sha1", profileSha},
+                           {"complianceLevel", 1}}};
+  serveMeta("/mc/game/version_manifest.json", manifest.dump(), "application/json");
+
+  // --- Fabric: the loader profile and its Maven repository ---
+  const std::string id =
+      std::string("fabric-loader-") + kDemoLoaderVersion + "-" + kDemoGameVersion;
+  ordered_json fabricLibs = ordered_json::array();
+  const std::string loaderName = std::string("net.fabricmc:fabric-loader:") + kDemoLoaderVersion;
+  for (const std::string name :
+       {std::string("net.fabricmc:sponge-mixin:0.13.3+mixin.0.8.5"),
+        std::string("org.ow2.asm:asm:9.6"),
+        std::string("net.fabricmc:intermediary:") + kDemoGameVersion, loaderName}) {
+    std::string jar;
+    if (name == loaderName) {
+      jar = in.loaderJar;
+    } else {
+      auto made = plainJar(name);
+      if (!made) return Fail(made.error());
+      jar = std::move(*made);
+    }
+    out.fabric["/maven/" + mavenPath(name)] =
+        ServedFile{std::move(jar), "application/java-archive"};
+    fabricLibs.push_back({{"name", name}, {"url", mavenBase}});
+  }
+  ordered_json fabricProfile;
+  fabricProfile["id"] = id;
+  fabricProfile["inheritsFrom"] = kDemoGameVersion;
+  fabricProfile["releaseTime"] = "2024-05-03T11:47:02+0000";
+  fabricProfile["time"] = "2024-05-03T11:47:02+0000";
+  fabricProfile["type"] = "release";
+  fabricProfile["mainClass"] = "net.fabricmc.loader.impl.launch.knot.KnotClient";
+  fabricProfile["arguments"] = {{"game", ordered_json::array()},
+                                {"jvm", {"-DFabricMcEmu= net.minecraft.client.main.Main "}}};
+  fabricProfile["libraries"] = fabricLibs;
+  out.fabric[std::string("/v2/versions/loader/") + kDemoGameVersion + "/" + kDemoLoaderVersion +
+             "/profile/json"] = ServedFile{fabricProfile.dump(), "application/json"};
+  return out;
+}
+
+}  // namespace orvane::devworld

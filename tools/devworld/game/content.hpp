@@ -1,0 +1,45 @@
+// Everything the demo world's game services serve, generated at start from
+// the published formats: the version manifest, one vanilla profile shaped
+// like the real 1.20.1 profile, its asset index and objects, libraries and
+// native archives, the Fabric loader profile and its Maven artifacts.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "util/error.hpp"
+
+namespace orvane::devworld {
+
+inline constexpr const char* kDemoGameVersion = "1.20.1";
+inline constexpr const char* kDemoLoaderVersion = "0.15.11";
+inline constexpr const char* kDemoAssetIndex = "5";
+
+struct ServedFile {
+  std::string body;
+  std::string contentType;
+};
+
+// Files by request path ("/mc/game/version_manifest.json", ...).
+using FileTable = std::map<std::string, ServedFile>;
+
+struct GameContentInput {
+  std::string metaBase;    // http://127.0.0.1:<port> of the game-metadata host
+  std::string fabricBase;  // http://127.0.0.1:<port> of the Fabric host
+  std::string clientJar;   // bytes of the demo game's client jar
+  std::string loaderJar;   // bytes of the demo Fabric loader jar
+};
+
+struct GameContent {
+  FileTable meta;    // manifest, profiles, asset index, client jar, /libraries/, /assets/
+  FileTable fabric;  // /v2/versions/loader/..., /maven/...
+  std::size_t assetObjects = 0;
+};
+
+Result<GameContent> BuildGameContent(const GameContentInput& input);
+
+// Hexadecimal digests of `bytes`.
+std::string Sha1Hex(std::string_view bytes);
+std::string Sha256Hex(std::string_view bytes);
+
+}  // namespace orvane::devworld

@@ -1,0 +1,173 @@
+#include "game/game_host.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "game/content.hpp"
+#include "util/log.hpp"
+#include "world.hpp"
+
+namespace orvane::devworld {
+
+namespace {
+
+Result<std::string> readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("cannot read {}", path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One HTTP server answering GET requests from a fixed table of files.
+class TableServer {
+ public:
+  explicit TableServer(std::string name) : name_(std::move(name)) {}
+  ~TableServer() { Stop(); }
+
+  // Binds first, so the generated files can name the real port.
+  Result<int> Bind(int port) {
+    if (port == 0) {
+      port = server_.bind_to_any_port(kHost);
+      if (port < 0) return Fail("{}: cannot bind a port on {}", name_, kHost);
+    } else if (!server_.bind_to_port(kHost, port)) {
+      return Fail("{}: cannot bind {}:{}", name_, kHost, port);
+    }
+    port_ = port;
+    return port;
+  }
+
+  void Serve(FileTable files) {
+    files_ = std::move(files);
+    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      auto it = files_.find(req.path);
+      if (it == files_.end()) {
+        log::Debug("[{}] 404 {}", name_, req.path);
+        res.status = 404;
+        res.set_content("not found\n", "text/plain");
+        return;
+      }
+      log::Trace("[{}] 200 {}", name_, req.path);
+      res.set_content(it->second.body, it->second.contentType.c_str());
+    });
+    // The socket already listens since Bind: early requests wait in its backlog.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost: wait for it (bounded).
+    for (int i = 0; i < 10000 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  void Stop() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  int Port() const { return port_; }
+
+ private:
+  std::string name_;
+  FileTable files_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace
+
+struct GameHost::Impl {
+  TableServer meta{"game-meta"};
+  TableServer fabric{"fabric"};
+  TableServer statics{"static"};
+  std::string runtimeSha256;
+  std::size_t assetObjects = 0;
+};
+
+GameHostOptions DefaultGameHostOptions() {
+  GameHostOptions o;
+  o.metaPort = kGameMetaPort;
+  o.fabricPort = kFabricPort;
+  o.staticPort = kStaticPort;
+  o.clientJarPath = ORVANE_DEMO_CLIENT_JAR;
+  o.loaderJarPath = ORVANE_DEMO_LOADER_JAR;
+  o.runtimeZipPath = ORVANE_DEMO_RUNTIME_ZIP;
+  o.runtimeArchiveName = platform::PlatformTraits::Current().runtimeArchive;
+  return o;
+}
+
+GameHost::GameHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+GameHost::~GameHost() {
+  Stop();
+}
+
+void GameHost::Stop() {
+  impl_->meta.Stop();
+  impl_->fabric.Stop();
+  impl_->statics.Stop();
+}
+
+Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options) {
+  auto client = readWhole(options.clientJarPath);
+  if (!client) return Fail(client.error());
+  auto loader = readWhole(options.loaderJarPath);
+  if (!loader) return Fail(loader.error());
+  auto runtime = readWhole(options.runtimeZipPath);
+  if (!runtime) return Fail(runtime.error());
+
+  auto impl = std::make_unique<Impl>();
+  auto mp = impl->meta.Bind(options.metaPort);
+  if (!mp) return Fail(mp.error());
+  auto fp = impl->fabric.Bind(options.fabricPort);
+  if (!fp) return Fail(fp.error());
+  auto sp = impl->statics.Bind(options.staticPort);
+  if (!sp) return Fail(sp.error());
+
+  auto content = BuildGameContent({.metaBase = BaseURL(*mp),
+                                   .fabricBase = BaseURL(*fp),
+                                   .clientJar = std::move(*client),
+                                   .loaderJar = std::move(*loader)});
+  if (!content) return Fail(content.error());
+  impl->assetObjects = content->assetObjects;
+  impl->runtimeSha256 = Sha256Hex(*runtime);
+  FileTable statics;
+  statics["/" + options.runtimeArchiveName] = ServedFile{std::move(*runtime), "application/zip"};
+
+  impl->meta.Serve(std::move(content->meta));
+  impl->fabric.Serve(std::move(content->fabric));
+  impl->statics.Serve(std::move(statics));
+  return std::unique_ptr<GameHost>(new GameHost(std::move(impl)));
+}
+
+std::string GameHost::MetaBase() const {
+  return BaseURL(impl_->meta.Port());
+}
+std::string GameHost::FabricBase() const {
+  return BaseURL(impl_->fabric.Port());
+}
+std::string GameHost::StaticBase() const {
+  return BaseURL(impl_->statics.Port());
+}
+std::string GameHost::RuntimeSha256() const {
+  return impl_->runtimeSha256;
+}
+std::size_t GameHost::AssetObjects() const {
+  return impl_->assetObjects;
+}
+
+meta::MetaSettings GameHost::Settings() const {
+  meta::MetaSettings s;
+  s.manifestBase = MetaBase();
+  s.librariesBase = MetaBase() + "/libraries/";
+  s.assetsBase = MetaBase() + "/assets/";
+  s.fabricMavenBase = FabricBase() + "/maven/";
+  s.fabricMetaHost = FabricBase();
+  s.runtime.staticHostBase = StaticBase();
+  s.runtime.archiveSha256 = RuntimeSha256();
+  return s;
+}
+
+}  // namespace orvane::devworld

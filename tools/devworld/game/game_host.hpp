@@ -1,0 +1,56 @@
+// The demo world's game services on 127.0.0.1: the game-metadata host (with
+// the library repository and the asset store under it), the Fabric metadata
+// host with its Maven repository, and the static host with the Java runtime
+// archive.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game/meta/settings.hpp"
+#include "util/error.hpp"
+
+namespace orvane::devworld {
+
+struct GameHostOptions {
+  int metaPort = 0;  // 0: a port the system chooses
+  int fabricPort = 0;
+  int staticPort = 0;
+  // Built with the devworld; see game/CMakeLists.txt.
+  std::string clientJarPath;
+  std::string loaderJarPath;
+  std::string runtimeZipPath;
+  // File name the static host serves the runtime under.
+  std::string runtimeArchiveName;
+};
+
+// The options with the fixed demo ports of world.hpp and the built files.
+GameHostOptions DefaultGameHostOptions();
+
+class GameHost {
+ public:
+  static Result<std::unique_ptr<GameHost>> Start(const GameHostOptions& options);
+  ~GameHost();
+  GameHost(const GameHost&) = delete;
+  GameHost& operator=(const GameHost&) = delete;
+
+  std::string MetaBase() const;  // http://127.0.0.1:<port>
+  std::string FabricBase() const;
+  std::string StaticBase() const;
+  std::string RuntimeSha256() const;
+  std::size_t AssetObjects() const;
+
+  // The launcher's game-metadata settings for this world (the Fabric
+  // installer archive is left for the caller to set).
+  meta::MetaSettings Settings() const;
+
+  void Stop();
+
+  struct Impl;
+
+ private:
+  explicit GameHost(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane::devworld

@@ -1,0 +1,102 @@
+package net.minecraft.client.main;
+
+import java.awt.BorderLayout;
+import java.awt.Font;
+import java.awt.GraphicsEnvironment;
+import java.io.File;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JScrollPane;
+import javax.swing.JTextArea;
+import javax.swing.SwingUtilities;
+
+/**
+ * The demo world's game: reports the arguments, environment and mods it was
+ * started with (on standard output and as orvane-demo-report.json in the
+ * game folder), and shows a window for a while when a display exists.
+ */
+public final class Main {
+  public static void main(String[] args) throws Exception {
+    Map<String, String> options = new TreeMap<>();
+    for (int i = 0; i + 1 < args.length; i++) {
+      if (args[i].startsWith("--")) options.put(args[i].substring(2), args[i + 1]);
+    }
+    Path gameDir = Paths.get(options.getOrDefault("gameDir", "."));
+    List<String> mods = new ArrayList<>();
+    File[] files = gameDir.resolve("mods").toFile().listFiles();
+    if (files != null) {
+      for (File f : files) mods.add(f.getName());
+      mods.sort(null);
+    }
+
+    StringBuilder json = new StringBuilder("{\n  \"args\": [");
+    for (int i = 0; i < args.length; i++) json.append(i == 0 ? "" : ", ").append(quote(args[i]));
+    json.append("],\n  \"env\": {");
+    boolean first = true;
+    for (Map.Entry<String, String> e : new TreeMap<>(System.getenv()).entrySet()) {
+      json.append(first ? "" : ", ").append(quote(e.getKey())).append(": ").append(quote(e.getValue()));
+      first = false;
+    }
+    json.append("},\n  \"mods\": [");
+    for (int i = 0; i < mods.size(); i++) json.append(i == 0 ? "" : ", ").append(quote(mods.get(i)));
+    json.append("],\n  \"mainClass\": ").append(quote(System.getProperty("orvane.demo.entry", Main.class.getName())));
+    json.append(",\n  \"javaHome\": ").append(quote(System.getProperty("java.home")));
+    json.append("\n}\n");
+
+    System.out.println("[demo game] player " + options.getOrDefault("username", "?") + ", version "
+        + options.getOrDefault("version", "?") + ", " + mods.size() + " mods");
+    System.out.print(json);
+    try {
+      Files.write(gameDir.resolve("orvane-demo-report.json"), json.toString().getBytes(StandardCharsets.UTF_8));
+    } catch (IOException e) {
+      System.err.println("[demo game] cannot write the report: " + e.getMessage());
+    }
+
+    if (!GraphicsEnvironment.isHeadless()) showWindow(options, mods);
+  }
+
+  private static void showWindow(Map<String, String> options, List<String> mods) throws Exception {
+    CountDownLatch closed = new CountDownLatch(1);
+    SwingUtilities.invokeAndWait(() -> {
+      JFrame frame = new JFrame("Orvane demo game");
+      JLabel title = new JLabel("Playing as " + options.getOrDefault("username", "?"));
+      title.setFont(title.getFont().deriveFont(Font.BOLD, 20f));
+      JTextArea list = new JTextArea(mods.isEmpty() ? "(no mods)" : String.join("\n", mods));
+      list.setEditable(false);
+      frame.add(title, BorderLayout.NORTH);
+      frame.add(new JScrollPane(list), BorderLayout.CENTER);
+      frame.setSize(480, 320);
+      frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
+      frame.addWindowListener(new java.awt.event.WindowAdapter() {
+        @Override
+        public void windowClosed(java.awt.event.WindowEvent e) {
+          closed.countDown();
+        }
+      });
+      frame.setVisible(true);
+    });
+    closed.await(20, TimeUnit.SECONDS);
+    System.exit(0);
+  }
+
+  private static String quote(String s) {
+    StringBuilder out = new StringBuilder("\"");
+    for (char c : s.toCharArray()) {
+      if (c == '"' || c == '\\') out.append('\\').append(c);
+      else if (c < 0x20) out.append(String.format("\\u%04x", (int) c));
+      else out.append(c);
+    }
+    return out.append('"').toString();
+  }
+}
