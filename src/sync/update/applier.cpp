@@ -29,12 +29,14 @@ Error osError(const char* op, const fs::path& path, int err) {
 Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(osError("open", path, errno));
-  std::vector<std::uint8_t> data;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buf[64 * 1024];
+  std::vector<std::uint8_t> data;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    // Read straight into place; a file that grew meanwhile is read to its end.
+    if (got == data.size()) data.resize(got + 64 * 1024);
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int err = errno;
@@ -42,9 +44,10 @@ Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
       return Fail(osError("read", path, err));
     }
     if (n == 0) break;
-    data.insert(data.end(), buf, buf + n);
+    got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(got);
   return data;
 }
 

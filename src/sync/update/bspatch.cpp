@@ -11,9 +11,11 @@ namespace orvane::sync::update {
 namespace {
 
 constexpr char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
-// Blocks are read into memory in steps, so a length in the header does not
-// allocate more than the patch actually delivers.
-constexpr std::size_t kReadStep = 1 << 20;
+// Blocks are read into memory through a buffer of at most this size, so a
+// length in the header does not allocate more than the patch delivers.
+constexpr std::size_t kReadStep = 64 * 1024;
+// Likewise the new content grows by at most this much ahead of the data.
+constexpr std::int64_t kFillStep = 1 << 20;
 
 Error corrupt() {
   return Error("corrupt patch").With(CorruptPatch{});
@@ -25,21 +27,28 @@ Error corrupt(const Error& cause) {
 // Reads exactly `size` bytes into `out` (appending). The source's end part-way
 // through is "unexpected EOF"; its end before the first byte is its own.
 Result<> readFull(ByteReader& source, std::vector<std::uint8_t>& out, std::uint64_t size) {
-  const std::size_t start = out.size();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::uint64_t>(size, kReadStep)));
   std::uint64_t got = 0;
   while (got < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - got, kReadStep));
-    out.resize(start + got + want);
-    auto n = source(std::span<std::uint8_t>(out.data() + start + got, want));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - got, buf.size()));
+    auto n = source(std::span<std::uint8_t>(buf.data(), want));
     if (!n) {
       if (IsEndOfData(n.error()) && got > 0) {
         return Fail(Error::Wrapping(n.error(), "unexpected EOF"));
       }
       return Fail(n.error());
     }
+    out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(*n));
     got += *n;
-    out.resize(start + got);
+  }
+  return {};
+}
+
+// Appends `n` decompressed bytes at `at` (the current end of `out`).
+Result<> fill(bzip2Reader& block, std::vector<std::uint8_t>& out, std::int64_t at, std::int64_t n) {
+  out.resize(static_cast<std::size_t>(at + n));
+  if (auto r = block.ReadFull({out.data() + at, static_cast<std::size_t>(n)}); !r) {
+    return Fail(corrupt(r.error()));
   }
   return {};
 }
@@ -67,7 +76,12 @@ Result<std::vector<std::uint8_t>> apply(std::span<const std::uint8_t> old, ByteR
   // The rest of the patch is the extra block, decompressed as it arrives.
   bzip2Reader extra([&patch](std::span<std::uint8_t> buf) { return patch(buf); });
 
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(newSize));
+  // The new content grows as the blocks fill it, so a header that announces
+  // a large file costs memory only once the patch delivers that much; the
+  // usual new file, about as large as the old one, needs no reallocation.
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(
+      std::min<std::int64_t>(newSize, 2 * static_cast<std::int64_t>(old.size()) + (1 << 20))));
   const std::int64_t oldSize = static_cast<std::int64_t>(old.size());
   // The old position may wander far outside the old content (those bytes
   // count as zero); 128 bits keep any sequence of triples from overflowing.
@@ -81,22 +95,28 @@ Result<std::vector<std::uint8_t>> apply(std::span<const std::uint8_t> old, ByteR
     const std::int64_t seek = DecodeOffset(triple + 16);
 
     if (add < 0 || add > newSize - newPos) return Fail(corrupt());
-    std::uint8_t* dst = out.data() + newPos;
-    if (auto r = diff.ReadFull({dst, static_cast<std::size_t>(add)}); !r) {
-      return Fail(corrupt(r.error()));
-    }
-    const auto lo = static_cast<std::int64_t>(std::clamp<__int128>(oldPos, 0, oldSize));
-    const auto hi = static_cast<std::int64_t>(std::clamp<__int128>(oldPos + add, 0, oldSize));
-    if (lo < hi) {
-      std::uint8_t* d = dst + static_cast<std::int64_t>(lo - oldPos);
-      const std::uint8_t* s = old.data() + lo;
-      for (std::int64_t i = 0, n = hi - lo; i < n; ++i) d[i] += s[i];
+    for (std::int64_t done = 0; done < add;) {
+      const std::int64_t n = std::min<std::int64_t>(add - done, kFillStep);
+      const std::int64_t at = newPos + done;
+      if (auto r = fill(diff, out, at, n); !r) return Fail(r.error());
+      // Old bytes outside the old content count as zero.
+      const __int128 from = oldPos + done;
+      const auto lo = static_cast<std::int64_t>(std::clamp<__int128>(from, 0, oldSize));
+      const auto hi = static_cast<std::int64_t>(std::clamp<__int128>(from + n, 0, oldSize));
+      if (lo < hi) {
+        std::uint8_t* d = out.data() + at + static_cast<std::int64_t>(lo - from);
+        const std::uint8_t* o = old.data() + lo;
+        for (std::int64_t i = 0; i < hi - lo; ++i) d[i] += o[i];
+      }
+      done += n;
     }
     newPos += add;
 
     if (copy < 0 || copy > newSize - newPos) return Fail(corrupt());
-    if (auto r = extra.ReadFull({out.data() + newPos, static_cast<std::size_t>(copy)}); !r) {
-      return Fail(corrupt(r.error()));
+    for (std::int64_t done = 0; done < copy;) {
+      const std::int64_t n = std::min<std::int64_t>(copy - done, kFillStep);
+      if (auto r = fill(extra, out, newPos + done, n); !r) return Fail(r.error());
+      done += n;
     }
     newPos += copy;
     oldPos += static_cast<__int128>(add) + seek;
