@@ -176,13 +176,14 @@ class Play : public ::testing::Test {
 
   orvane::test::LogCapture log;
   meta::test::ScopedCacheDir cache;
+  // Before the services: their tasks post here until the group joins them.
+  flow::StateChannel states;
+  flow::SignalChannel signals;
   flow::testing::FlowWorld world;
   DemoGameHost host;
   std::unique_ptr<devworld::SyncServer> sync;
   game::GameSettings gameSettings;
   Context ctx = Context::Background();
-  flow::StateChannel states;
-  flow::SignalChannel signals;
   std::vector<json> seen;
   std::vector<std::jthread> posters;
   std::jthread engine;
