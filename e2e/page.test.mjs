@@ -72,6 +72,21 @@ test("first run to Play and back", async () => {
     await page.waitForSelector(approve);
     await shot(page, "03-authorize");
     await page.click(approve);
+    if (process.env.ORVANE_PAGE_URL) {
+      // orvane-browser cannot reload a tab that shows the sign-in listener's
+      // answer: come back to the launcher as the desktop shell's reload does,
+      // until the saved sign-in has arrived.
+      for (let attempt = 0; ; attempt++) {
+        await page.waitForTimeout(1000);
+        await page.goto(address);
+        try {
+          await page.waitForSelector("#user_text a", { timeout: 5000 });
+          break;
+        } catch (error) {
+          if (attempt >= 5) throw error;
+        }
+      }
+    }
     await page.waitForSelector("#user_text a");
     assert.notEqual((await page.textContent("#user_text a")).trim(), "");
     assert.equal(await page.isDisabled("#launch_button"), true);

@@ -1,9 +1,11 @@
 #include "app/app.hpp"
 
 #include "app/news.hpp"
+#include "auth/microsoft_login.hpp"
 #include "sync/grpc_client.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
+#include "sync/update/self_update.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -58,6 +60,8 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   flow::Services services;
   services.cacheDir = cacheDir_;
   services.sessionStorage = sessionStorage_;
+  services.startMicrosoftLogin =
+      auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 
@@ -105,10 +109,25 @@ Result<> App::RunGame() {
 }
 
 Result<nlohmann::json> App::CheckUpdate() {
-  return Fail("self-update is not available yet");
+  waitStarted();
+  sync::update::UpdateSettings settings;
+  settings.buildType = runtime().Environment().buildType;
+  settings.platform = runtime().Environment().platform;
+  auto found = sync::update::CheckUpdate(ctx_, tsync_.get(), settings);
+  if (!found) return Fail(found.error());
+  if (!*found) return nlohmann::json(nullptr);
+  return nlohmann::json{
+      {"major", (*found)->major()}, {"minor", (*found)->minor()}, {"patch", (*found)->patch()}};
 }
 Result<> App::SelfUpdate() {
-  return Fail("self-update is not available yet");
+  waitStarted();
+  sync::update::UpdateSettings settings;
+  settings.buildType = runtime().Environment().buildType;
+  settings.platform = runtime().Environment().platform;
+  auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), settings);
+  if (!updated) return Fail(updated.error());
+  if (*updated) return post(flow::SuccessfullyUpdated{});
+  return {};
 }
 
 Result<> App::RestartSelf() {

@@ -6,13 +6,27 @@
 
 namespace orvane::app {
 
+namespace {
+std::string demoURL(int port) { return fmt::format("http://{}:{}", demo::kHost, port); }
+}  // namespace
+
 Settings Settings::Production() {
-  return {ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE};
+  Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}};
+  s.auth.ClientID = ORVANE_MS_CLIENT_ID;
+  return s;
 }
 
 Settings Settings::Demo() {
-  return {fmt::format("{}:{}", demo::kHost, demo::kSyncPort),
-          fmt::format("http://{}:{}", demo::kHost, demo::kWebsitePort)};
+  Settings s{fmt::format("{}:{}", demo::kHost, demo::kSyncPort), demoURL(demo::kWebsitePort), {}};
+  s.auth.IdentityBase = demoURL(demo::kIdentityPort);
+  s.auth.UserAuthBase = demoURL(demo::kUserAuthPort);
+  s.auth.XstsBase = demoURL(demo::kXstsPort);
+  s.auth.GameServicesBase = demoURL(demo::kGameServicesPort);
+  s.auth.ClientID = demo::kClientID;
+  s.auth.SiteName = demo::kSiteName;
+  s.auth.XboxLiveRelyingParty = demo::kXboxLiveRelyingParty;
+  s.auth.GameServicesRelyingParty = demo::kGameServicesRelyingParty;
+  return s;
 }
 
 }  // namespace orvane::app

@@ -23,7 +23,7 @@ namespace orvane::net {
 namespace {
 
 // Large reads keep hashing at the speed of the digest, not of the calls.
-constexpr std::size_t kHashRead = 1 << 20;
+constexpr std::size_t kHashRead = 256 * 1024;
 
 const EVP_MD* sha1Algorithm() {
   static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);

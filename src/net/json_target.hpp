@@ -3,6 +3,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@ class JsonTarget {
  public:
   // No record: decoding fails.
   JsonTarget() = default;
+  JsonTarget(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): "no record"
 
   // Decodes into `record` through its from_json. Keys the record does not
   // know are ignored, keys the document lacks leave the record as it was

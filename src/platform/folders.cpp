@@ -25,11 +25,16 @@ Result<std::filesystem::path> UserConfigDir() {
   return xdgDir("XDG_CONFIG_HOME", ".config");
 }
 
+// Asked once: after a self-update has moved the running image aside, the link
+// names the moved file, while a restart must start the executable's own path.
 Result<std::filesystem::path> ExecutablePath() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return Fail("unable to find the executable: {}", ec.message());
-  return p;
+  static const Result<std::filesystem::path> path = []() -> Result<std::filesystem::path> {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return Fail("unable to find the executable: {}", ec.message());
+    return p;
+  }();
+  return path;
 }
 
 }  // namespace orvane::platform

@@ -48,7 +48,10 @@ class DeadlineTimer {
       }
       auto first = pending_.begin();
       if (Context::Clock::now() < first->first) {
-        cv_.wait_until(lock, stop, first->first, [] { return false; });
+        // Wake early when an earlier deadline is added meanwhile.
+        const auto at = first->first;
+        cv_.wait_until(lock, stop, at,
+                       [&] { return !pending_.empty() && pending_.begin()->first < at; });
         continue;
       }
       auto node = first->second.lock();

@@ -110,7 +110,7 @@ TEST(DownloadWithValidation, AlwaysWrongContentFailsAfterFourFetches) {
   TempDir dir;
   const std::string path = (dir / "v.json").string();
   const std::string url = server.URL("/wrong");
-  auto r = DownloadWithValidation(Context::Background(), url, path, {}, nullptr, kGoodSha1);
+  auto r = DownloadWithValidation(Context::Background(), url, path, nullptr, nullptr, kGoodSha1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(),
             "unable to download " + url + ": 3 attempts failed: sha1 doesn't match");

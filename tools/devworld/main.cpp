@@ -6,14 +6,19 @@
 #include <string>
 
 #include "game/game_host.hpp"
+#include "identity/identity_services.hpp"
 #include "sync/sync_server.hpp"
 #include "website/website.hpp"
 #include "world.hpp"
 
 int main(int argc, char** argv) {
   std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
+  std::string releases;  // none: no launcher update is offered
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--sync-root") == 0) syncRoot = argv[++i];
+    if (std::strcmp(argv[i], "--sync-root") == 0)
+      syncRoot = argv[++i];
+    else if (std::strcmp(argv[i], "--releases") == 0)
+      releases = argv[++i];
   }
 
   // Blocked before any server thread starts, so only sigwait sees them.
@@ -24,12 +29,17 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot});
+    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot, .releases = releases});
     if (!sync) {
       std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
       return 1;
     }
     orvane::devworld::Website website(orvane::devworld::kWebsitePort);
+    orvane::devworld::identity::IdentityServices identity;
+    if (auto started = identity.Start(); !started) {
+      std::fprintf(stderr, "orvane-devworld: identity services: %s\n", started.error().Message().c_str());
+      return 1;
+    }
     auto game = orvane::devworld::GameHost::Start(orvane::devworld::DefaultGameHostOptions());
     if (!game) {
       std::fprintf(stderr, "orvane-devworld: game services: %s\n", game.error().Message().c_str());

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "sync/catalogue.hpp"
+#include "sync/releases.hpp"
 #include "sync/tsync_pb.hpp"
+#include "sync/version.hpp"
 #include "util/log.hpp"
 
 namespace orvane::devworld {
@@ -20,8 +22,10 @@ namespace {
 
 class syncService final : public pb::TSync::Service {
  public:
-  syncService(Catalogue catalogue, std::size_t chunkSize)
-      : catalogue_(std::move(catalogue)), chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
+  syncService(Catalogue catalogue, Releases releases, std::size_t chunkSize)
+      : catalogue_(std::move(catalogue)),
+        releases_(std::move(releases)),
+        chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
 
   grpc::Status ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
                             pb::ModpackList* out) override {
@@ -65,16 +69,47 @@ class syncService final : public pb::TSync::Service {
     return grpc::Status::OK;
   }
 
-  // Update stubs: no update is ever offered.
-  grpc::Status HasUpdate(grpc::ServerContext*, const pb::HasUpdateRequest*,
+  // An update is offered when the platform's newest release is newer than
+  // the asking launcher.
+  grpc::Status HasUpdate(grpc::ServerContext*, const pb::HasUpdateRequest* in,
                          pb::HasUpdateResponse* out) override {
-    out->set_has_update(false);
+    const Release* release = releases_.Newest(in->platform());
+    if (release == nullptr || !sync::Less(in->version(), release->version)) {
+      out->set_has_update(false);
+      return grpc::Status::OK;
+    }
+    out->set_has_update(true);
+    *out->mutable_last_version() = release->version;
+    out->set_last_sha256(release->sha256);
+    out->set_last_signature(release->signature);
     return grpc::Status::OK;
   }
 
-  grpc::Status GetUpdate(grpc::ServerContext*, const pb::GetUpdateRequest*,
-                         grpc::ServerWriter<pb::FileData>*) override {
-    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "no update available");
+  // Streams the bsdiff patch from the asking version to the newest release.
+  grpc::Status GetUpdate(grpc::ServerContext* ctx, const pb::GetUpdateRequest* in,
+                         grpc::ServerWriter<pb::FileData>* out) override {
+    const Release* release = releases_.Newest(in->platform());
+    if (release == nullptr) {
+      return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "no update available");
+    }
+    if (sync::VerString(in->to()) != sync::VerString(release->version) ||
+        in->sha256() != release->sha256) {
+      return grpc::Status(grpc::StatusCode::NOT_FOUND,
+                          fmt::format("no release {} with that sha256", sync::VerString(in->to())));
+    }
+    auto patch = release->patches.find(sync::VerString(in->from()));
+    if (patch == release->patches.end()) {
+      return grpc::Status(grpc::StatusCode::NOT_FOUND,
+                          fmt::format("no patch from {}", sync::VerString(in->from())));
+    }
+    const std::string& bytes = patch->second;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += chunkSize_) {
+      if (ctx->IsCancelled()) return grpc::Status::CANCELLED;
+      pb::FileData chunk;
+      chunk.set_buff(bytes.substr(pos, chunkSize_));
+      if (!out->Write(chunk)) return grpc::Status::CANCELLED;
+    }
+    return grpc::Status::OK;
   }
 
   grpc::Status ListPlayers(grpc::ServerContext*, const pb::ModpackID* in,
@@ -92,6 +127,7 @@ class syncService final : public pb::TSync::Service {
   }
 
   Catalogue catalogue_;
+  Releases releases_;
   std::size_t chunkSize_;
 };
 
@@ -114,9 +150,16 @@ SyncServer::~SyncServer() {
 Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options) {
   auto catalogue = LoadCatalogue(options.root);
   if (!catalogue) return Fail(Wrap(catalogue.error(), "sync service: {}", catalogue.error()));
+  Releases releases;
+  if (!options.releases.empty()) {
+    auto loaded = LoadReleases(options.releases);
+    if (!loaded) return Fail(Wrap(loaded.error(), "sync service: {}", loaded.error()));
+    releases = std::move(*loaded);
+  }
   auto impl = std::make_unique<Impl>();
   impl->host = options.host;
-  impl->service = std::make_unique<syncService>(std::move(*catalogue), options.chunkSize);
+  impl->service =
+      std::make_unique<syncService>(std::move(*catalogue), std::move(releases), options.chunkSize);
 
   const std::string address = fmt::format("{}:{}", options.host, options.port);
   grpc::ServerBuilder builder;

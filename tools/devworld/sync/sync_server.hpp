@@ -1,5 +1,6 @@
 // The demo world's sync service: a real gRPC server of the six TSync methods
-// over a catalogue folder (catalogue.hpp), bound to the loopback address.
+// over a catalogue folder (catalogue.hpp) and, when given, a folder of launcher
+// releases (releases.hpp), bound to the loopback address.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@ struct SyncOptions {
   std::filesystem::path root;  // the catalogue folder
   std::string host = kHost;
   int port = kSyncPort;               // 0: a free port chosen by the system
-  std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile message
+  std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile and GetUpdate message
+  std::filesystem::path releases;     // launcher releases (releases.hpp); empty: no updates
 };
 
 class SyncServer {

@@ -8,16 +8,23 @@ namespace {
 constexpr const char* kNewsPage = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>News</title></head>
 <body>
-<article>
-  <h2>Season 3 opens this Friday</h2>
-  <img src="images/season3.svg" alt="Season 3">
-  <p>The new map is generated, the spawn is built and the modpacks are updated.
-     Sign in, pick <b>Brindmoor Classic</b> or <b>Brindmoor Fabric</b> and press Play.</p>
-</article>
-<article>
-  <h2>Launcher 0.1.86</h2>
-  <p>Faster file checks, a clearer download panel and news right on the landing screen.</p>
-</article>
+<div class="news_block">
+  <div class="news_block_image"><img src="images/season3.svg" alt="Season 3"></div>
+  <div class="news_block_content">
+    <div class="news_block_header"><span class="news_block_title">Season 3 opens this Friday</span></div>
+    <div class="news_block_text"><p>The new map is generated, the spawn is built and the modpacks are updated.
+      Sign in, pick a modpack and press Play.</p></div>
+    <div class="news_block_footer"><span class="news_block_date">12 December</span></div>
+  </div>
+</div>
+<div class="news_block">
+  <div class="news_block_content">
+    <div class="news_block_header"><span class="news_block_title">Launcher 0.1.86</span></div>
+    <div class="news_block_text"><ul><li>Faster file checks</li><li>A clearer download panel</li>
+      <li>News right on the landing screen</li></ul></div>
+    <div class="news_block_footer"><span class="news_block_date">1 December</span></div>
+  </div>
+</div>
 </body></html>
 )";
 

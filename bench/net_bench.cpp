@@ -1,0 +1,120 @@
+// Drives the download scheduler the way a modpack preparation does, for the
+// benchmark scripts:
+//   orvane-netbench verify   <root> <list>           prepare every file (all present)
+//   orvane-netbench download <base-url> <dest> <list> prepare and fetch every file
+// <list> holds one "<sha1-hex> <size> <relative path>" line per file.
+// Prints the files left to fetch and the peak resident memory; exits 1 when
+// anything was left undone.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/scheduler.hpp"
+#include "util/log.hpp"
+
+namespace {
+
+using orvane::Context;
+using orvane::net::Downloader;
+using orvane::net::DownloadInfo;
+using orvane::net::Sha1Digest;
+
+struct Entry {
+  Sha1Digest sha1{};
+  std::int64_t size = 0;
+  std::string path;
+};
+
+class Item : public DownloadInfo {
+ public:
+  Item(const Entry& e, std::string url) : e_(e), url_(std::move(url)) {}
+  Downloader GetDownloader(const Context&) const override { return nullptr; }
+  std::string Path() const override { return e_.path; }
+  Sha1Digest Sha1() const override { return e_.sha1; }
+  std::int64_t Size() const override { return e_.size; }
+  std::string URL() const override { return url_; }
+
+ private:
+  const Entry& e_;
+  std::string url_;
+};
+
+std::vector<Entry> readList(const std::string& file) {
+  std::vector<Entry> entries;
+  std::ifstream in(file);
+  std::string hex;
+  Entry e;
+  while (in >> hex >> e.size) {
+    in.get();
+    std::getline(in, e.path);
+    for (std::size_t i = 0; i < 20; ++i)
+      e.sha1[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+long peakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (!((mode == "verify" && argc == 4) || (mode == "download" && argc == 5))) {
+    std::cerr << "usage: orvane-netbench verify <root> <list>\n"
+                 "       orvane-netbench download <base-url> <dest> <list>\n";
+    return 2;
+  }
+  // The launcher logs at trace level; so does the benchmark (to stderr).
+  orvane::log::SetLevel(spdlog::level::trace);
+  const bool download = mode == "download";
+  const std::string base = download ? argv[2] : "";
+  const std::string root = download ? argv[3] : argv[2];
+  const auto entries = readList(download ? argv[4] : argv[3]);
+
+  orvane::net::DownloadScheduler sch(Context::Background(), root);
+  for (const auto& e : entries) {
+    if (auto r = sch.Prepare(Item(e, base + "/" + e.path)); !r) {
+      std::cerr << r.error().Message() << "\n";
+      return 1;
+    }
+  }
+  const auto prepared = sch.WaitPrepared();
+
+  // A reader like the preparation's forwarder.
+  orvane::Channel<orvane::net::Progress> progress(256);
+  orvane::net::Progress last;
+  std::size_t records = 0;
+  std::thread reader([&] {
+    while (auto p = progress.Recv()) {
+      last = *p;
+      ++records;
+    }
+  });
+  sch.ListenProgress(progress);
+  auto result = sch.DownloadAll(20);
+  progress.Close();
+  reader.join();
+
+  std::printf(
+      "files=%zu to_fetch=%zu bytes=%lld progress_records=%zu last=%lld/%lld peak_rss_kib=%ld\n",
+      entries.size(), prepared.Files, static_cast<long long>(prepared.TotalBytes), records,
+      static_cast<long long>(last.DownloadedBytes), static_cast<long long>(last.TotalBytes),
+      peakKiB());
+  if (!result) {
+    std::cerr << result.error().Message() << "\n";
+    return 1;
+  }
+  if (!download && prepared.Files != 0) return 1;
+  return 0;
+}

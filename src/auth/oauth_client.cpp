@@ -1,0 +1,139 @@
+#include "auth/oauth_client.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "net/http_client.hpp"
+
+namespace orvane::auth {
+
+namespace {
+
+std::string joinScopes(const std::vector<std::string>& scopes) {
+  std::string out;
+  for (const auto& s : scopes) {
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return out;
+}
+
+// "expires_in" comes as a number or, from some servers, as a numeric text.
+std::optional<long long> expiresIn(const nlohmann::json& j) {
+  auto it = j.find("expires_in");
+  if (it == j.end()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<long long>();
+  if (it->is_number()) return static_cast<long long>(it->get<double>());
+  if (it->is_string()) {
+    try {
+      return std::stoll(it->get<std::string>());
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string text(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string QueryEscape(std::string_view in) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(in.size());
+  for (unsigned char c : in) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string EncodeQuery(QueryParams params) {
+  std::stable_sort(params.begin(), params.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [key, value] : params) {
+    if (!out.empty()) out += '&';
+    out += QueryEscape(key) + "=" + QueryEscape(value);
+  }
+  return out;
+}
+
+std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
+                        const QueryParams& extra) {
+  QueryParams params = {{"response_type", "code"}, {"client_id", conf.ClientID}};
+  if (!conf.RedirectURL.empty()) params.emplace_back("redirect_uri", conf.RedirectURL);
+  if (!conf.Scopes.empty()) params.emplace_back("scope", joinScopes(conf.Scopes));
+  if (!state.empty()) params.emplace_back("state", state);
+  params.insert(params.end(), extra.begin(), extra.end());
+  const char joiner = conf.AuthURL.find('?') == std::string::npos ? '?' : '&';
+  return conf.AuthURL + joiner + EncodeQuery(std::move(params));
+}
+
+Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
+                                  const std::string& code, const std::string& verifier) {
+  if (auto parsed = net::HttpClient::ParseURL(conf.TokenURL); !parsed)
+    return Fail(Wrap(parsed.error(), "invalid token endpoint: {}", parsed.error()));
+  net::HttpRequest request;
+  request.method = "POST";
+  request.url = conf.TokenURL;
+  request.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"};
+  request.body = EncodeQuery({{"grant_type", "authorization_code"},
+                              {"code", code},
+                              {"redirect_uri", conf.RedirectURL},
+                              {"client_id", conf.ClientID},
+                              {"code_verifier", verifier}});
+
+  std::string body;
+  const net::BodyHandler onBody = [&](long, std::string_view bytes) -> Result<> {
+    if (body.size() + bytes.size() > (1u << 20)) return Fail("token response too large");
+    body.append(bytes);
+    return {};
+  };
+  net::HttpOutcome outcome = net::HttpClient::Shared().Do(ctx, request, onBody);
+  if (outcome.error) {
+    return Fail(Wrap(*outcome.error, "cannot fetch token: {}", *outcome.error));
+  }
+
+  const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (outcome.status < 200 || outcome.status > 299) {
+    // The standard error answer names what went wrong; its text is shown, the
+    // rest of the body is not (it is the server's, and may echo the request).
+    std::string reason;
+    if (j.is_object()) {
+      reason = text(j, "error");
+      if (auto description = text(j, "error_description"); !description.empty())
+        reason += (reason.empty() ? "" : ": ") + description;
+    }
+    if (reason.empty()) return Fail("cannot fetch token: status {}", outcome.status);
+    return Fail("cannot fetch token: status {}: {}", outcome.status, reason);
+  }
+  if (!j.is_object()) return Fail("cannot fetch token: the answer is not a JSON object");
+
+  flow::OAuthToken token;
+  token.AccessToken = text(j, "access_token");
+  token.TokenType = text(j, "token_type");
+  token.RefreshToken = text(j, "refresh_token");
+  if (auto seconds = expiresIn(j); seconds && *seconds > 0) {
+    token.Expiry =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+        std::chrono::seconds(*seconds);
+  }
+  if (token.AccessToken.empty()) return Fail("server response missing access_token");
+  return token;
+}
+
+}  // namespace orvane::auth

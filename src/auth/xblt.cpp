@@ -1,0 +1,24 @@
+// Step 1: Xbox Live user authentication with the Microsoft access token.
+#include "auth/mojang.hpp"
+#include "net/request.hpp"
+
+namespace orvane::auth {
+
+Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken) {
+  xbltRequest request;
+  request.Properties.AuthMethod = "RPS";
+  request.Properties.SiteName = settings.SiteName;
+  request.Properties.RpsTicket = "d=" + msToken.AccessToken;
+  request.RelyingParty = settings.XboxLiveRelyingParty;
+  request.TokenType = "JWT";
+
+  xbltResponse answer;
+  // Only the services' own limits bound the chain: nothing cancels it.
+  auto posted =
+      net::PostRequest(Context::Background(), settings.UserAuthBase + "/user/authenticate",
+                       ToJSON(request).dump(), answer);
+  if (!posted) return Fail(Wrap(posted.error(), "getXbltoken: {}", posted.error()));
+  return answer;
+}
+
+}  // namespace orvane::auth

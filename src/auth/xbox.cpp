@@ -1,0 +1,21 @@
+// Step 3: the game services' Xbox login, which yields the game access token.
+#include "auth/mojang.hpp"
+#include "net/request.hpp"
+
+namespace orvane::auth {
+
+Result<std::string> loginWithXbox(const Settings& settings, const xbltResponse& xbl,
+                                  const std::string& xstsToken) {
+  if (xbl.DisplayClaims.Xui.empty()) return Fail("no uhs");
+  xboxRequest request;
+  request.IdentityToken = "XBL3.0 x=" + xbl.DisplayClaims.Xui.front().Uhs + ";" + xstsToken;
+
+  xboxResponse answer;
+  auto posted = net::PostRequest(Context::Background(),
+                                 settings.GameServicesBase + "/authentication/login_with_xbox",
+                                 ToJSON(request).dump(), answer);
+  if (!posted) return Fail(Wrap(posted.error(), "unable to login in xbox: {}", posted.error()));
+  return answer.AccessToken;
+}
+
+}  // namespace orvane::auth

@@ -1,0 +1,253 @@
+// Sign-in attempts for a session: the result handler, the watcher and the
+// failure rows, against the demo world's identity services.
+#include "auth/microsoft_login.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "auth_fixture.hpp"
+#include "identity/identity_services.hpp"
+#include "support/log_capture.hpp"
+#include "support/memory_key_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::auth {
+namespace {
+
+using devworld::identity::Behaviour;
+using devworld::identity::IdentityConfig;
+using devworld::identity::IdentityServices;
+using namespace testing;
+using namespace std::chrono_literals;
+
+IdentityConfig loopbackConfig() {
+  IdentityConfig c;
+  c.IdentityPort = c.UserAuthPort = c.XstsPort = c.GameServicesPort = 0;
+  return c;
+}
+
+int portOf(const std::string& authURL) {
+  const std::string redirect = QueryOf(authURL)["redirect_uri"];
+  return std::stoi(redirect.substr(std::string("http://localhost:").size()));
+}
+
+class SignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world.Start());
+    test::WriteFile(dir / "sess.json",
+                    "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
+    ::chmod((dir / "sess.json").c_str(), 0600);
+  }
+  void TearDown() override {
+    logins.reset();  // ends the attempts still waiting
+  }
+
+  void start(std::chrono::seconds lifetime = 300s) {
+    Settings settings = world.LauncherSettings();
+    settings.AttemptLifetime = lifetime;
+    logins = std::make_unique<MicrosoftLogins>(settings, [this] {
+      std::lock_guard lock(mu);
+      ++reloads;
+      reloaded.notify_all();
+    });
+  }
+  std::shared_ptr<flow::Session> session(const std::filesystem::path& file) {
+    return std::make_shared<flow::Session>(
+        std::make_shared<flow::SessionStorage>(flow::SessionStorage{file, protection}));
+  }
+  int reloadCount() {
+    std::lock_guard lock(mu);
+    return reloads;
+  }
+  bool closed(int port) {
+    return Eventually([&] { return !Accepts("127.0.0.1", port); });
+  }
+
+  test::LogCapture logs;
+  test::TempDir dir;
+  std::shared_ptr<platform::DataProtection> protection =
+      std::make_shared<platform::DataProtection>(std::make_shared<test::MemoryKeyStore>());
+  IdentityServices world{loopbackConfig()};
+  Context ctx = Context::Background().WithCancel();
+  std::unique_ptr<MicrosoftLogins> logins;
+  std::mutex mu;
+  std::condition_variable reloaded;
+  int reloads = 0;
+};
+
+TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
+  start();
+  auto s = session(dir / "sess.json");
+  s->Update([](flow::SessionData& d) { d.LastError = "an earlier start failed"; });
+  auto address = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(address) << address.error().Message();
+
+  Page redirect = Consent(*address);
+  ASSERT_EQ(redirect.status, 302) << redirect.body;
+  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  EXPECT_EQ(reloadCount(), 1) << "the reload comes before the answer";
+
+  const auto data = s->Snapshot();
+  EXPECT_FALSE(data.LastError);
+  EXPECT_EQ(data.profile.ID, world.Config().PlayerID);
+  EXPECT_EQ(data.profile.Name, world.Config().PlayerName);
+  EXPECT_FALSE(data.profile.AccessToken.empty());
+  ASSERT_TRUE(data.profile.MSToken);
+  EXPECT_TRUE(flow::TokenUsable(data.profile.MSToken));
+  EXPECT_FALSE(data.profile.MSToken->RefreshToken.empty());
+
+  const std::string raw = test::ReadFile(dir / "sess.json");
+  EXPECT_NE(raw.front(), '{') << "protected at rest";
+  EXPECT_EQ(raw.find(world.Config().PlayerName), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(dir / "sess.json").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto reread = session(dir / "sess.json");
+  ASSERT_TRUE(reread->Load(Context::Background()));
+  EXPECT_EQ(reread->Snapshot().profile, data.profile);
+
+  EXPECT_TRUE(Accepts("127.0.0.1", portOf(*address))) << "a success posts nothing";
+  EXPECT_FALSE(logs.Contains("auth server error"));
+}
+
+TEST_F(SignIn, EachFailureIsLoggedReloadsAndEndsTheAttemptWithTheFileUnchanged) {
+  struct Row {
+    const char* name;
+    Behaviour behaviour;
+    int status;
+    std::string logged;
+  };
+  auto with = [](auto change) {
+    Behaviour b;
+    change(b);
+    return b;
+  };
+  const std::vector<Row> rows = {
+      {"wrong state", with([](Behaviour& b) { b.consent = Behaviour::Consent::WrongState; }), 403,
+       "auth server error: state doesn't match"},
+      {"consent refused", with([](Behaviour& b) { b.consent = Behaviour::Consent::Deny; }), 403,
+       "auth server error: unable to exchange code: no authorization code in the redirect "
+       "(access_denied)"},
+      {"code exchange fails", with([](Behaviour& b) { b.token = Behaviour::Token::InvalidGrant; }),
+       403,
+       "auth server error: unable to exchange code: cannot fetch token: status 400: "
+       "invalid_grant: the grant was revoked"},
+      {"token chain fails", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ChildAccount; }), 204,
+       "auth server error: unable to get profile: unable to get xsts: a child account or not "
+       "added to a family"},
+      {"no game profile", with([](Behaviour& b) { b.profile = Behaviour::Profile::NoProfile; }),
+       204, "auth server error: unable to get profile: profile not found"},
+  };
+  start();
+  const std::string before = test::ReadFile(dir / "sess.json");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    world.SetBehaviour(row.behaviour);
+    const int reloadsBefore = reloadCount();
+    auto s = session(dir / "sess.json");
+    auto address = logins->startMicrosoftLogin(ctx, s);
+    ASSERT_TRUE(address);
+    Page redirect = Consent(*address);
+    ASSERT_EQ(redirect.status, 302);
+    EXPECT_EQ(Fetch(redirect.location).status, row.status);
+    EXPECT_EQ(reloadCount(), reloadsBefore + 1);
+    EXPECT_TRUE(Eventually([&] { return logs.Contains(row.logged); })) << logs.All();
+    EXPECT_TRUE(closed(portOf(*address))) << "a failed attempt is shut down at once";
+    EXPECT_EQ(test::ReadFile(dir / "sess.json"), before);
+    EXPECT_TRUE(s->Snapshot().profile.ID.empty());
+  }
+}
+
+TEST_F(SignIn, AFailedSaveIsReportedAfterTheReload) {
+  start();
+  std::filesystem::create_directory(dir / "taken");
+  auto s = session(dir / "taken");
+  auto address = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(address);
+  Page redirect = Consent(*address);
+  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  EXPECT_EQ(reloadCount(), 1);
+  EXPECT_TRUE(Eventually([&] {
+    return logs.Contains("auth server error: unable to save session: session is dir");
+  })) << logs.All();
+  EXPECT_TRUE(closed(portOf(*address)));
+}
+
+TEST_F(SignIn, TwoAttemptsSideBySideAcceptOnlyTheirOwnState) {
+  start();
+  auto s = session(dir / "sess.json");
+  auto first = logins->startMicrosoftLogin(ctx, s);
+  auto second = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(first && second);
+  const int firstPort = portOf(*first), secondPort = portOf(*second);
+  EXPECT_NE(firstPort, secondPort);
+  EXPECT_NE(QueryOf(*first)["state"], QueryOf(*second)["state"]);
+
+  Page redirect = Consent(*first);
+  ASSERT_EQ(redirect.status, 302);
+  const std::string query = redirect.location.substr(redirect.location.find('?'));
+  // The first attempt's code and state, sent to the second attempt's server.
+  EXPECT_EQ(Fetch("http://localhost:" + std::to_string(secondPort) + "/" + query).status, 403);
+  EXPECT_TRUE(closed(secondPort));
+  EXPECT_TRUE(s->Snapshot().profile.ID.empty());
+
+  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  EXPECT_EQ(s->Snapshot().profile.ID, world.Config().PlayerID);
+  EXPECT_TRUE(Accepts("127.0.0.1", firstPort));
+}
+
+TEST_F(SignIn, AResultAfterTheWatcherEndedIsDroppedWithoutBlocking) {
+  // Two redirects of one attempt run their token chains at once; the watcher
+  // takes the first failure and ends, the second failure finds nobody waiting.
+  start();
+  Behaviour b;
+  b.profile = Behaviour::Profile::NoProfile;
+  world.SetBehaviour(b);
+  world.HoldProfile();
+  auto s = session(dir / "sess.json");
+  auto address = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(address);
+  Page one = Consent(*address), two = Consent(*address);
+  ASSERT_EQ(one.status, 302);
+  ASSERT_EQ(two.status, 302);
+  Page answerOne, answerTwo;
+  std::thread a([&] { answerOne = Fetch(one.location); });
+  std::thread c([&] { answerTwo = Fetch(two.location); });
+  EXPECT_TRUE(world.WaitProfileHeld(2, 60s));
+  world.ReleaseProfile();
+  a.join();
+  c.join();
+  EXPECT_EQ(answerOne.status, 204);
+  EXPECT_EQ(answerTwo.status, 204);
+  EXPECT_EQ(reloadCount(), 2);
+  EXPECT_TRUE(closed(portOf(*address)));
+  const auto lines = logs.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("auth server error") != std::string::npos;
+                          }),
+            1);
+}
+
+TEST_F(SignIn, AnUnansweredAttemptEndsAtItsLifetimeOrWithItsContext) {
+  start(1s);
+  auto s = session(dir / "sess.json");
+  auto address = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(address);
+  EXPECT_TRUE(closed(portOf(*address)));
+
+  start();
+  auto ended = ctx.WithCancel();
+  address = logins->startMicrosoftLogin(ended, s);
+  ASSERT_TRUE(address);
+  ended.Cancel();
+  EXPECT_TRUE(closed(portOf(*address)));
+  EXPECT_EQ(reloadCount(), 0);
+  EXPECT_FALSE(logs.Contains("auth server error"));
+}
+
+}  // namespace
+}  // namespace orvane::auth

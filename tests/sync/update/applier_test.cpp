@@ -1,0 +1,201 @@
+// The swap on a temporary executable: checksum first, then new file, renames
+// and rollback.
+#include "sync/update/applier.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "patch_tools.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::sync::update {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::test::LogCapture;
+using orvane::test::ReadFile;
+using orvane::test::TempDir;
+using orvane::test::WriteFile;
+using namespace test;
+
+const std::string kOld = std::string("old launcher build\n") + std::string(5000, 'a') + "tail";
+const std::string kNew = std::string("new launcher build, longer\n") + std::string(6000, 'a') + "x";
+
+// The folder's names and contents.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    out[e.path().filename().string()] = ReadFile(e.path());
+  }
+  return out;
+}
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+struct Launcher {
+  TempDir scratch, dir;
+  fs::path exe = dir / "orvane";
+  std::string patch;
+
+  Launcher() {
+    WriteFile(exe, kOld);
+    fs::permissions(exe, fs::perms(0755));
+    patch = Bsdiff(kOld, kNew, scratch.Path());
+  }
+
+  Result<> apply(ApplyOptions options) {
+    options.target = exe;
+    ByteReader reader = ChunkedReader(patch, 100);
+    return ApplyUpdate(reader, options);
+  }
+};
+
+ApplyOptions linux(std::string checksum) {
+  return {{}, std::move(checksum), platform::PlatformTraits::Linux(), FileOps::Real()};
+}
+
+TEST(Applier, SwapsInTheNewExecutable) {
+  Launcher l;
+  // Left by an update that failed half-way: a stale new file with a narrow
+  // mode and an old file.
+  WriteFile(NewPath(l.exe), "stale");
+  fs::permissions(NewPath(l.exe), fs::perms(0600));
+  WriteFile(OldPath(l.exe), "older");
+  EXPECT_EQ(NewPath(l.exe).filename(), ".orvane.new");
+  EXPECT_EQ(OldPath(l.exe).filename(), ".orvane.old");
+
+  auto applied = l.apply(linux(Sha256(kNew)));
+  ASSERT_TRUE(applied) << applied.error().Message();
+  EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kNew}}));
+  EXPECT_EQ(modeOf(l.exe), 0755u);
+}
+
+TEST(Applier, WrongChecksumNamesBothDigestsAndChangesNothing) {
+  Launcher l;
+  const auto before = snapshot(l.dir.Path());
+  const std::string expected = Sha256("another build");
+  auto applied = l.apply(linux(expected));
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "Updated file has wrong checksum. Expected: " +
+                                           Hex(expected) + ", got: " + Hex(Sha256(kNew)));
+  EXPECT_TRUE(applied.error().Is<ChecksumMismatch>());
+  EXPECT_EQ(snapshot(l.dir.Path()), before);
+}
+
+TEST(Applier, MissingExecutableFailsBeforeAnythingIsWritten) {
+  Launcher l;
+  fs::remove(l.exe);
+  auto applied = l.apply(linux(Sha256(kNew)));
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "open " + l.exe.string() + ": No such file or directory");
+  EXPECT_TRUE(fs::is_empty(l.dir.Path()));
+}
+
+// Real file operations, with the nth rename (counting from 1) failing.
+struct Faults {
+  std::set<int> failingRenames;
+  std::set<std::string> unremovable;
+  std::vector<std::string> calls;
+
+  FileOps ops() {
+    FileOps real = FileOps::Real(), ops = real;
+    ops.rename = [this, real, n = 0](const fs::path& from, const fs::path& to) mutable -> Result<> {
+      calls.push_back("rename " + from.filename().string() + " " + to.filename().string());
+      if (failingRenames.count(++n))
+        return Fail("rename {}: injected failure {}", from.filename().string(), n);
+      return real.rename(from, to);
+    };
+    ops.remove = [this, real](const fs::path& p) -> Result<> {
+      calls.push_back("remove " + p.filename().string());
+      if (unremovable.count(p.filename().string()) && fs::exists(p)) return Fail("remove: busy");
+      return real.remove(p);
+    };
+    ops.hide = [this](const fs::path& p) -> Result<> {
+      calls.push_back("hide " + p.filename().string());
+      return {};
+    };
+    return ops;
+  }
+};
+
+TEST(Applier, FailedFirstRenameLeavesTheExecutable) {
+  Launcher l;
+  Faults faults{{1}};
+  auto options = linux(Sha256(kNew));
+  options.ops = faults.ops();
+  auto applied = l.apply(options);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "rename orvane: injected failure 1");
+  EXPECT_EQ(ReadFile(l.exe), kOld);
+  EXPECT_EQ(modeOf(l.exe), 0755u);
+}
+
+TEST(Applier, FailedSecondRenameRestoresTheOldExecutable) {
+  Launcher l;
+  Faults faults{{2}};
+  auto options = linux(Sha256(kNew));
+  options.ops = faults.ops();
+  auto applied = l.apply(options);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "rename .orvane.new: injected failure 2");
+  EXPECT_FALSE(applied.error().Is<RollbackFailed>());
+  EXPECT_EQ(ReadFile(l.exe), kOld);
+  EXPECT_FALSE(fs::exists(OldPath(l.exe)));
+  EXPECT_EQ(faults.calls,
+            (std::vector<std::string>{"remove .orvane.old", "rename orvane .orvane.old",
+                                      "rename .orvane.new orvane", "rename .orvane.old orvane"}));
+}
+
+TEST(Applier, FailedRollbackCarriesBothErrors) {
+  Launcher l;
+  Faults faults{{2, 3}};
+  auto options = linux(Sha256(kNew));
+  options.ops = faults.ops();
+  auto applied = l.apply(options);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "rename .orvane.new: injected failure 2");
+  const auto* rollback = applied.error().Find<RollbackFailed>();
+  ASSERT_NE(rollback, nullptr);
+  EXPECT_EQ(rollback->rollback.Message(), "rename .orvane.old: injected failure 3");
+  // The old executable is still there under its old-file name.
+  EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);
+}
+
+TEST(Applier, OldFileThatCannotBeRemovedIsHiddenOnWindows) {
+  for (bool windows : {true, false}) {
+    SCOPED_TRACE(windows ? "windows" : "linux");
+    Launcher l;
+    LogCapture logs;
+    Faults faults{{}, {".orvane.old"}};
+    ApplyOptions options{
+        {},
+        Sha256(kNew),
+        windows ? platform::PlatformTraits::Windows() : platform::PlatformTraits::Linux(),
+        faults.ops()};
+    auto applied = l.apply(options);
+    ASSERT_TRUE(applied) << applied.error().Message();
+    EXPECT_EQ(ReadFile(l.exe), kNew);
+    EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);  // left for the next update
+    const bool hidden = std::find(faults.calls.begin(), faults.calls.end(), "hide .orvane.old") !=
+                        faults.calls.end();
+    EXPECT_EQ(hidden, windows);
+    EXPECT_EQ(logs.Contains("unable to remove the replaced executable"), !windows);
+
+    // The next update removes the leftover.
+    const std::string newer = kNew + "and newer";
+    l.patch = Bsdiff(kNew, newer, l.scratch.Path());
+    auto again = l.apply(linux(Sha256(newer)));
+    ASSERT_TRUE(again) << again.error().Message();
+    EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", newer}}));
+  }
+}
+
+}  // namespace
+}  // namespace orvane::sync::update

@@ -1,0 +1,115 @@
+// The demo world's identity side: the identity platform (consent page and
+// token endpoint with PKCE), Xbox Live user authentication, XSTS and the game
+// services (Xbox login, profile), each on its own 127.0.0.1 port. Every
+// request is checked field by field, and each can be told to fail the way
+// the real services do.
+#pragma once
+
+#include "app/demo_world.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "auth/settings.hpp"
+#include "util/error.hpp"
+
+namespace orvane::devworld::identity {
+
+// Fixed ports of the demo program; tests pass 0 for system-chosen ones.
+using demo::kGameServicesPort;
+using demo::kIdentityPort;
+using demo::kUserAuthPort;
+using demo::kXstsPort;
+
+struct IdentityConfig {
+  std::string ClientID = demo::kClientID;
+  std::string SiteName = demo::kSiteName;
+  std::string XboxLiveRelyingParty = demo::kXboxLiveRelyingParty;
+  std::string GameServicesRelyingParty = demo::kGameServicesRelyingParty;
+  std::string PlayerID = "7d3b1f0e9c2a4e6b8f1d2c3b4a5e6f70";
+  std::string PlayerName = "DemoPlayer";
+  std::chrono::seconds TokenLifetime{3600};  // "expires_in" of Microsoft tokens
+  int IdentityPort = kIdentityPort;
+  int UserAuthPort = kUserAuthPort;
+  int XstsPort = kXstsPort;
+  int GameServicesPort = kGameServicesPort;
+};
+
+// What the services do, changeable while they run.
+struct Behaviour {
+  // A submitted consent form: as the button said, always refused, or
+  // redirected with a state value other than the one given.
+  enum class Consent { AsSubmitted, Deny, WrongState } consent = Consent::AsSubmitted;
+  enum class Token { Issue, InvalidGrant } token = Token::Issue;
+  enum class UserAuth { Issue, EmptyXui, ServerError } userAuth = UserAuth::Issue;
+  enum class Xsts {
+    Issue,
+    NoXboxAccount,  // 401, XErr 2148916233
+    ChildAccount,   // 401, XErr 2148916238
+    OtherXErr,      // 401, XErr of another kind
+    NotJSON,        // 401 with a page that is not JSON
+    ServerError,    // 500
+  } xsts = Xsts::Issue;
+  enum class XboxLogin { Issue, ServerError } xboxLogin = XboxLogin::Issue;
+  enum class Profile { Found, NoProfile, NotJSON } profile = Profile::Found;
+};
+
+// One request a service received.
+struct Received {
+  std::string service;  // "identity", "user", "xsts", "game"
+  std::string method;
+  std::string path;
+  std::string contentType;
+  std::string body;
+};
+
+class IdentityServices {
+ public:
+  explicit IdentityServices(IdentityConfig config = {});
+  ~IdentityServices();
+  IdentityServices(const IdentityServices&) = delete;
+  IdentityServices& operator=(const IdentityServices&) = delete;
+
+  // Binds the four ports on 127.0.0.1 and serves until Stop or destruction.
+  Result<> Start();
+  void Stop();
+
+  // The launcher's settings for this world.
+  auth::Settings LauncherSettings() const;
+  const IdentityConfig& Config() const { return config_; }
+  std::string IdentityBase() const;
+  std::string UserAuthBase() const;
+  std::string XstsBase() const;
+  std::string GameServicesBase() const;
+
+  void SetBehaviour(const Behaviour& behaviour);
+
+  // A Microsoft access token as the token endpoint would issue it, for tests
+  // of the Xbox chain that skip the consent page.
+  std::string IssueMicrosoftToken();
+
+  // Makes profile requests wait until ReleaseProfile, so that a test can act
+  // while a sign-in is in the middle of its token chain.
+  void HoldProfile();
+  void ReleaseProfile();
+  // True once `count` profile requests wait, false after `timeout`.
+  bool WaitProfileHeld(int count, std::chrono::milliseconds timeout);
+
+  std::vector<Received> Requests() const;
+  // Every code, verifier and token that passed through the services.
+  std::vector<std::string> Secrets() const;
+
+ private:
+  IdentityConfig config_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane::devworld::identity
