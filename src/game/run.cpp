@@ -47,13 +47,13 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
   const auto args = arguments(credential, gameDir_);
   log::Debug("ARGS: {}", maskedArguments(args, credential.AccessToken()));
 
-  platform::ProcessSpec spec;
-  spec.program = runtime->java;
-  spec.arguments = args;
-  spec.environment = gameEnvironment(platform::CurrentEnvironment(), runtime->home);
-  spec.workingDir = gameDir_;
-  spec.inheritInput = false;
-  auto status = platform::RunProcess(spec);
+  platform::ProcessSpec process;
+  process.program = runtime->java;
+  process.arguments = args;
+  process.environment = gameEnvironment(platform::CurrentEnvironment(), runtime->home);
+  process.workingDir = gameDir_;
+  process.inheritInput = false;
+  auto status = platform::RunProcess(process);
   if (!status) return Fail(Wrap(status.error(), "launch failed: {}", status.error()));
   if (*status != 0) {
     Error cause = Errorf("exit status {}", *status);

@@ -50,6 +50,10 @@ class Play : public ::testing::Test {
     auto client = orvane::sync::NewTSyncClient(sync->Target());
     ASSERT_TRUE(client);
     ctx = Context::Background().WithCancel().WithTSync(*client);
+    // The selector's call fails at once while the channel is not ready; let it
+    // connect first, as a launcher that has been open for a moment has.
+    auto warm = (*client)->ListModpacks(ctx.WithTimeout(120s), {}, {orvane::sync::FailFast{false}});
+    ASSERT_TRUE(warm) << warm.error().Message();
 
     world.services.cacheDir = cache.Path() / "OrvaneLauncher";
     game::GameSettings settings;
