@@ -9,3 +9,5 @@ set(ORVANE_MS_CLIENT_ID "" CACHE STRING "The application's registration identifi
 # Ed25519 public key (PEM, or 64 hexadecimal digits) that launcher updates must
 # be signed with; empty: updates are applied unsigned, with a warning.
 set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs launcher updates")
+set(ORVANE_RUNTIME_HOST "" CACHE STRING "Static host of the Java runtime archive (no final /)")
+set(ORVANE_RUNTIME_SHA256 "" CACHE STRING "SHA-256 of the Java runtime archive on that host")

@@ -1,10 +1,11 @@
 #include "app/app.hpp"
 
+#include "app/game_services.hpp"
 #include "app/news.hpp"
 #include "auth/microsoft_login.hpp"
-#include "sync/grpc_client.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
+#include "sync/grpc_client.hpp"
 #include "sync/update/self_update.hpp"
 #include "util/log.hpp"
 
@@ -17,7 +18,9 @@ constexpr const char* kAppName = ORVANE_APP_NAME;
 App::App(AppOptions options) : options_(std::move(options)) {
   if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
   if (!options_.connectSync) {
-    options_.connectSync = [target = options_.settings.syncTarget] { return sync::NewTSyncClient(target); };
+    options_.connectSync = [target = options_.settings.syncTarget] {
+      return sync::NewTSyncClient(target);
+    };
   }
 }
 
@@ -62,6 +65,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   services.sessionStorage = sessionStorage_;
   services.startMicrosoftLogin =
       auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
+  WireGameServices(services, ctx_, options_.settings.game);
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 

@@ -26,7 +26,7 @@ struct AppOptions {
   std::shared_ptr<platform::KeyStore> keyStore;  // the Secret Service by default
   // Creates the sync-service client; a gRPC channel to settings.syncTarget by default.
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
-  // Fills the flow's services once the folders are known (sign-in, modpacks, game).
+  // Adjusts the flow's services after the launcher filled them (tests).
   std::function<void(flow::Services&, const Context&)> wireServices;
 };
 

@@ -7,17 +7,22 @@
 namespace orvane::app {
 
 namespace {
-std::string demoURL(int port) { return fmt::format("http://{}:{}", demo::kHost, port); }
+std::string demoURL(int port) {
+  return fmt::format("http://{}:{}", demo::kHost, port);
+}
 }  // namespace
 
 Settings Settings::Production() {
-  Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}};
+  Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}, {}};
   s.auth.ClientID = ORVANE_MS_CLIENT_ID;
+  s.game.meta.runtime.staticHostBase = ORVANE_RUNTIME_HOST;
+  s.game.meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
   return s;
 }
 
-Settings Settings::Demo() {
-  Settings s{fmt::format("{}:{}", demo::kHost, demo::kSyncPort), demoURL(demo::kWebsitePort), {}};
+Settings Settings::Demo(std::string runtimeSha256) {
+  Settings s{
+      fmt::format("{}:{}", demo::kHost, demo::kSyncPort), demoURL(demo::kWebsitePort), {}, {}};
   s.auth.IdentityBase = demoURL(demo::kIdentityPort);
   s.auth.UserAuthBase = demoURL(demo::kUserAuthPort);
   s.auth.XstsBase = demoURL(demo::kXstsPort);
@@ -26,6 +31,14 @@ Settings Settings::Demo() {
   s.auth.SiteName = demo::kSiteName;
   s.auth.XboxLiveRelyingParty = demo::kXboxLiveRelyingParty;
   s.auth.GameServicesRelyingParty = demo::kGameServicesRelyingParty;
+  auto& meta = s.game.meta;
+  meta.manifestBase = demoURL(demo::kGameMetaPort);
+  meta.librariesBase = meta.manifestBase + "/libraries/";
+  meta.assetsBase = meta.manifestBase + "/assets/";
+  meta.fabricMetaHost = demoURL(demo::kFabricPort);
+  meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
+  meta.runtime.staticHostBase = demoURL(demo::kStaticPort);
+  meta.runtime.archiveSha256 = std::move(runtimeSha256);
   return s;
 }
 

@@ -4,18 +4,21 @@
 #include <string>
 
 #include "auth/settings.hpp"
+#include "game/settings.hpp"
 
 namespace orvane::app {
 
 struct Settings {
-  std::string syncTarget;  // host:port of the sync service
-  std::string newsSite;    // base address of the community website
-  auth::Settings auth;     // Microsoft sign-in and the Xbox / game-services chain
+  std::string syncTarget;   // host:port of the sync service
+  std::string newsSite;     // base address of the community website
+  auth::Settings auth;      // Microsoft sign-in and the Xbox / game-services chain
+  game::GameSettings game;  // game metadata hosts, Fabric, the Java runtime
 
   // The values the build was configured with (the real services by default).
   static Settings Production();
-  // The local demo world on 127.0.0.1.
-  static Settings Demo();
+  // The local demo world on 127.0.0.1; `runtimeSha256` is the digest of its
+  // runtime archive, computed when the demo world was built.
+  static Settings Demo(std::string runtimeSha256 = "");
 };
 
 }  // namespace orvane::app

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/demo_settings.hpp"
 #include "app/program.hpp"
+#include "fabric_installer/embedded.hpp"
 #include "platform/traits.hpp"
 #include "shell/browser/browser_shell.hpp"
 
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
   orvane::shell::BrowserShell shell(config);
   // The development launcher talks to the local demo world.
   orvane::app::AppOptions options;
-  options.settings = orvane::app::Settings::Demo();
+  options.settings = orvane::app::DemoSettingsFromBuild(ORVANE_DEMO_RUNTIME_SHA256_FILE);
+  options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
   return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
                                  argv);
 }

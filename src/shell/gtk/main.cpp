@@ -1,14 +1,17 @@
 // orvane: the desktop launcher. Built twice: against the real services, and as
 // orvane-demo against the local demo world.
+#include "app/demo_settings.hpp"
 #include "app/program.hpp"
+#include "fabric_installer/embedded.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 int main(int argc, char** argv) {
   orvane::shell::gtk::GtkShell shell(orvane::shell::gtk::CurrentEnvironment());
   orvane::app::AppOptions options;
 #ifdef ORVANE_DEMO_WORLD
-  options.settings = orvane::app::Settings::Demo();
+  options.settings = orvane::app::DemoSettingsFromBuild(ORVANE_DEMO_RUNTIME_SHA256_FILE);
 #endif
+  options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
   return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
                                  argv);
 }
