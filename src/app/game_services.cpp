@@ -31,11 +31,13 @@ class SessionCredential final : public game::PlayerCredential {
   std::shared_ptr<flow::Session> session_;
 };
 
-// Fetches the selected modpack's status when it is selected and then every
-// 30 seconds, until the context ends. Started with the first selection.
+// Fetches the selected modpack's status when it is selected and then at every
+// interval (30 seconds), until the context ends. Started with the first selection.
 class StatusPoller {
  public:
   // checkServerStatus for a newly selected modpack: fetched at once.
+  explicit StatusPoller(std::chrono::milliseconds interval) : interval_(interval) {}
+
   void Select(const std::string& id, flow::Services& services, const Context& ctx,
               flow::SignalChannel& signals) {
     bool start = false;
@@ -65,10 +67,11 @@ class StatusPoller {
       }
       const auto status = game::checkServerStatus(ctx, id);
       if (!post(signals, ctx, flow::ServerStatus{status.Online, status.Players})) return;
-      next = std::chrono::steady_clock::now() + game::kStatusInterval;
+      next = std::chrono::steady_clock::now() + interval_;
     }
   }
 
+  const std::chrono::milliseconds interval_;
   std::mutex mu_;
   std::condition_variable_any cv_;
   std::string selected_;
@@ -80,7 +83,7 @@ class StatusPoller {
 
 void WireGameServices(flow::Services& services, const Context& /*ctx*/,
                       const game::GameSettings& settings) {
-  auto poller = std::make_shared<StatusPoller>();
+  auto poller = std::make_shared<StatusPoller>(settings.statusInterval);
   const auto instances = services.cacheDir / "instances";
 
   services.modpackListTask = [](const Context& ctx, flow::SignalChannel& signals) {

@@ -11,8 +11,8 @@ namespace orvane::app {
 
 // Fills `modpackListTask`, `fullPrepare` and `gameTask` of `services`. Game
 // folders live under services.cacheDir, which must be set already. Once a
-// modpack is selected its server status is fetched at once and every 30
-// seconds until `ctx` ends, and posted as ServerStatus.
+// modpack is selected its server status is fetched at once and every
+// settings.statusInterval (30 seconds) until the context ends, and posted as ServerStatus.
 void WireGameServices(flow::Services& services, const Context& ctx,
                       const game::GameSettings& settings);
 

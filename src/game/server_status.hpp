@@ -1,7 +1,6 @@
 // Whether the selected modpack's game server is online and who plays on it.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +15,6 @@ struct PlayersStatus {
 
   bool operator==(const PlayersStatus&) const = default;
 };
-
-// How often the status of the selected modpack is fetched again.
-inline constexpr auto kStatusInterval = std::chrono::seconds(30);
 
 // Asks the sync service for the players of modpack `id`. Any failure reads
 // as offline with nobody playing.

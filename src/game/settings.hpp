@@ -2,6 +2,7 @@
 // and the Java runtime come from, and how the launcher names itself to the game.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "game/meta/settings.hpp"
@@ -14,6 +15,8 @@ struct GameSettings {
   meta::MetaSettings meta;
   std::string launcherName = ORVANE_APP_NAME;
   std::string launcherVersion = ORVANE_VERSION;
+  // How often the selected modpack's server status is fetched again.
+  std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
 
   // "OrvaneLauncher 0.1.86": what the game is told its version is.
   std::string VersionText() const { return launcherName + " " + launcherVersion; }

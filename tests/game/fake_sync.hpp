@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "sync/client.hpp"
 
@@ -17,7 +19,12 @@ class ScriptedSync final : public sync::TSyncClient {
       [](const pb::ModpackID&) -> Result<pb::ListPlayersResponse> {
     return Fail("players: not scripted");
   };
-  std::atomic<int> manifestCalls{0}, listCalls{0};
+  // Called from several download workers at once.
+  std::function<Result<std::unique_ptr<sync::TSync_DownloadFileClient>>(const pb::FileID&)>
+      download = [](const pb::FileID&) -> Result<std::unique_ptr<sync::TSync_DownloadFileClient>> {
+    return Fail("download: not scripted");
+  };
+  std::atomic<int> manifestCalls{0}, listCalls{0}, downloadCalls{0};
   sync::CallOptions lastListOptions;
 
   Result<pb::ModpackList> ListModpacks(const Context&, const pb::ModpackFilters&,
@@ -32,8 +39,9 @@ class ScriptedSync final : public sync::TSyncClient {
     return manifest(in);
   }
   Result<std::unique_ptr<sync::TSync_DownloadFileClient>> DownloadFile(
-      const Context&, const pb::FileID&, const sync::CallOptions&) override {
-    return Fail("download: not scripted");
+      const Context&, const pb::FileID& in, const sync::CallOptions&) override {
+    ++downloadCalls;
+    return download(in);
   }
   Result<pb::HasUpdateResponse> HasUpdate(const Context&, const pb::HasUpdateRequest&,
                                           const sync::CallOptions&) override {

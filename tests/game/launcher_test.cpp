@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "fake_sync.hpp"
 #include "game/prepare.hpp"
 #include "game_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -73,7 +74,7 @@ class LauncherTest : public ::testing::Test {
   TempDir dir;
   meta::test::FileServer server;
   std::shared_ptr<FakeVersion> version = std::make_shared<FakeVersion>();
-  std::shared_ptr<sync::test::FakeClient> client = std::make_shared<sync::test::FakeClient>();
+  std::shared_ptr<ScriptedSync> client = std::make_shared<ScriptedSync>();
   std::map<std::string, std::string> syncFiles;
   pb::Manifest manifest;
   Context ctx = Context::Background().WithTSync(client);
@@ -133,14 +134,14 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
 
   // Everything is in place: nothing is fetched, nothing reported.
   const int hits = server.TotalHits();
-  const auto syncCalls = client->requests.size();
+  const int syncCalls = client->downloadCalls;
   auto again = build();
   ASSERT_TRUE(again);
   Channel<net::Progress> quiet(256);
   ASSERT_TRUE((*again)->SmartDownload(4, quiet));
   EXPECT_TRUE(drain(quiet).empty());
   EXPECT_EQ(server.TotalHits(), hits);
-  EXPECT_EQ(client->requests.size(), syncCalls);
+  EXPECT_EQ(client->downloadCalls, syncCalls);
 
   // The natives folder went missing while the archive stayed valid: unpacked again.
   fs::remove_all(version->NativesDir());

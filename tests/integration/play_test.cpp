@@ -50,6 +50,10 @@ class Play : public ::testing::Test {
     auto client = orvane::sync::NewTSyncClient(sync->Target());
     ASSERT_TRUE(client);
     ctx = Context::Background().WithCancel().WithTSync(*client);
+    // The selector's call fails at once while the channel is not ready; let it
+    // connect first, as a launcher that has been open for a moment has.
+    auto warm = (*client)->ListModpacks(ctx.WithTimeout(120s), {}, {orvane::sync::FailFast{false}});
+    ASSERT_TRUE(warm) << warm.error().Message();
 
     world.services.cacheDir = cache.Path() / "OrvaneLauncher";
     game::GameSettings settings;
@@ -176,13 +180,14 @@ class Play : public ::testing::Test {
 
   orvane::test::LogCapture log;
   meta::test::ScopedCacheDir cache;
+  // Before the services: their tasks post here until the group joins them.
+  flow::StateChannel states;
+  flow::SignalChannel signals;
   flow::testing::FlowWorld world;
   DemoGameHost host;
   std::unique_ptr<devworld::SyncServer> sync;
   game::GameSettings gameSettings;
   Context ctx = Context::Background();
-  flow::StateChannel states;
-  flow::SignalChannel signals;
   std::vector<json> seen;
   std::vector<std::jthread> posters;
   std::jthread engine;

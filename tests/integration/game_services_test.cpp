@@ -1,0 +1,126 @@
+// The flow's game services as the application wires them: what each posts.
+#include "app/game_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "flow/flow_fixture.hpp"
+#include "game/fake_sync.hpp"
+#include "game/meta/game_root.hpp"
+
+namespace orvane::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GameServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.services.cacheDir = cache.Path() / "OrvaneLauncher";
+    game::GameSettings settings;
+    settings.statusInterval = 100ms;
+    settings.meta.manifestBase = "http://127.0.0.1:1";  // nothing to resolve here
+    WireGameServices(world.services, ctx, settings);
+  }
+  void TearDown() override {
+    ctx.Cancel();
+    for (auto& t : tasks) t.join();
+  }
+
+  flow::Signal next() {
+    auto s = signals.Recv(Context::Background().WithTimeout(60s).StopToken());
+    if (!s) {
+      ADD_FAILURE() << "no signal";
+      return flow::Ready{};
+    }
+    return *s;
+  }
+
+  meta::test::ScopedCacheDir cache;
+  // Before the services: their tasks post here until the group joins them.
+  flow::SignalChannel signals;
+  flow::testing::FlowWorld world;
+  std::shared_ptr<game::test::ScriptedSync> sync = std::make_shared<game::test::ScriptedSync>();
+  Context ctx = Context::Background().WithCancel().WithTSync(sync);
+  std::vector<std::jthread> tasks;
+};
+
+TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
+  std::atomic<int> calls{0};
+  sync->players = [&](const pb::ModpackID& id) -> Result<pb::ListPlayersResponse> {
+    EXPECT_EQ(id.id(), "forge-pack");
+    pb::ListPlayersResponse r;
+    r.set_online(true);
+    if (++calls > 1) r.add_players("Alex");
+    return r;
+  };
+  game::Server server;
+  server.Current = game::ServerInfo{{.Id = "forge-pack", .Kind = game::Forge}, "", {}, {}};
+  tasks.emplace_back([&] {
+    world.services.fullPrepare(ctx, signals, server,
+                               world.services.cacheDir / "instances/forge-pack");
+  });
+
+  bool sawValidating = false, sawError = false;
+  std::vector<flow::ServerStatus> statuses;
+  while (statuses.size() < 2 || !sawError) {
+    auto s = next();
+    if (std::holds_alternative<flow::ValidatingModpack>(s)) sawValidating = true;
+    if (const auto* e = std::get_if<Error>(&s)) {
+      sawError = true;
+      EXPECT_TRUE(e->Message().starts_with("invalid mc instance: ")) << e->Message();
+    }
+    if (const auto* st = std::get_if<flow::ServerStatus>(&s)) statuses.push_back(*st);
+    if (std::holds_alternative<flow::Ready>(s)) break;
+  }
+  EXPECT_TRUE(sawValidating);
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0], (flow::ServerStatus{true, std::nullopt}));
+  EXPECT_EQ(statuses[1], (flow::ServerStatus{true, std::vector<std::string>{"Alex"}}));
+
+  // The service goes away: the status reads offline.
+  sync->players = [](const pb::ModpackID&) -> Result<pb::ListPlayersResponse> {
+    return Fail("unavailable");
+  };
+  for (int i = 0; i < 100; ++i) {
+    auto s = next();
+    const auto* st = std::get_if<flow::ServerStatus>(&s);
+    if (st != nullptr && !st->Online) {
+      EXPECT_FALSE(st->Players);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no offline status";
+}
+
+TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
+  sync->list = [] {
+    pb::ModpackList l;
+    l.add_modpacks()->mutable_modpack()->set_id("shown");
+    auto* hidden = l.add_modpacks();
+    hidden->mutable_modpack()->set_id("hidden");
+    hidden->set_hidden(true);
+    return Result<pb::ModpackList>(l);
+  };
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  auto s = next();
+  const auto* ready = std::get_if<flow::OpenServerSelectorReady>(&s);
+  ASSERT_NE(ready, nullptr);
+  ASSERT_EQ(ready->ModPackList.size(), 1u);
+  EXPECT_EQ(ready->ModPackList[0].Id, "shown");
+
+  sync->list = [] { return Result<pb::ModpackList>(Fail("unavailable")); };
+  world.services.modpackListTask(ctx, signals);  // returns without posting
+  EXPECT_FALSE(signals.TryRecv());
+}
+
+TEST_F(GameServices, GameTaskPostsStopGameEvenWhenNothingCanStart) {
+  game::Server none;  // nothing selected
+  tasks.emplace_back([&] { world.services.gameTask(ctx, signals, none, world.session("id")); });
+  auto s = next();
+  EXPECT_TRUE(std::holds_alternative<flow::StopGame>(s));
+}
+
+}  // namespace
+}  // namespace orvane::app
