@@ -96,14 +96,14 @@ std::vector<std::string> environmentIn(const fs::path& home) {
 }
 
 // The demo world on its fixed ports. Another demo world (a browser test, a
-// developer's demo) may hold them for a while: retry for a few minutes.
+// developer's demo) may hold them for a while: retry for a minute.
 std::unique_ptr<ChildProgram> startDevworld(const fs::path& releases,
                                             const std::vector<std::string>& env) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 6; ++attempt) {
     auto world = std::make_unique<ChildProgram>(
         std::vector<std::string>{kDevworld.string(), "--releases", releases.string()}, env);
-    // Start-up makes the patches with bsdiff, which takes a while for a launcher.
-    if (world->WaitForLine("orvane-devworld ready", 600s)) return world;
+    // Start-up makes the patches with bsdiff: seconds for the stripped launchers.
+    if (world->WaitForLine("orvane-devworld ready", 100s)) return world;
     const std::string output = world->Output();
     if (output.find("unable to listen") == std::string::npos &&
         output.find("bind") == std::string::npos) {
@@ -117,7 +117,7 @@ std::unique_ptr<ChildProgram> startDevworld(const fs::path& releases,
   return nullptr;
 }
 
-TEST(SelfUpdate, PageCallUpdatesTheLauncherAndRestartRunsTheNewOne) {
+TEST(LauncherUpdate, PageCallUpdatesTheLauncherAndRestartRunsTheNewOne) {
   TempDir dir;
   const fs::path app = dir / "app";
   const fs::path exe = app / "orvane-browser";

@@ -11,6 +11,7 @@
 
 #include "patch_tools.hpp"
 #include "support/temp_dir.hpp"
+#include "sync/fakes.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/update/bspatch.hpp"
 #include "sync/update/self_update.hpp"
@@ -177,6 +178,25 @@ TEST(UpdateStall, SlowButSteadyStreamFinishes) {
   ASSERT_TRUE(updated) << updated.error().Message();
   EXPECT_TRUE(*updated);
   EXPECT_EQ(ReadFile(exe), pair.newData);
+}
+
+// Only time spent waiting for the service counts: a consumer that takes longer
+// than the limit between receives (a slow disk, a busy machine) is no stall.
+TEST(UpdateStall, SlowConsumerIsNoStall) {
+  const Context call = Context::Background().WithCancel();
+  stallGuard guarded(
+      call, std::make_unique<sync::test::FakeStream>(std::vector<std::string>{"a", "b", "c"}),
+      50ms);
+  std::string got;
+  for (;;) {
+    auto chunk = guarded.Recv();
+    ASSERT_TRUE(chunk) << chunk.error().Message();
+    if (!*chunk) break;
+    got += (*chunk)->buff();
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(got, "abc");
+  EXPECT_FALSE(call.Done());
 }
 
 }  // namespace
