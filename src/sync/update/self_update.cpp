@@ -27,7 +27,8 @@ Result<Asked> ask(const orvane::Context& ctx, TSyncClient* client, const UpdateS
   pb::HasUpdateRequest request;
   *request.mutable_version() = *version;
   request.set_platform(*platform);
-  auto answer = client->HasUpdate(ctx, request);
+  // A service that takes the question and never answers must not hold the launcher.
+  auto answer = client->HasUpdate(ctx.WithTimeout(settings.stallLimit), request);
   if (!answer) return Fail(Wrap(answer.error(), "unable to check update: {}", answer.error()));
   return Asked{*platform, *version, std::move(*answer)};
 }

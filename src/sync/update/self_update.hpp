@@ -30,7 +30,8 @@ struct UpdateSettings {
   // applied (and logged as such).
   std::string publicKey = ORVANE_UPDATE_PUBLIC_KEY;
   FileOps ops = FileOps::Real();
-  // How long the patch stream may stay silent before the update gives up.
+  // How long the service may take to answer the question, and how long the
+  // patch stream may stay silent, before the update gives up.
   std::chrono::milliseconds stallLimit = kUpdateStallLimit;
 };
 

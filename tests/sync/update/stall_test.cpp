@@ -35,10 +35,15 @@ class StallingService final : public pb::TSync::Service {
   std::size_t sendBytes = 0;
   std::size_t chunk = 512;
   std::chrono::milliseconds gap{0};
+  bool silentAnswer = false;  // HasUpdate waits until the call is cancelled
   std::atomic<int> cancelled{0};
 
-  grpc::Status HasUpdate(grpc::ServerContext*, const pb::HasUpdateRequest*,
+  grpc::Status HasUpdate(grpc::ServerContext* ctx, const pb::HasUpdateRequest*,
                          pb::HasUpdateResponse* out) override {
+    if (silentAnswer) {
+      for (int i = 0; i < 6000 && !ctx->IsCancelled(); ++i) std::this_thread::sleep_for(10ms);
+      return grpc::Status::CANCELLED;
+    }
     out->set_has_update(true);
     out->mutable_last_version()->set_patch(87);
     out->set_last_sha256(sha256);
@@ -155,6 +160,22 @@ TEST(UpdateStall, SilentServiceEndsTheUpdateWithAClearError) {
     EXPECT_EQ(ReadFile(exe), pair.oldData);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
   }
+}
+
+TEST(UpdateStall, ServiceThatNeverAnswersTheQuestionEndsTheUpdate) {
+  StallingService service;
+  service.silentAnswer = true;
+  Served served(service);
+  TempDir dir;
+  const fs::path exe = dir / "orvane";
+  WriteFile(exe, "old");
+
+  auto updated = SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(),
+                            settingsFor(exe, 300ms));
+  ASSERT_FALSE(updated);
+  EXPECT_TRUE(updated.error().Message().starts_with("unable to check update: "))
+      << updated.error().Message();
+  EXPECT_EQ(ReadFile(exe), "old");
 }
 
 // The limit is on silence, not on the whole transfer: a slow service that
