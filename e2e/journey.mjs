@@ -50,6 +50,18 @@ function listening(port) {
   });
 }
 
+// Process groups still running; whatever way this process ends, they end too.
+const liveGroups = new Set();
+process.on("exit", () => {
+  for (const pgid of liveGroups) {
+    try {
+      process.kill(-pgid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+});
+
 // Starts a program in its own process group and resolves once a line of its
 // standard output matches `ready`. Every line also goes to `logFile`.
 export function startProgram({ name, command, args = [], env = process.env, logFile, ready, timeout = 60_000 }) {
@@ -60,11 +72,13 @@ export function startProgram({ name, command, args = [], env = process.env, logF
   let exited = null;
   const exit = new Promise((done) =>
     child.once("exit", (code, signal) => {
+      liveGroups.delete(child.pid);
       exited = { code, signal };
       done(exited);
     }),
   );
   child.once("error", () => {});
+  if (child.pid) liveGroups.add(child.pid);
 
   const program = {
     name,
@@ -250,9 +264,17 @@ const withLanguage = (address, lng) => `${address}${address.includes("?") ? "&" 
 // → login options → the demo world's authorize page → landing screen →
 // selector, Fabric modpack → percentage → Play → "Playing" → Play, then the
 // Play label in `languages`. `step(text)` is told about each step as it
-// starts; screenshots go to `output`. Resolves with what it saw; throws with
+// starts, `onScreenshot(path)` about each screenshot in `output`. Resolves with what it saw; throws with
 // the step that failed.
-export async function runJourney({ browser, launcher, output, step = () => {}, languages = ["ru", "ua"], home }) {
+export async function runJourney({
+  browser,
+  launcher,
+  output,
+  step = () => {},
+  onScreenshot = () => {},
+  languages = ["ru", "ua"],
+  home,
+}) {
   const { address } = launcher;
   await mkdir(output, { recursive: true });
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
@@ -266,6 +288,7 @@ export async function runJourney({ browser, launcher, output, step = () => {}, l
     const path = join(output, `${name}.png`);
     await page.screenshot({ path });
     seen.screenshots.push(path);
+    onScreenshot(path);
     return path;
   };
   const current = { name: "" };
