@@ -249,11 +249,13 @@ export function reportPath(home, modpackId = fabricModpack.id) {
   return join(home.cache, appName, "instances", modpackId, "orvane-demo-report.json");
 }
 
-// The report with the access token's value masked, for copies kept as output.
+// The report for copies kept as output: the access token masked, and of the
+// environment (the player's whole one) only the names.
 export function maskReport(report) {
   const copy = structuredClone(report);
   const args = copy.args ?? [];
   for (let i = 0; i + 1 < args.length; i++) if (args[i] === "--accessToken") args[i + 1] = "***";
+  if (copy.env) copy.env = Object.keys(copy.env).sort();
   return copy;
 }
 
@@ -298,7 +300,7 @@ export async function runJourney({
   };
 
   try {
-    begin("welcome", "first run: the welcome screen");
+    begin("welcome", "a new session: the welcome screen");
     await page.goto(withLanguage(address, "en"));
     await page.waitForSelector("#welcomeButton");
     seen.title = await page.title();
