@@ -106,7 +106,9 @@ async function main() {
   if (!files.verified) throw new Error("the launcher did not report the modpack as verified");
   if (seen.problems.length) throw new Error(`the page reported errors: ${seen.problems.join("; ")}`);
   if (secondRun && files.downloaded > 0)
-    throw new Error(`the second run downloaded ${files.downloaded} files instead of verifying them`);
+    throw new Error(
+      `the second run downloaded ${files.downloaded} files instead of verifying them (unless the demo world's files changed since the last run)`,
+    );
   await writeFile(completedMark, `${new Date().toISOString()}\n`);
 
   const played = `played ${fabricModpack.name} (${report.mods.length} mods)`;

@@ -104,7 +104,10 @@ public final class Main {
           closed.countDown();
         }
       });
+      // Above the launcher's window, which stays open while the game runs.
+      frame.setAlwaysOnTop(true);
       frame.setVisible(true);
+      frame.toFront();
     });
     // Closed by the player or after a few seconds; either way the run ends well.
     closed.await(WINDOW_SECONDS, TimeUnit.SECONDS);
