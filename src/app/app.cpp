@@ -144,7 +144,7 @@ Result<> App::RestartSelf() {
 }
 
 Result<std::string> App::GetNews() {
-  return Fail("news are not available yet");
+  return app::GetNews(ctx_, options_.settings.newsSite);
 }
 
 Result<nlohmann::json> App::State() {
