@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   orvane::game::FullPrepare(server, orvane::Context::Background(), sink, gameDir, settings);
 
   std::printf("fetched=%zu bytes=%lld/%lld completed=%d peak_rss_kib=%ld\n", records,
-              static_cast<long long>(last.DownloadedBytes),
-              static_cast<long long>(last.TotalBytes), completed ? 1 : 0, peakKiB());
+              static_cast<long long>(last.DownloadedBytes), static_cast<long long>(last.TotalBytes),
+              completed ? 1 : 0, peakKiB());
   if (!completed) {
     std::cerr << "preparation failed: " << failure << "\n";
     return 1;

@@ -9,6 +9,7 @@
 # Runs as root: everything after the setup runs in a network namespace with
 # only the loopback interface, so no peer can reach any other address.
 #   bench/compare/run.sh            (ROUNDS=3 RUNS=2 by default)
+# ORVANE_COMPARE_DIR (default /tmp/orvane-compare) keeps the tree between runs.
 # The npm peers come from bench/compare/package-lock.json (npm ci).
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,7 +17,8 @@ REPO=$(cd "$HERE/../.." && pwd)
 WORK=${ORVANE_COMPARE_DIR:-/tmp/orvane-compare}
 ROUNDS=${ROUNDS:-3}
 RUNS=${RUNS:-2}
-BIN=$REPO/build/release/bench/compare/orvane-prepare
+PRESET=${PRESET:-release}  # debug only to try the script out
+BIN=$REPO/build/$PRESET/bench/compare/orvane-prepare
 VERSION=1.20.1
 
 if [[ -z ${ORVANE_COMPARE_ISOLATED:-} ]]; then
@@ -26,8 +28,8 @@ if [[ -z ${ORVANE_COMPARE_ISOLATED:-} ]]; then
   done
   [[ -x /usr/sbin/nginx ]] || { echo "missing nginx" >&2; exit 1; }
   export CCACHE_BASEDIR=$REPO CCACHE_NOHASHDIR=1
-  [[ -f $REPO/build/release/build.ninja ]] || cmake --preset release -S "$REPO" >/dev/null
-  cmake --build "$REPO/build/release" --target orvane-prepare >/dev/null
+  [[ -f $REPO/build/$PRESET/build.ninja ]] || cmake --preset "$PRESET" -S "$REPO" >/dev/null
+  cmake --build "$REPO/build/$PRESET" --target orvane-prepare >/dev/null
   [[ -d $HERE/node_modules ]] || (cd "$HERE" && npm ci --no-audit --no-fund >/dev/null)
   mkdir -p "$WORK"
   python3 "$REPO/bench/make_tree.py" "$WORK"
