@@ -17,6 +17,7 @@ REPO=$(cd "$HERE/../.." && pwd)
 WORK=${ORVANE_COMPARE_DIR:-/tmp/orvane-compare}
 ROUNDS=${ROUNDS:-3}
 RUNS=${RUNS:-2}
+WARMUP=${WARMUP:-0}  # every command has run once, untimed, before the rounds
 PRESET=${PRESET:-release}  # debug only to try the script out
 BIN=$REPO/build/$PRESET/bench/compare/orvane-prepare
 VERSION=1.20.1
@@ -120,20 +121,8 @@ count_right() {
 loads=()
 load() { loads+=("$(cut -d' ' -f1-3 /proc/loadavg)"); }
 
-rm -f install-round-*.json verify-round-*.json
-load
-for round in $(seq "$ROUNDS"); do
-  echo "install round $round of $ROUNDS (load $(cut -d' ' -f1 /proc/loadavg))"
-  hyperfine --style none --warmup 1 --runs "$RUNS" --prepare "rm -rf $DEST" \
-    --export-json "install-round-$round.json" \
-    -n "$(name orvane)" "${CMD[orvane]} > /dev/null 2>&1" \
-    -n "$(name xmcl)" "${CMD[xmcl]} > /dev/null 2>&1" \
-    -n "$(name mlc)" "${CMD[mlc]} > /dev/null 2>&1" \
-    -n "$(name curl)" "${CMD[curl]}"
-  load
-done
-
-# One untimed install each (peak memory), checked file by file.
+# One untimed install each (peak memory), checked file by file; it also
+# warms the page cache and the peers' modules for the timed rounds.
 rm -rf "$DEST"
 echo "complete installs (files with the right SHA-1 of $FILES; peak resident memory):"
 for who in orvane xmcl mlc curl; do
@@ -142,10 +131,27 @@ for who in orvane xmcl mlc curl; do
   echo "  $(name "$who"): $(count_right "${ROOT[$who]}") right, ${mem} KiB"
 done
 
+rm -f install-round-*.json verify-round-*.json
+load
+for round in $(seq "$ROUNDS"); do
+  echo "install round $round of $ROUNDS (load $(cut -d' ' -f1 /proc/loadavg))"
+  hyperfine --style none --warmup "$WARMUP" --runs "$RUNS" --prepare "rm -rf $DEST" \
+    --export-json "install-round-$round.json" \
+    -n "$(name orvane)" "${CMD[orvane]} > /dev/null 2>&1" \
+    -n "$(name xmcl)" "${CMD[xmcl]} > /dev/null 2>&1" \
+    -n "$(name mlc)" "${CMD[mlc]} > /dev/null 2>&1" \
+    -n "$(name curl)" "${CMD[curl]}"
+  load
+done
+
+# Complete installs again for the verification rounds.
+rm -rf "$DEST"
+for who in orvane xmcl mlc curl; do ${CMD[$who]} > "$WORK/$who.log" 2>&1; done
+
 half=$(( (FILES + 1) / 2 ))
 for round in $(seq "$ROUNDS"); do
   echo "verify round $round of $ROUNDS (load $(cut -d' ' -f1 /proc/loadavg))"
-  hyperfine --style none --warmup 1 --runs "$RUNS" --export-json "verify-round-$round.json" \
+  hyperfine --style none --warmup "$WARMUP" --runs "$RUNS" --export-json "verify-round-$round.json" \
     -n "$(name orvane)" "${CMD[orvane]} > /dev/null 2>&1" \
     -n "$(name xmcl)" "${CMD[xmcl]} > /dev/null 2>&1" \
     -n "$(name mlc)" "${CMD[mlc]} > /dev/null 2>&1" \
