@@ -27,8 +27,9 @@ bin=$root/usr/bin/orvane
 if [[ -x $bin ]]; then
   missing=$(ldd "$bin" | grep 'not found' || true)
   [[ -z $missing ]] || fail "libraries not found: $missing"
-  # The production build's settings and page links are compiled in.
-  for name in ORVANE_SYNC_TARGET ORVANE_LINK_DISCORD ORVANE_LINK_YOUTUBE; do
+  # The page holds the build's links (short settings may be compiled into
+  # instructions rather than stored as text, so only the page's are looked for).
+  for name in ORVANE_LINK_DISCORD ORVANE_LINK_YOUTUBE ORVANE_HEAD_RENDER; do
     value=$(cache "$name")
     [[ -z $value ]] || grep -aqF "$value" "$bin" || fail "$name ($value) is not in the program"
   done
@@ -56,9 +57,9 @@ for size in 16 22 24 32 48 64 128 256 512; do
     fail "icon ${size}x${size} missing"
     continue
   fi
-  read -r signature width height < <(od -An -tx1 -j0 -N24 "$icon" | tr -d ' \n' |
-    sed -E 's/^(.{16}).{16}(.{8})(.{8})$/\1 \2 \3/')
-  [[ $signature == 89504e470d0a1a0a ]] || fail "icon ${size}x${size} is not a PNG"
+  header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+  width=${header:32:8} height=${header:40:8}
+  [[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "icon ${size}x${size} is not a PNG"
   ((16#$width == size && 16#$height == size)) || fail "icon ${size}x${size} is $((16#$width))x$((16#$height))"
 done
 [[ -f $root/usr/share/icons/hicolor/scalable/apps/orvane.svg ]] || fail "scalable icon missing"
