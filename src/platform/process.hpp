@@ -17,7 +17,7 @@ struct ProcessOptions {
   bool inheritInput = false;             // otherwise standard input is /dev/null
   // Empty: standard output and error are inherited. Otherwise the file is
   // created or emptied and gets a copy of both, while they still reach ours.
-  std::filesystem::path outputCopy;
+  std::filesystem::path outputCopy{};
 };
 
 // Starts the program and waits until it ends. The exit status, or an error
