@@ -1,13 +1,58 @@
-# Compiled-in settings. The orvane target uses the production values; the demo
-# and browser targets point at the local demo world.
+# Compiled-in settings. The orvane target uses these values; the demo and
+# browser targets point at the local demo world instead. The defaults are the
+# production ones; a community building its own launcher sets them in a
+# configure preset (see "community" in CMakePresets.json) or with -D.
+
+# Identity of the program.
 set(ORVANE_APP_NAME "OrvaneLauncher" CACHE STRING "Name of the application folders")
 set(ORVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "Launcher version reported to the sync service")
 set(ORVANE_BUILD_TYPE_TEXT "dev" CACHE STRING "Build type reported to the page: production or dev")
+
+# The community's own services.
 set(ORVANE_SYNC_TARGET "sync.orvane.example:29145" CACHE STRING "Address of the community's sync service")
-set(ORVANE_NEWS_SITE "https://orvane.example" CACHE STRING "The community website (news page and its images)")
-set(ORVANE_MS_CLIENT_ID "" CACHE STRING "The application's registration identifier at the Microsoft identity platform")
+set(ORVANE_NEWS_SITE "https://orvane.example" CACHE STRING
+  "The community website (news page and its images; the page's website link)")
 # Ed25519 public key (PEM, or 64 hexadecimal digits) that launcher updates must
 # be signed with; empty: updates are applied unsigned, with a warning.
 set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs launcher updates")
 set(ORVANE_RUNTIME_HOST "" CACHE STRING "Static host of the Java runtime archive (no final /)")
 set(ORVANE_RUNTIME_SHA256 "" CACHE STRING "SHA-256 of the Java runtime archive on that host")
+
+# Sign-in: the Microsoft identity platform, Xbox Live and the game's profile service.
+set(ORVANE_MS_CLIENT_ID "" CACHE STRING "The application's registration identifier at the Microsoft identity platform")
+set(ORVANE_IDENTITY_BASE "https://login.microsoftonline.com" CACHE STRING "Microsoft identity platform (authorize and token)")
+set(ORVANE_USER_AUTH_BASE "https://user.auth.xboxlive.com" CACHE STRING "Xbox Live user authentication")
+set(ORVANE_XSTS_BASE "https://xsts.auth.xboxlive.com" CACHE STRING "Xbox Live security token service")
+set(ORVANE_GAME_SERVICES_BASE "https://api.minecraftservices.com" CACHE STRING "The game's login and profile service")
+
+# Game files and Fabric.
+set(ORVANE_GAME_META_BASE "https://launchermeta.mojang.com" CACHE STRING "Game metadata host (version manifest)")
+set(ORVANE_GAME_LIBRARIES_BASE "https://libraries.minecraft.net/" CACHE STRING "Game library repository (ends in /)")
+set(ORVANE_GAME_ASSETS_BASE "https://resources.download.minecraft.net/" CACHE STRING "Game asset object store (ends in /)")
+set(ORVANE_FABRIC_MAVEN_BASE "https://maven.fabricmc.net/" CACHE STRING "Fabric Maven repository (ends in /)")
+set(ORVANE_FABRIC_META_HOST "" CACHE STRING "Fabric metadata host for the installer; empty: the installer's own")
+# By default the stand-in built from tools/fabric-installer/src with the
+# machine's JDK; a path names the published installer jar instead.
+set(ORVANE_FABRIC_INSTALLER_JAR "" CACHE FILEPATH "Fabric installer jar to embed instead of the stand-in")
+
+# Links on the launcher's page (compiled into the page); empty hides a link.
+set(ORVANE_LINK_DISCORD "https://discord.gg/orvane" CACHE STRING "The community's Discord invitation")
+set(ORVANE_LINK_TWITCH "https://www.twitch.tv/orvane" CACHE STRING "The community's Twitch channel")
+set(ORVANE_LINK_YOUTUBE "https://www.youtube.com/@orvane" CACHE STRING "The community's YouTube channel")
+set(ORVANE_HEAD_RENDER "https://crafatar.com" CACHE STRING "Service that renders a player's head for the page")
+
+# The service addresses as compile definitions, for src/app/settings.cpp and its test.
+set(ORVANE_SERVICE_DEFINITIONS
+  ORVANE_IDENTITY_BASE="${ORVANE_IDENTITY_BASE}"
+  ORVANE_USER_AUTH_BASE="${ORVANE_USER_AUTH_BASE}"
+  ORVANE_XSTS_BASE="${ORVANE_XSTS_BASE}"
+  ORVANE_GAME_SERVICES_BASE="${ORVANE_GAME_SERVICES_BASE}"
+  ORVANE_GAME_META_BASE="${ORVANE_GAME_META_BASE}"
+  ORVANE_GAME_LIBRARIES_BASE="${ORVANE_GAME_LIBRARIES_BASE}"
+  ORVANE_GAME_ASSETS_BASE="${ORVANE_GAME_ASSETS_BASE}"
+  ORVANE_FABRIC_MAVEN_BASE="${ORVANE_FABRIC_MAVEN_BASE}"
+  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}")
+
+# Packaging.
+set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <launcher@orvane.example>" CACHE STRING
+  "Maintainer field of the Debian package")

@@ -12,11 +12,23 @@ std::string demoURL(int port) {
 }
 }  // namespace
 
+// The values the build was configured with (cmake/Settings.cmake). The Fabric
+// installer jar is set by the program entry, which links it.
 Settings Settings::Production() {
   Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}, {}};
+  s.auth.IdentityBase = ORVANE_IDENTITY_BASE;
+  s.auth.UserAuthBase = ORVANE_USER_AUTH_BASE;
+  s.auth.XstsBase = ORVANE_XSTS_BASE;
+  s.auth.GameServicesBase = ORVANE_GAME_SERVICES_BASE;
   s.auth.ClientID = ORVANE_MS_CLIENT_ID;
-  s.game.meta.runtime.staticHostBase = ORVANE_RUNTIME_HOST;
-  s.game.meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
+  auto& meta = s.game.meta;
+  meta.manifestBase = ORVANE_GAME_META_BASE;
+  meta.librariesBase = ORVANE_GAME_LIBRARIES_BASE;
+  meta.assetsBase = ORVANE_GAME_ASSETS_BASE;
+  meta.fabricMavenBase = ORVANE_FABRIC_MAVEN_BASE;
+  meta.fabricMetaHost = ORVANE_FABRIC_META_HOST;
+  meta.runtime.staticHostBase = ORVANE_RUNTIME_HOST;
+  meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
   return s;
 }
 

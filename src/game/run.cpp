@@ -2,6 +2,10 @@
 // environment, the game folder as working folder; waiting for the end.
 #include "game/run.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "game/launcher.hpp"
 #include "game/meta/paths.hpp"
 #include "game/runtime/extract.hpp"
@@ -35,6 +39,19 @@ std::string maskedArguments(const std::vector<std::string>& arguments, const std
   return out + "]";
 }
 
+std::string prepareRunLog(const std::string& gameDir) {
+  const auto folder = meta::JoinPath({gameDir, kRunLogFolder});
+  if (auto made = meta::MkdirAll(folder, 0755); !made) {
+    log::Warning("the game's output is not kept: {}", made.error());
+    return "";
+  }
+  const auto path = meta::JoinPath({folder, kRunLogName});
+  const auto previous = meta::JoinPath({folder, kPreviousRunLogName});
+  if (std::rename(path.c_str(), previous.c_str()) != 0 && errno != ENOENT)
+    log::Warning("unable to keep the previous run log: {}", std::strerror(errno));
+  return path;
+}
+
 Result<> Launcher::Run(const PlayerCredential& credential) {
   // A launcher built for a launch never downloads: stop testing its files.
   sch_->Close();
@@ -53,6 +70,8 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
   process.environment = gameEnvironment(platform::CurrentEnvironment(), runtime->home);
   process.workingDir = gameDir_;
   process.inheritInput = false;
+  process.outputCopy = prepareRunLog(gameDir_);
+  if (!process.outputCopy.empty()) log::Info("game output: {}", process.outputCopy.string());
   auto status = platform::RunProcess(process);
   if (!status) return Fail(Wrap(status.error(), "launch failed: {}", status.error()));
   if (*status != 0) {

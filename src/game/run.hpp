@@ -16,6 +16,17 @@ inline constexpr std::string_view kTokenMask = "********";
 std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
                                          const std::string& javaHome);
 
+// Where a game run's output is copied, inside the game folder: the current
+// run's file and the one before it, for a player to hand to a helper.
+inline constexpr std::string_view kRunLogFolder = "logs";
+inline constexpr std::string_view kRunLogName = "launcher-run.log";
+inline constexpr std::string_view kPreviousRunLogName = "launcher-run.previous.log";
+
+// Makes <gameDir>/logs, keeps the last run's log as the previous one and
+// returns the path for this run's; empty (with a warning logged) when the
+// folder cannot be made, so the game still starts.
+std::string prepareRunLog(const std::string& gameDir);
+
 // "[a b c]" with every occurrence of `secret` masked.
 std::string maskedArguments(const std::vector<std::string>& arguments, const std::string& secret);
 

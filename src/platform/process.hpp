@@ -15,11 +15,14 @@ struct ProcessOptions {
   std::vector<std::string> environment;  // "NAME=value" entries, the whole environment
   std::filesystem::path workingDir;      // empty: the current folder
   bool inheritInput = false;             // otherwise standard input is /dev/null
+  // Empty: standard output and error are inherited. Otherwise the file is
+  // created or emptied and gets a copy of both, while they still reach ours.
+  std::filesystem::path outputCopy{};
 };
 
-// Starts the program with standard output and error inherited and waits until
-// it ends. The exit status, or an error when it could not be started or was
-// ended by a signal.
+// Starts the program and waits until it ends. The exit status, or an error
+// when it could not be started (or its output copy not created) or was ended
+// by a signal.
 Result<int> RunProcess(const ProcessOptions& process);
 
 // The current process's environment as "NAME=value" entries.

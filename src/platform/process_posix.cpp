@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "platform/process.hpp"
 
@@ -38,6 +41,112 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   out.push_back(nullptr);
   return out;
 }
+
+struct OwnedFd {
+  int fd = -1;
+  OwnedFd() = default;
+  explicit OwnedFd(int f) : fd(f) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// Errors are dropped: a closed terminal or a full disk must not stop the game.
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Our standard output may be a closed pipe (a launcher started from a desktop
+// entry): writing to it must fail with EPIPE, not end the launcher. SIGPIPE is
+// blocked for this thread while it copies, and one it raised is taken back.
+class PipeSignalGuard {
+ public:
+  PipeSignalGuard() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~PipeSignalGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!wasPending_ && sigismember(&old_, SIGPIPE) != 1 && sigismember(&pending, SIGPIPE) == 1) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      const timespec now{0, 0};
+      while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  PipeSignalGuard(const PipeSignalGuard&) = delete;
+  PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+ private:
+  sigset_t old_{};
+  bool wasPending_ = false;
+};
+
+// Copies the child's output pipes to our own descriptors and to the file
+// until both pipes end. Once the child has ended, what is still readable is
+// taken and the copy stops, so a background process of the child holding a
+// pipe open cannot keep us waiting. Returns whether the child was reaped.
+bool copyOutput(pid_t pid, OwnedFd (&pipes)[2], int file, int& status) {
+  PipeSignalGuard guard;
+  constexpr int kOwn[2] = {STDOUT_FILENO, STDERR_FILENO};
+  constexpr std::size_t kAfterExitLimit = 1 << 20;
+  char buffer[64 * 1024];
+  bool reaped = false;
+  std::size_t afterExit = 0;
+  while (pipes[0].fd >= 0 || pipes[1].fd >= 0) {
+    pollfd fds[2];
+    int which[2];
+    nfds_t count = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (pipes[i].fd < 0) continue;
+      fds[count] = {pipes[i].fd, POLLIN, 0};
+      which[count++] = i;
+    }
+    const int ready = ::poll(fds, count, reaped ? 0 : 200);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0 && reaped) break;
+    for (nfds_t k = 0; k < count; ++k) {
+      if (fds[k].revents == 0) continue;
+      OwnedFd& pipe = pipes[which[k]];
+      const ssize_t n = ::read(pipe.fd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
+        pipe.reset();
+        continue;
+      }
+      writeAll(kOwn[which[k]], buffer, static_cast<std::size_t>(n));
+      writeAll(file, buffer, static_cast<std::size_t>(n));
+      if (reaped) afterExit += static_cast<std::size_t>(n);
+    }
+    if (reaped && afterExit > kAfterExitLimit) break;
+    if (!reaped) {
+      pid_t done = ::waitpid(pid, &status, WNOHANG);
+      while (done < 0 && errno == EINTR) done = ::waitpid(pid, &status, WNOHANG);
+      reaped = done == pid;
+    }
+  }
+  return reaped;
+}
 }  // namespace
 
 std::vector<std::string> CurrentEnvironment() {
@@ -53,10 +162,30 @@ Result<int> RunProcess(const ProcessOptions& process) {
   auto argPtrs = pointers(argv);
   auto envPtrs = pointers(envp);
 
+  // The copy's file and the read ends of the output pipes; the write ends go
+  // to the child. Every descriptor is close-on-exec, so children started by
+  // other threads meanwhile do not keep a pipe open.
+  const bool copying = !process.outputCopy.empty();
+  OwnedFd file, readEnds[2], writeEnds[2];
+  if (copying) {
+    file.fd = ::open(process.outputCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file.fd < 0) return Fail("open {}: {}", process.outputCopy.string(), std::strerror(errno));
+    for (int i = 0; i < 2; ++i) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return Fail("pipe: {}", std::strerror(errno));
+      readEnds[i].fd = ends[0];
+      writeEnds[i].fd = ends[1];
+    }
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!process.inheritInput)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (copying) {
+    posix_spawn_file_actions_adddup2(&actions, writeEnds[0].fd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnds[1].fd, STDERR_FILENO);
+  }
   if (!process.workingDir.empty())
     posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
 
@@ -67,7 +196,13 @@ Result<int> RunProcess(const ProcessOptions& process) {
   if (rc != 0) return Fail("fork/exec {}: {}", process.program.string(), std::strerror(rc));
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  bool reaped = false;
+  if (copying) {
+    writeEnds[0].reset();
+    writeEnds[1].reset();
+    reaped = copyOutput(pid, readEnds, file.fd, status);
+  }
+  while (!reaped && ::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return Fail("wait {}: {}", process.program.string(), std::strerror(errno));
   }
   if (WIFSIGNALED(status)) return Fail("signal: {}", signalName(WTERMSIG(status)));

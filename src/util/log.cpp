@@ -1,10 +1,12 @@
 #include "util/log.hpp"
 
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include <cstdlib>
+
+#include "util/log_file.hpp"
 
 namespace orvane::log {
 
@@ -30,7 +32,22 @@ spdlog::logger& Logger() {
 }
 
 void AddFileSink(const std::filesystem::path& folder) {
-  AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>((folder / "launcher.log").string()));
+  AddRotatingFileSink(folder);
+}
+
+std::shared_ptr<spdlog::sinks::sink> AddRotatingFileSink(const std::filesystem::path& folder,
+                                                         std::size_t maxSize) {
+  // Kept files: launcher.log and launcher.1.log … launcher.<count-1>.log.
+  // A file that cannot be opened leaves standard error as the only output.
+  try {
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+        (folder / kLogFileName).string(), maxSize, kLogFileCount - 1);
+    AddSink(sink);
+    return sink;
+  } catch (const spdlog::spdlog_ex& e) {
+    Logger().error("unable to open the log file: {}", e.what());
+    return nullptr;
+  }
 }
 
 void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {

@@ -165,6 +165,8 @@ class RunGame : public ::testing::Test {
               "env > \"$out.env\"\n"
               "pwd > \"$out.pwd\"\n"
               "cat > \"$out.stdin\"\n"
+              "echo \"game run ${FAKE_JAVA_RUN:-1}\"\n"
+              "echo 'game warning' >&2\n"
               "exit ${FAKE_JAVA_EXIT:-0}\n");
     fs::permissions(java, fs::perms::owner_all);
     version->root = (cache.Path() / "root").string();
@@ -172,7 +174,10 @@ class RunGame : public ::testing::Test {
     version->game = {"--accessToken", "${auth_access_token}", "--gameDir", "${game_directory}"};
     gameDir = cache.Path() / "instances/pack";
   }
-  void TearDown() override { ::unsetenv("FAKE_JAVA_EXIT"); }
+  void TearDown() override {
+    ::unsetenv("FAKE_JAVA_EXIT");
+    ::unsetenv("FAKE_JAVA_RUN");
+  }
 
   Result<> run() {
     auto settings = settingsFor(platform::PlatformTraits::Linux());
@@ -216,6 +221,28 @@ TEST_F(RunGame, StartsJavaInTheGameFolderWithOneJavaHome) {
   EXPECT_TRUE(log.Contains("ARGS: [-Dminecraft.client.jar=")) << log.All();
   EXPECT_TRUE(log.Contains("--accessToken ******** --gameDir")) << log.All();
   EXPECT_FALSE(log.Contains("secret-token-123")) << "the token never reaches the log";
+}
+
+TEST_F(RunGame, EachRunsOutputIsKeptInTheGameFolderWithTheRunBefore) {
+  ASSERT_TRUE(run());
+  const auto logs = gameDir / "logs";
+  EXPECT_EQ(ReadFile(logs / "launcher-run.log"), "game run 1\ngame warning\n");
+
+  ::setenv("FAKE_JAVA_RUN", "2", 1);
+  ::setenv("FAKE_JAVA_EXIT", "1", 1);
+  EXPECT_FALSE(run());
+  EXPECT_EQ(ReadFile(logs / "launcher-run.log"), "game run 2\ngame warning\n")
+      << "a failed run's output is kept too";
+  EXPECT_EQ(ReadFile(logs / "launcher-run.previous.log"), "game run 1\ngame warning\n");
+
+  // Without a logs folder the game still starts.
+  fs::remove_all(logs);
+  WriteFile(logs, "a file");
+  ::unsetenv("FAKE_JAVA_EXIT");
+  orvane::test::LogCapture log;
+  auto ran = run();
+  ASSERT_TRUE(ran) << ran.error().Message();
+  EXPECT_TRUE(log.Contains("the game's output is not kept")) << log.All();
 }
 
 TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {

@@ -60,7 +60,7 @@ function Media() {
     { id: "discordURL", href: community.discord, tip: "Discord", icon: "fa-brands fa-discord" },
     { id: "twitchURL", href: community.twitch, tip: "Twitch", icon: "fa-brands fa-twitch" },
     { id: "youtubeURL", href: community.youtube, tip: "YouTube", icon: "fa-brands fa-youtube" },
-  ];
+  ].filter((link) => link.href !== ""); // a build may leave a link out
   return (
     <div id="mediaContent">
       <div id="internalMedia">

@@ -1,0 +1,1 @@
+target_compile_definitions(${target} PRIVATE ${ORVANE_SERVICE_DEFINITIONS})
