@@ -107,7 +107,11 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
     for (const auto& root : roots)
       if (!path.lexically_relative(root).empty() && *path.lexically_relative(root).begin() != "..")
         underRoot = true;
-    if (underRoot && !seen.contains(path)) check.missing.push_back(path.string());
+    // Natives archives of other systems are served but never fetched here.
+    const std::string name = path.filename().string();
+    const bool otherNatives = name.find("-natives-") != std::string::npos &&
+                              name.find("-natives-linux") == std::string::npos;
+    if (underRoot && !otherNatives && !seen.contains(path)) check.missing.push_back(path.string());
   }
   filesChecked += check.checked;
   return check;
