@@ -41,7 +41,7 @@ DemoWorld::DemoWorld(bool keyInFile) {
                              std::chrono::system_clock::now() + std::chrono::hours(1))};
   });
   if (auto saved = session.Save(); !saved) throw std::runtime_error(saved.error().Message());
-  savedSession_ = test::ReadFile(SessionFile());
+  savedData_ = session.Snapshot();
 }
 
 DemoWorld::~DemoWorld() {
@@ -79,20 +79,24 @@ Result<std::unique_ptr<LauncherRun>> DemoWorld::StartLauncher() const {
 }
 
 testing::AssertionResult DemoWorld::SessionIntact() const {
+  // The launcher saves the session again whenever it leaves a state (sealed
+  // anew each time), so intact means: there, sealed, and reading back the same.
   std::string now;
   try {
     now = test::ReadFile(SessionFile());
   } catch (const std::exception& e) {
     return testing::AssertionFailure() << "session file unreadable: " << e.what();
   }
-  if (now != savedSession_) return testing::AssertionFailure() << "session file changed";
+  if (fs::exists(SessionFile().string() + ".bad"))
+    return testing::AssertionFailure() << "session was set aside as unreadable";
+  if (now.empty() || now.front() == '{')
+    return testing::AssertionFailure() << "session file is empty or not sealed";
   flow::Session session(storage_);
   if (auto loaded = session.Load(Context::Background()); !loaded)
     return testing::AssertionFailure() << loaded.error().Message();
-  if (session.ID() != kPlayerId || session.AccessToken() != "game-token-secret")
-    return testing::AssertionFailure() << "session reads back different";
-  if (fs::exists(SessionFile().string() + ".bad"))
-    return testing::AssertionFailure() << "session was set aside as unreadable";
+  if (!(session.Snapshot() == savedData_))
+    return testing::AssertionFailure()
+           << "session reads back different: " << session.ToPageJSON(true).dump();
   return testing::AssertionSuccess();
 }
 

@@ -51,9 +51,8 @@ class DemoWorld {
   }
   std::filesystem::path ConfigDir() const { return config_.Path(); }
   std::filesystem::path SessionFile() const { return config_.Path() / "sess.json"; }
-  // The session file as it was saved before any launcher ran.
-  const std::string& SavedSession() const { return savedSession_; }
-  // Whether the session file holds exactly what was saved and still reads back.
+  // Whether the session file is present, sealed and reads back as saved
+  // before any launcher ran.
   testing::AssertionResult SessionIntact() const;
 
   // Walks the install of modpack `id` (its game folder and the game root).
@@ -66,7 +65,7 @@ class DemoWorld {
   meta::test::ScopedCacheDir cache_;
   test::TempDir config_;
   std::shared_ptr<flow::SessionStorage> storage_;
-  std::string savedSession_;
+  flow::SessionData savedData_;
   int syncPort_ = 0;
   std::string syncTarget_;
   std::unique_ptr<devworld::SyncServer> sync_;

@@ -101,6 +101,19 @@ class Child {
     }
   }
 
+  // Waits up to `limit` for the driver's outcome line ("ready" or
+  // "error: ..."), skipping what the programs it starts print.
+  std::string Outcome(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return "";
+      const std::string line = Line(left);
+      if (line.empty() || line == "ready" || line.starts_with("error: ")) return line;
+    }
+  }
+
   // Kills the driver alone, as a task manager does.
   void Kill() { ::kill(pid_, SIGKILL); }
 
@@ -140,21 +153,13 @@ class Child {
   std::string buffer_;
 };
 
-// Parts of an install removed before a run, so that runs are killed while
-// downloading, unpacking the runtime or installing Fabric, not only verifying.
-void removeSomething(std::mt19937& random, const DemoWorld& world, std::string& removed) {
-  const std::vector<fs::path> parts = {
-      world.GameRoot() / "assets/objects", world.GameRoot() / "libraries",
-      world.GameDir(kFabric) / "mods", world.CacheDir() / "jre", world.GameRoot() / "versions"};
-  std::uniform_int_distribution<std::size_t> pick(0, parts.size() * 2 - 1);
-  const std::size_t at = pick(random);
-  if (at >= parts.size()) {
-    removed = "nothing";
-    return;
-  }
-  std::error_code ec;
-  fs::remove_all(parts[at], ec);
-  removed = parts[at].lexically_relative(world.CacheDir()).string();
+// Parts of an install, one of which is removed before each run, so that runs
+// are killed while downloading, unpacking the runtime or installing Fabric,
+// not only while verifying.
+std::vector<fs::path> removable(const DemoWorld& world) {
+  return {world.GameRoot() / "assets/objects", world.GameRoot() / "libraries",
+          world.GameDir(kFabric) / "mods",     world.CacheDir() / "jre",
+          world.GameRoot() / "versions",       fs::path()};
 }
 
 TEST(KilledLauncher, TwentyKillsThenACleanPreparationEndsReady) {
@@ -172,41 +177,59 @@ TEST(KilledLauncher, TwentyKillsThenACleanPreparationEndsReady) {
   log::Info("kill test seed {} (ORVANE_KILL_SEED={} repeats it)", seed, seed);
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
-  // Moments after the driver has started its selection.
-  std::uniform_int_distribution<int> moment(0, 4000);
+  const auto parts = removable(world);
+  std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+  // How long a preparation after each removal takes, learnt from runs that
+  // finished before their moment; kills land uniformly within it.
+  std::vector<int> span(parts.size(), 4000);
 
-  int killed = 0, finishedFirst = 0, orphans = 0;
+  int killed = 0, finishedFirst = 0, orphans = 0, partial = 0;
   for (int run = 0; run < 20; ++run) {
-    std::string removed;
-    if (run > 0) removeSomething(random, world, removed);
-    const int delay = moment(random);
-    Child child(world, logs / ("run-" + std::to_string(run) + ".log"));
-    const std::string started = child.Line(180s);
-    ASSERT_EQ(started, "selecting")
-        << "run " << run << ": " << test::ReadFile(logs / ("run-" + std::to_string(run) + ".log"));
-    const std::string early = child.Line(std::chrono::milliseconds(delay));
+    const std::size_t part = run == 0 ? parts.size() - 1 : pick(random);
+    std::error_code ec;
+    if (!parts[part].empty()) fs::remove_all(parts[part], ec);
+    const int delay = std::uniform_int_distribution<int>(0, span[part])(random);
+    const fs::path logFile = logs / ("run-" + std::to_string(run) + ".log");
+    Child child(world, logFile);
+    ASSERT_EQ(child.Line(180s), "selecting") << "run " << run << ": " << test::ReadFile(logFile);
+    const auto from = std::chrono::steady_clock::now();
+    const std::string early = child.Outcome(std::chrono::milliseconds(delay));
     if (early.empty()) {
       child.Kill();
       ++killed;
     } else {
       ++finishedFirst;
+      span[part] =
+          std::max(50, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - from)
+                                            .count() *
+                                        9 / 10));
     }
     const int status = child.Wait();
     const int left = child.ReapOrphans(120s);
     orphans += left;
-    log::Info("kill run {}: removed {}, kill after {} ms, {} ({} left behind)", run, removed, delay,
-              early.empty() ? "killed" : "finished first: " + early, left);
+    // Files are written in place, so a kill may leave one cut short under
+    // its name; the next preparation tests it and fetches it again.
+    const auto install = world.CheckModpack(kFabric);
+    partial += static_cast<int>(install.wrong.size());
+    log::Info(
+        "kill run {}: removed {}, kill after {} ms, {}, {} left behind, {}", run,
+        parts[part].empty() ? "nothing" : parts[part].lexically_relative(world.CacheDir()).string(),
+        delay, early.empty() ? "killed" : "finished first: " + early, left, install.Describe());
     if (!early.empty()) EXPECT_EQ(early, "ready") << "status " << status;
+    EXPECT_TRUE(install.unexpected.empty()) << "run " << run << ": " << install.Describe();
     EXPECT_TRUE(world.SessionIntact()) << "run " << run;
   }
-  log::Info("kill test: {} killed, {} finished before their moment, {} processes left behind",
-            killed, finishedFirst, orphans);
+  log::Info(
+      "kill test: {} killed, {} finished before their moment, {} processes left behind, {} files "
+      "cut short",
+      killed, finishedFirst, orphans, partial);
   RecordProperty("killed", killed);
   EXPECT_GE(killed, 10) << "most runs are killed while they work";
 
   Child clean(world, logs / "clean.log");
   EXPECT_EQ(clean.Line(180s), "selecting");
-  const std::string outcome = clean.Line(600s);
+  const std::string outcome = clean.Outcome(600s);
   EXPECT_EQ(outcome, "ready") << test::ReadFile(logs / "clean.log");
   EXPECT_EQ(clean.Wait(), 0);
   clean.ReapOrphans(60s);
