@@ -9,3 +9,6 @@ target_link_libraries(orvane-prepare-driver PRIVATE orvane_core orvane_fabric_in
 add_dependencies(${target} orvane-prepare-driver)
 target_compile_definitions(${target} PRIVATE
   ORVANE_PREPARE_DRIVER="$<TARGET_FILE:orvane-prepare-driver>")
+# A stalled file waits out the client's 15-second limit on each of its four
+# tries, and the kill test runs twenty-one launchers.
+set(suite_timeout 300)
