@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 
 #include "demo_world.hpp"
 #include "support/log_capture.hpp"
@@ -47,6 +48,9 @@ class Faults : public ::testing::Test {
   // damage on disk.
   void expectCleanFailure(const Selection& failed, const std::string& named) {
     ASSERT_EQ(failed.state, "error") << failed.last.dump();
+    // The outcome as the player sees it, for the reliability report.
+    std::cout << "[outcome] " << ::testing::UnitTest::GetInstance()->current_test_info()->name()
+              << ": " << failed.error << " (faults injected: " << world->plan->Injected() << ")\n";
     EXPECT_FALSE(failed.error.empty());
     if (!named.empty())
       EXPECT_NE(failed.error.find(named), std::string::npos)
