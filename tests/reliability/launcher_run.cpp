@@ -79,7 +79,9 @@ Result<> LauncherRun::OpenSelector(std::chrono::seconds limit) {
 }
 
 Result<Selection> LauncherRun::Select(const std::string& id, std::chrono::seconds limit) {
-  const auto from = seen_.size();
+  // Only this selection's states are kept, so a long soak holds no history.
+  seen_.clear();
+  const std::size_t from = 0;
   post(flow::SelectServer{id});
   auto last = waitFor(
       [&id](const json& s) {
@@ -105,6 +107,7 @@ Result<Selection> LauncherRun::Select(const std::string& id, std::chrono::second
 }
 
 Result<> LauncherRun::Play(std::chrono::seconds limit) {
+  seen_.clear();
   post(flow::RunGame{});
   auto running =
       waitFor([](const json& s) { return Field(s, "/server/current/state") == "running"; }, limit);
