@@ -152,7 +152,13 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
       if (!verify(path, nullptr, sha1)) return Fail("sha1 doesn't match");
       return {};
     });
-    if (!done) return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
+    if (!done) {
+      // Content that never matched its digest is not left under the file's
+      // name, so a file on disk is either absent or right.
+      if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+        log::Error("unable to remove {}: {}", path, osError("remove", path, errno));
+      return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
+    }
   }
 
   if (!cache) return {};

@@ -20,7 +20,8 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
 
 // Makes sure `path` holds content with digest `sha1`: a file that already
 // matches is kept, otherwise it is fetched with `downloader` (Download when
-// empty) up to four times, 50 ms apart, and tested after each fetch. Then,
+// empty) up to four times, 50 ms apart, and tested after each fetch; when no
+// fetch gave the right content the file is removed. Then,
 // when `cache` names a record, decodes the file into it. Twenty zero bytes as
 // `sha1` mean no known digest: nothing is done at all.
 Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,

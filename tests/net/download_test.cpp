@@ -115,7 +115,7 @@ TEST(DownloadWithValidation, AlwaysWrongContentFailsAfterFourFetches) {
   EXPECT_EQ(r.error().Message(),
             "unable to download " + url + ": 3 attempts failed: sha1 doesn't match");
   EXPECT_EQ(server.wrong, 4);
-  EXPECT_EQ(ReadFile(path), "not what you wanted");  // the last content stays
+  EXPECT_FALSE(fs::exists(path)) << "wrong content is not left under the file's name";
 }
 
 TEST(DownloadWithValidation, MissingRemoteFileFailsNamingTheURL) {

@@ -48,19 +48,40 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
 
   const auto profilePath = JoinPath({root, "versions", id, id + ".json"});
   struct stat st {};
+  bool installed = false;
   if (::stat(profilePath.c_str(), &st) != 0) {
-    if (auto installed = installFabric(ctx, root, game, loader, settings); !installed)
-      return Fail(installed.error());
+    if (auto done = installFabric(ctx, root, game, loader, settings); !done)
+      return Fail(done.error());
+    installed = true;
   }
 
-  auto profile = loadFabricMetaJSON(profilePath);
+  auto load = [&]() -> Result<JSONFabric> {
+    auto profile = loadFabricMetaJSON(profilePath);
+    if (!profile) return Fail(profile.error());
+    std::vector<JSONVanillaLibrary> fixed;
+    fixed.reserve(profile->Libraries.size());
+    for (const auto& lib : profile->Libraries)
+      fixed.push_back(lib.fixArtifactURIs(settings.fabricMavenBase));
+    profile->Libraries = std::move(fixed);
+    if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+    return profile;
+  };
+  auto profile = load();
   if (!profile) return Fail(profile.error());
-  std::vector<JSONVanillaLibrary> fixed;
-  fixed.reserve(profile->Libraries.size());
-  for (const auto& lib : profile->Libraries)
-    fixed.push_back(lib.fixArtifactURIs(settings.fabricMavenBase));
-  profile->Libraries = std::move(fixed);
-  if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+  // The loader's libraries carry no digest, so downloading never restores
+  // one that has gone from disk: the installer, which fetches them, runs again.
+  if (!installed) {
+    for (const auto& lib : profile->Libraries) {
+      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.PathVal});
+      if (lib.Downloads.Artifact.PathVal.empty() || ::stat(path.c_str(), &st) == 0) continue;
+      log::Warning("{} is missing; installing Fabric again", path);
+      if (auto done = installFabric(ctx, root, game, loader, settings); !done)
+        return Fail(done.error());
+      profile = load();
+      if (!profile) return Fail(profile.error());
+      break;
+    }
+  }
   log::Debug("DDDDD {}", nlohmann::json(profile->Libraries).dump());
 
   auto base = newVanilla(ctx, profile->InheritsFrom, root, settings);

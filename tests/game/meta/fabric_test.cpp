@@ -111,6 +111,14 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   auto again = resolve(LauncherKind::Fabric, id, offline);
   ASSERT_TRUE(again) << again.error().Message();
   EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre"));
+
+  // A loader library gone from disk (it has no digest, so no download would
+  // bring it back): the installer runs again and restores it.
+  fs::remove(mc.ClientJAR());
+  auto restored = resolve(LauncherKind::Fabric, id, settings());
+  ASSERT_TRUE(restored) << restored.error().Message();
+  EXPECT_TRUE(fs::is_regular_file(mc.ClientJAR()));
+  EXPECT_TRUE(log.Contains(mc.ClientJAR() + " is missing; installing Fabric again"));
 }
 
 TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
@@ -124,6 +132,9 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
     "arguments": {"game": ["--fabric", {"rules": [{"action": "allow"}], "value": "--never"}],
                   "jvm": [{"rules": [{"action": "allow", "os": {}}], "value": "-Dgated=1"}, "-Dplain=1"]},
     "libraries": [{"name": "com.mojang:logging:1.1.1"}, {"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+  // Its libraries are in place, so the installer has nothing to do.
+  WriteFile(root + "/libraries/com/mojang/logging/1.1.1/logging-1.1.1.jar", "jar");
+  WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
   auto s = settings();
   s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
   auto v = resolve(LauncherKind::Fabric, id, s);

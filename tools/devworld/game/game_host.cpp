@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "faults/http_faults.hpp"
 #include "game/content.hpp"
 #include "util/log.hpp"
 #include "world.hpp"
@@ -27,6 +28,7 @@ Result<std::string> readWhole(const std::string& path) {
 class TableServer {
  public:
   explicit TableServer(std::string name) : name_(std::move(name)) {}
+  void SetFaults(std::shared_ptr<FaultPlan> faults) { faults_ = std::move(faults); }
   ~TableServer() { Stop(); }
 
   // Binds first, so the generated files can name the real port.
@@ -45,6 +47,14 @@ class TableServer {
     files_ = std::move(files);
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files_.find(req.path);
+      if (faults_) {
+        if (auto fault = faults_->TakeHttp(req.path)) {
+          static const ServedFile none{"not found\n", "text/plain"};
+          const ServedFile& file = it == files_.end() ? none : it->second;
+          AnswerWithFault(*fault, file.body, file.contentType, req, res, faults_);
+          return;
+        }
+      }
       if (it == files_.end()) {
         log::Debug("[{}] 404 {}", name_, req.path);
         res.status = 404;
@@ -62,14 +72,17 @@ class TableServer {
   }
 
   void Stop() {
+    if (faults_) faults_->Release();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
 
   int Port() const { return port_; }
+  const FileTable& Files() const { return files_; }
 
  private:
   std::string name_;
+  std::shared_ptr<FaultPlan> faults_;
   FileTable files_;
   httplib::Server server_;
   std::thread thread_;
@@ -136,6 +149,9 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   FileTable statics;
   statics["/" + options.runtimeArchiveName] = ServedFile{std::move(*runtime), "application/zip"};
 
+  impl->meta.SetFaults(options.faults);
+  impl->fabric.SetFaults(options.faults);
+  impl->statics.SetFaults(options.faults);
   impl->meta.Serve(std::move(content->meta));
   impl->fabric.Serve(std::move(content->fabric));
   impl->statics.Serve(std::move(statics));
@@ -156,6 +172,12 @@ std::string GameHost::RuntimeSha256() const {
 }
 std::size_t GameHost::AssetObjects() const {
   return impl_->assetObjects;
+}
+const FileTable& GameHost::MetaFiles() const {
+  return impl_->meta.Files();
+}
+const FileTable& GameHost::FabricFiles() const {
+  return impl_->fabric.Files();
 }
 
 meta::MetaSettings GameHost::Settings() const {

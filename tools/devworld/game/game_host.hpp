@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "faults/fault_plan.hpp"
+#include "game/content.hpp"
 #include "game/meta/settings.hpp"
 #include "util/error.hpp"
 
@@ -22,6 +24,8 @@ struct GameHostOptions {
   std::string runtimeZipPath;
   // File name the static host serves the runtime under.
   std::string runtimeArchiveName;
+  // When set, every host asks it before answering (reliability tests).
+  std::shared_ptr<FaultPlan> faults;
 };
 
 // The options with the fixed demo ports of world.hpp and the built files.
@@ -39,6 +43,9 @@ class GameHost {
   std::string StaticBase() const;
   std::string RuntimeSha256() const;
   std::size_t AssetObjects() const;
+  // What the metadata and Fabric hosts serve, by request path.
+  const FileTable& MetaFiles() const;
+  const FileTable& FabricFiles() const;
 
   // The launcher's game-metadata settings for this world (the Fabric
   // installer archive is left for the caller to set).

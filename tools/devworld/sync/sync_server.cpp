@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "faults/sync_faults.hpp"
 #include "sync/catalogue.hpp"
 #include "sync/releases.hpp"
 #include "sync/tsync_pb.hpp"
@@ -22,10 +24,12 @@ namespace {
 
 class syncService final : public pb::TSync::Service {
  public:
-  syncService(Catalogue catalogue, Releases releases, std::size_t chunkSize)
+  syncService(Catalogue catalogue, Releases releases, std::size_t chunkSize,
+              std::shared_ptr<FaultPlan> faults)
       : catalogue_(std::move(catalogue)),
         releases_(std::move(releases)),
-        chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
+        chunkSize_(std::max<std::size_t>(chunkSize, 1)),
+        faults_(std::move(faults)) {}
 
   grpc::Status ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
                             pb::ModpackList* out) override {
@@ -55,6 +59,12 @@ class syncService final : public pb::TSync::Service {
     }
     std::ifstream file(pack->files / in->uri(), std::ios::binary);
     if (!file) return grpc::Status(grpc::StatusCode::INTERNAL, "unable to open " + in->uri());
+    if (faults_) {
+      if (auto fault = faults_->TakeSync(in->uri())) {
+        std::string content{std::istreambuf_iterator<char>(file), {}};
+        return StreamWithFault(*fault, content, ctx, out, *faults_);
+      }
+    }
     std::vector<char> buf(chunkSize_);
     for (;;) {
       if (ctx->IsCancelled()) return grpc::Status::CANCELLED;
@@ -129,6 +139,7 @@ class syncService final : public pb::TSync::Service {
   Catalogue catalogue_;
   Releases releases_;
   std::size_t chunkSize_;
+  std::shared_ptr<FaultPlan> faults_;
 };
 
 }  // namespace
@@ -158,8 +169,8 @@ Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options
   }
   auto impl = std::make_unique<Impl>();
   impl->host = options.host;
-  impl->service =
-      std::make_unique<syncService>(std::move(*catalogue), std::move(releases), options.chunkSize);
+  impl->service = std::make_unique<syncService>(std::move(*catalogue), std::move(releases),
+                                                options.chunkSize, options.faults);
 
   const std::string address = fmt::format("{}:{}", options.host, options.port);
   grpc::ServerBuilder builder;

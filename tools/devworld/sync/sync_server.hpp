@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "faults/fault_plan.hpp"
 #include "util/error.hpp"
 #include "world.hpp"
 
@@ -19,6 +20,7 @@ struct SyncOptions {
   int port = kSyncPort;               // 0: a free port chosen by the system
   std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile and GetUpdate message
   std::filesystem::path releases;     // launcher releases (releases.hpp); empty: no updates
+  std::shared_ptr<FaultPlan> faults;  // when set, asked before each file is streamed
 };
 
 class SyncServer {

@@ -1,0 +1,130 @@
+#include "install_check.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "game/content.hpp"
+#include "net/download.hpp"
+
+namespace orvane::reliability {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<int> filesChecked{0};
+
+std::string hex(const net::Sha1Digest& digest) {
+  std::string out;
+  for (auto b : digest) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+void removeAll(std::string& text, std::string_view part) {
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part))
+    text.erase(at, part.size());
+}
+
+// Paths the hosts serve that land somewhere known below the game root.
+std::optional<fs::path> placeOf(const std::string& served) {
+  if (served.starts_with("/libraries/")) return fs::path("libraries") / served.substr(11);
+  if (served.starts_with("/maven/")) return fs::path("libraries") / served.substr(7);
+  if (served.starts_with("/assets/")) return fs::path("assets/objects") / served.substr(8);
+  if (served.starts_with("/v1/objects/") && served.ends_with("/client.jar"))
+    return fs::path("versions") / devworld::kDemoGameVersion /
+           (std::string(devworld::kDemoGameVersion) + ".jar");
+  if (served.starts_with("/v1/packages/") && served.ends_with(".json")) {
+    const std::string name = fs::path(served).filename().string();
+    if (name == std::string(devworld::kDemoAssetIndex) + ".json")
+      return fs::path("assets/indexes") / name;
+    return fs::path("versions") / devworld::kDemoGameVersion / name;
+  }
+  return std::nullopt;
+}
+
+bool allowedExtra(const fs::path& relative) {
+  const std::string text = relative.generic_string();
+  static const std::set<std::string> files = {"launcher_profiles.json", "fabric-installer.jar",
+                                              "orvane-demo-report.json"};
+  if (files.contains(text)) return true;
+  if (text.find("/natives/") != std::string::npos || text.starts_with("natives/")) return true;
+  // The Fabric installer's profile: versions/<loader id>/<loader id>.json.
+  if (text.starts_with("versions/fabric-loader-") && text.ends_with(".json")) return true;
+  return false;
+}
+
+}  // namespace
+
+ExpectedFiles ExpectedInstall(const devworld::GameHost& host, const fs::path& gameRoot,
+                              const fs::path& gameDir, const fs::path& modpackFiles) {
+  ExpectedFiles out;
+  for (const auto* table : {&host.MetaFiles(), &host.FabricFiles()}) {
+    for (const auto& [served, file] : *table) {
+      if (auto place = placeOf(served)) out[gameRoot / *place] = devworld::Sha1Hex(file.body);
+    }
+  }
+  if (!modpackFiles.empty()) {
+    for (const auto& entry : fs::recursive_directory_iterator(modpackFiles)) {
+      if (!entry.is_regular_file()) continue;
+      std::string uri = entry.path().lexically_relative(modpackFiles).generic_string();
+      removeAll(uri, "._CLIENT_");
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      out[gameDir / uri] = devworld::Sha1Hex(bytes);
+    }
+  }
+  return out;
+}
+
+InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::path>& roots) {
+  InstallCheck check;
+  std::set<fs::path> seen;
+  for (const auto& root : roots) {
+    std::error_code ec;
+    if (!fs::exists(root, ec)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+      if (entry.is_directory()) continue;
+      const fs::path path = entry.path();
+      auto it = expected.find(path);
+      if (it == expected.end()) {
+        if (!allowedExtra(path.lexically_relative(root))) check.unexpected.push_back(path.string());
+        continue;
+      }
+      seen.insert(path);
+      auto digest = net::FileSha1(path.string());
+      ++check.checked;
+      if (!digest || hex(*digest) != it->second) check.wrong.push_back(path.string());
+    }
+  }
+  for (const auto& [path, sha1] : expected) {
+    bool underRoot = false;
+    for (const auto& root : roots)
+      if (!path.lexically_relative(root).empty() && *path.lexically_relative(root).begin() != "..")
+        underRoot = true;
+    // Natives archives of other systems are served but never fetched here.
+    const std::string name = path.filename().string();
+    const bool otherNatives = name.find("-natives-") != std::string::npos &&
+                              name.find("-natives-linux") == std::string::npos;
+    if (underRoot && !otherNatives && !seen.contains(path)) check.missing.push_back(path.string());
+  }
+  filesChecked += check.checked;
+  return check;
+}
+
+std::string InstallCheck::Describe() const {
+  return fmt::format("{} checked; wrong: [{}]; unexpected: [{}]; missing: {} (first: {})", checked,
+                     fmt::join(wrong, ", "), fmt::join(unexpected, ", "), missing.size(),
+                     missing.empty() ? "-" : missing.front());
+}
+
+int FilesCheckedSoFar() {
+  return filesChecked.load();
+}
+
+}  // namespace orvane::reliability

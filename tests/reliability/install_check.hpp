@@ -1,0 +1,45 @@
+// What a modpack's install must hold, taken from what the demo world serves,
+// and a walk of the folders on disk that compares every file with it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/game_host.hpp"
+
+namespace orvane::reliability {
+
+// Expected SHA-1 (hex) by absolute path: the game root's client jar, version
+// profile, asset index, asset objects and libraries (meta and Fabric hosts),
+// and the modpack's own files in its game folder.
+using ExpectedFiles = std::map<std::filesystem::path, std::string>;
+
+ExpectedFiles ExpectedInstall(const devworld::GameHost& host, const std::filesystem::path& gameRoot,
+                              const std::filesystem::path& gameDir,
+                              const std::filesystem::path& modpackFiles);
+
+struct InstallCheck {
+  int checked = 0;                      // expected files found on disk and hashed
+  std::vector<std::string> wrong;       // expected files whose SHA-1 differs
+  std::vector<std::string> missing;     // expected files not on disk
+  std::vector<std::string> unexpected;  // files nobody expects (partial or temporary ones)
+
+  // Every file present is right and nothing stray lies around.
+  bool Sound() const { return wrong.empty() && unexpected.empty(); }
+  // Sound, and nothing is missing.
+  bool Complete() const { return Sound() && missing.empty(); }
+  std::string Describe() const;
+};
+
+// Walks every file under `roots` and compares it with `expected`. Files the
+// launcher makes itself (the natives folder, the launcher profile, the Fabric
+// installer and profile, the demo game's report) are allowed as they are.
+InstallCheck CheckInstall(const ExpectedFiles& expected,
+                          const std::vector<std::filesystem::path>& roots);
+
+// Files checked across the whole test binary, for its summary.
+int FilesCheckedSoFar();
+
+}  // namespace orvane::reliability
