@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 
+#include <charconv>
 #include <sstream>
 
 namespace orvane::flow {
@@ -40,14 +41,18 @@ Result<std::optional<Instant>> ParseRFC3339(std::string_view text) {
     return bad();
   }
   if (local == "0001-01-01T00:00:00" && offset == minutes(0)) return std::optional<Instant>{};
+  // Instants are kept in nanoseconds, which cover the years 1678 to 2261. The
+  // year is checked before parsing: parsing a later one into nanoseconds
+  // would overflow.
+  int year = 0;
+  if (local.size() < 5 || local[4] != '-' ||
+      std::from_chars(local.data(), local.data() + 4, year).ptr != local.data() + 4 ||
+      year < 1678 || year > 2261)
+    return bad();
   std::istringstream in{std::string(local)};
   date::local_time<nanoseconds> parsed;
   in >> date::parse("%FT%T", parsed);
   if (in.fail() || in.peek() != std::char_traits<char>::eof()) return bad();
-  const auto days = floor<date::days>(parsed.time_since_epoch());
-  const date::year_month_day ymd{date::sys_days{days}};
-  // Instants are kept in nanoseconds, which cover the years 1678 to 2261.
-  if (ymd.year() < date::year{1678} || ymd.year() > date::year{2261}) return bad();
   return std::optional<Instant>(Instant{parsed.time_since_epoch()} - offset);
 }
 

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)nlohmann::json(profile->Libraries).dump();
   (void)meta::parseId(profile->ID);
 
-  for (const auto& traits : {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
+  for (const auto& traits :
+       {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
     meta::fabric f;
     f.base.meta = baseProfile;
     f.base.mcVer = baseProfile.ID;

@@ -14,7 +14,9 @@
 namespace orvane::fuzz {
 
 // Log lines cost more than the code under test and fill the terminal.
-inline void QuietLogs() { log::SetLevel(spdlog::level::off); }
+inline void QuietLogs() {
+  log::SetLevel(spdlog::level::off);
+}
 
 // A folder of this process under $TMPDIR, emptied on every call.
 inline const std::filesystem::path& FreshScratch() {
@@ -38,12 +40,12 @@ inline const std::filesystem::path& FreshScratch() {
 }
 
 // Stops the run on a broken property, so libFuzzer records the input.
-#define ORVANE_FUZZ_CHECK(condition)                                                  \
-  do {                                                                                \
-    if (!(condition)) {                                                               \
+#define ORVANE_FUZZ_CHECK(condition)                                                     \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                   \
-    }                                                                                 \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)
 
 }  // namespace orvane::fuzz

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string site(input.substr(0, newline));
   const std::string page(input.substr(newline + 1));
   const auto news = app::ExtractNews(page, site);
-  const bool hasBody = page.find("<body>") != std::string::npos &&
-                       page.find("</body>") != std::string::npos;
+  const bool hasBody =
+      page.find("<body>") != std::string::npos && page.find("</body>") != std::string::npos;
   if (!hasBody) ORVANE_FUZZ_CHECK(news.starts_with("<h1>Error</h1>"));
   // Without relative images the body comes back exactly as it was.
   if (hasBody && page.find("src=\"images/") == std::string::npos) {

@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto profile = meta::DecodeJSON<meta::JSONVanilla>(
       std::string_view(reinterpret_cast<const char*>(data), size));
   if (!profile) return 0;
-  for (auto& lib : profile->Libraries)
-    lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
+  for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
   if (!meta::checkProfilePaths(*profile)) return 0;
 
-  for (const auto& traits : {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
+  for (const auto& traits :
+       {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
     meta::vanilla v;
     v.meta = *profile;
     v.mcVer = profile->ID;
