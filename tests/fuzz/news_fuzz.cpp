@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto newline = input.find('\n');
   if (newline == std::string_view::npos) return 0;
   const std::string site(input.substr(0, newline));
+  // The site is a build setting: an address, never markup.
+  if (site.find_first_of("<>") != std::string::npos) return 0;
   const std::string page(input.substr(newline + 1));
   const auto news = app::ExtractNews(page, site);
   const bool hasBody =
