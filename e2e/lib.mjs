@@ -19,11 +19,14 @@ export const chromiumArgs = [
   "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost",
 ];
 
-export async function launchBrowser() {
+// `options` are playwright's launch options, e.g. handleSIGINT: false for a
+// program that stops its browser itself.
+export async function launchBrowser(options = {}) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
     headless: true,
     args: chromiumArgs,
+    ...options,
   });
 }
 

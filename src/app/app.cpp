@@ -40,6 +40,8 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   configDir_ = *config / kAppName;
   makeAppDir(configDir_);
   log::AddFileSink(cacheDir_);
+  // Which launcher wrote the log from here on (an update changes it at the restart).
+  log::Info("{} {}", kAppName, options_.update.version);
 
   runtime_ = &runtime;
   sessionStorage_ = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
@@ -114,7 +116,7 @@ Result<> App::RunGame() {
 
 Result<nlohmann::json> App::CheckUpdate() {
   waitStarted();
-  sync::update::UpdateSettings settings;
+  sync::update::UpdateSettings settings = options_.update;
   settings.buildType = runtime().Environment().buildType;
   settings.platform = runtime().Environment().platform;
   auto found = sync::update::CheckUpdate(ctx_, tsync_.get(), settings);
@@ -125,7 +127,7 @@ Result<nlohmann::json> App::CheckUpdate() {
 }
 Result<> App::SelfUpdate() {
   waitStarted();
-  sync::update::UpdateSettings settings;
+  sync::update::UpdateSettings settings = options_.update;
   settings.buildType = runtime().Environment().buildType;
   settings.platform = runtime().Environment().platform;
   auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), settings);
@@ -142,7 +144,7 @@ Result<> App::RestartSelf() {
 }
 
 Result<std::string> App::GetNews() {
-  return Fail("news are not available yet");
+  return app::GetNews(ctx_, options_.settings.newsSite);
 }
 
 Result<nlohmann::json> App::State() {

@@ -16,6 +16,7 @@
 #include "flow/services.hpp"
 #include "platform/data_protection.hpp"
 #include "shell/shell.hpp"
+#include "sync/update/self_update.hpp"
 #include "util/context.hpp"
 
 namespace orvane::app {
@@ -28,6 +29,9 @@ struct AppOptions {
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
   // Adjusts the flow's services after the launcher filled them (tests).
   std::function<void(flow::Services&, const Context&)> wireServices;
+  // The own version, the update key and the stall limit of self-updates (the
+  // build's values); build type and platform come from the shell at each call.
+  sync::update::UpdateSettings update;
 };
 
 class App {

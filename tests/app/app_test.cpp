@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -139,6 +140,23 @@ TEST_F(AppWorld, RestartSelfQuitsAndMetaStatesAreEmpty) {
                            "SelfUpdate", "RestartSelf", "GetNews", "State", "MetaStates"}) {
     EXPECT_TRUE(ops.contains(name)) << name;
   }
+}
+
+TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
+  httplib::Server site;
+  site.Get("/news_test.php", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body><p>Patch day</p></body></html>", "text/html");
+  });
+  const int port = site.bind_to_any_port("127.0.0.1");
+  std::jthread serving([&] { site.listen_after_bind(); });
+
+  AppOptions options{.keyStore = std::make_shared<test::MemoryKeyStore>()};
+  options.settings.newsSite = "http://127.0.0.1:" + std::to_string(port);
+  App app(std::move(options));
+  auto news = app.Operations().at("GetNews")(nlohmann::json::array());
+  site.stop();
+  ASSERT_TRUE(news) << news.error().Message();
+  EXPECT_EQ(*news, "<p>Patch day</p>");
 }
 
 TEST(MakeAppDir, FileInTheWayEndsTheProcess) {

@@ -2,6 +2,7 @@
 // 127.0.0.1, for development and end-to-end tests.
 #include <sys/utsname.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "fabric_installer/embedded.hpp"
 #include "platform/traits.hpp"
 #include "shell/browser/browser_shell.hpp"
+#include "shell/browser/build_info.hpp"
 
 namespace {
 std::string arch() {
@@ -23,17 +25,25 @@ std::string arch() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto build = orvane::shell::browser::ThisBuild();
   orvane::shell::BrowserShell::Config config;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--port") == 0) config.port = std::atoi(argv[i + 1]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("orvane-browser %.*s\n", int(build.version.size()), build.version.data());
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) config.port = std::atoi(argv[i + 1]);
   }
-  config.environment = {ORVANE_BUILD_TYPE_TEXT,
+  config.environment = {std::string(build.buildType),
                         orvane::platform::PlatformTraits::Current().shellPlatform, arch()};
   orvane::shell::BrowserShell shell(config);
   // The development launcher talks to the local demo world.
   orvane::app::AppOptions options;
   options.settings = orvane::app::DemoSettingsFromBuild(ORVANE_DEMO_RUNTIME_SHA256_FILE);
   options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
+  options.settings.game.launcherVersion = build.version;
+  options.update.version = build.version;
+  options.update.publicKey = build.updatePublicKey;
   return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
                                  argv);
 }

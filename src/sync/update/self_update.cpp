@@ -2,6 +2,7 @@
 
 #include "platform/folders.hpp"
 #include "sync/stream_reader.hpp"
+#include "sync/update/bspatch.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
@@ -26,7 +27,8 @@ Result<Asked> ask(const orvane::Context& ctx, TSyncClient* client, const UpdateS
   pb::HasUpdateRequest request;
   *request.mutable_version() = *version;
   request.set_platform(*platform);
-  auto answer = client->HasUpdate(ctx, request);
+  // A service that takes the question and never answers must not hold the launcher.
+  auto answer = client->HasUpdate(ctx.WithTimeout(settings.stallLimit), request);
   if (!answer) return Fail(Wrap(answer.error(), "unable to check update: {}", answer.error()));
   return Asked{*platform, *version, std::move(*answer)};
 }
@@ -79,11 +81,14 @@ Result<bool> SelfUpdate(const orvane::Context& ctx, TSyncClient* client,
   *request.mutable_to() = answer.last_version();
   request.set_sha256(answer.last_sha256());
   request.set_platform(asked->platform);
-  auto stream = client->GetUpdate(ctx, request);
+  // The call's own context, so that a stalled stream can be ended.
+  const Context call = ctx.WithCancel();
+  auto stream = client->GetUpdate(call, request);
   if (!stream) return Fail(Wrap(stream.error(), "unable to get update: {}", stream.error()));
   log::Info("update downloaded");
 
-  streamReader reader(**stream);
+  stallGuard guarded(call, std::move(*stream), settings.stallLimit);
+  streamReader reader(guarded);
   ByteReader patch = ReaderOf(reader);
   if (auto applied = CheckAndSelfUpdate(patch, answer.last_sha256(), settings); !applied) {
     return Fail(Wrap(applied.error(), "unable to self update: {}", applied.error()));
@@ -105,11 +110,19 @@ Result<> CheckAndSelfUpdate(ByteReader& patch, std::string_view sha256,
   }
   auto applied = ApplyUpdate(patch, options);
   if (!applied) {
-    log::Error("unable to self update: {}", applied.error());
-    if (const auto* rollback = applied.error().Find<RollbackFailed>()) {
+    Error failure = applied.error();
+    // A stream that went silent inside the extra block reads as a corrupt
+    // patch; say what happened, as a stall in the first blocks does.
+    if (const auto* stalled = failure.Find<StreamStalled>();
+        stalled && failure.Is<CorruptPatch>()) {
+      const Error stall = StalledError(stalled->limit);
+      failure = Wrap(stall, "unable to read tsync response {}", stall);
+    }
+    log::Error("unable to self update: {}", failure);
+    if (const auto* rollback = failure.Find<RollbackFailed>()) {
       log::Error("unable to rollback from bad update: {}", rollback->rollback);
     }
-    return Fail(applied.error());
+    return Fail(failure);
   }
   return {};
 }

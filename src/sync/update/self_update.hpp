@@ -4,6 +4,7 @@
 // restart).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "sync/client.hpp"
 #include "sync/update/applier.hpp"
 #include "sync/update/byte_reader.hpp"
+#include "sync/update/stall_guard.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -28,6 +30,9 @@ struct UpdateSettings {
   // applied (and logged as such).
   std::string publicKey = ORVANE_UPDATE_PUBLIC_KEY;
   FileOps ops = FileOps::Real();
+  // How long the service may take to answer the question, and how long the
+  // patch stream may stay silent, before the update gives up.
+  std::chrono::milliseconds stallLimit = kUpdateStallLimit;
 };
 
 // "windows" → Windows, "darwin" → MacOS, "linux" → Linux; anything else fails

@@ -168,6 +168,8 @@ TEST_F(GtkShellTest, SchemeServesThePageFilesAndAnswers404) {
         const r = await fetch(path);
         return { status: r.status, type: r.headers.get("content-type"), size: (await r.text()).length };
       };
+      // A loaded machine may run the module a moment after the load event.
+      for (let i = 0; i < 200 && window.moduleRan !== true; i++) await new Promise((r) => setTimeout(r, 50));
       return {
         address: location.href, secure: window.isSecureContext, subtle: typeof crypto.subtle?.digest,
         module: window.moduleRan === true,

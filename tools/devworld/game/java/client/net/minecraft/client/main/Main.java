@@ -2,6 +2,7 @@ package net.minecraft.client.main;
 
 import java.awt.BorderLayout;
 import java.awt.Font;
+import java.awt.GridLayout;
 import java.awt.GraphicsEnvironment;
 import java.io.File;
 import java.io.IOException;
@@ -15,8 +16,10 @@ import java.util.Map;
 import java.util.TreeMap;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
+import javax.swing.BorderFactory;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
+import javax.swing.JPanel;
 import javax.swing.JScrollPane;
 import javax.swing.JTextArea;
 import javax.swing.SwingUtilities;
@@ -24,7 +27,8 @@ import javax.swing.SwingUtilities;
 /**
  * The demo world's game: reports the arguments, environment and mods it was
  * started with (on standard output and as orvane-demo-report.json in the
- * game folder), and shows a window for a while when a display exists.
+ * game folder), and when a display exists shows a small window with the
+ * player's name and the mods for a few seconds before it ends.
  */
 public final class Main {
   public static void main(String[] args) throws Exception {
@@ -63,20 +67,36 @@ public final class Main {
       System.err.println("[demo game] cannot write the report: " + e.getMessage());
     }
 
-    if (!GraphicsEnvironment.isHeadless()) showWindow(options, mods);
+    if (GraphicsEnvironment.isHeadless()) return;
+    try {
+      showWindow(options, mods);
+    } catch (Throwable e) {
+      // A runtime without the desktop libraries still plays the game headless.
+      System.err.println("[demo game] no window: " + e);
+    }
   }
+
+  // How long the window stays before the game ends by itself.
+  private static final long WINDOW_SECONDS = 4;
 
   private static void showWindow(Map<String, String> options, List<String> mods) throws Exception {
     CountDownLatch closed = new CountDownLatch(1);
     SwingUtilities.invokeAndWait(() -> {
       JFrame frame = new JFrame("Orvane demo game");
+      JPanel header = new JPanel(new GridLayout(0, 1));
+      header.setBorder(BorderFactory.createEmptyBorder(12, 12, 8, 12));
       JLabel title = new JLabel("Playing as " + options.getOrDefault("username", "?"));
       title.setFont(title.getFont().deriveFont(Font.BOLD, 20f));
+      header.add(title);
+      header.add(new JLabel("Version " + options.getOrDefault("version", "?") + ", "
+          + (mods.size() == 1 ? "1 mod" : mods.size() + " mods") + " loaded"));
       JTextArea list = new JTextArea(mods.isEmpty() ? "(no mods)" : String.join("\n", mods));
       list.setEditable(false);
-      frame.add(title, BorderLayout.NORTH);
+      list.setBorder(BorderFactory.createEmptyBorder(6, 8, 6, 8));
+      frame.add(header, BorderLayout.NORTH);
       frame.add(new JScrollPane(list), BorderLayout.CENTER);
       frame.setSize(480, 320);
+      frame.setLocationRelativeTo(null);
       frame.setDefaultCloseOperation(JFrame.DISPOSE_ON_CLOSE);
       frame.addWindowListener(new java.awt.event.WindowAdapter() {
         @Override
@@ -84,9 +104,13 @@ public final class Main {
           closed.countDown();
         }
       });
+      // Above the launcher's window, which stays open while the game runs.
+      frame.setAlwaysOnTop(true);
       frame.setVisible(true);
+      frame.toFront();
     });
-    closed.await(20, TimeUnit.SECONDS);
+    // Closed by the player or after a few seconds; either way the run ends well.
+    closed.await(WINDOW_SECONDS, TimeUnit.SECONDS);
     System.exit(0);
   }
 

@@ -1,0 +1,431 @@
+// The player's journey through the real launcher, shared by the browser test
+// and the headless demo: starting the demo world and orvane-browser as
+// child processes (each in its own process group, so stopping one stops what
+// it started, the game included), and the steps a player takes in the page.
+import { spawn } from "node:child_process";
+import { createWriteStream } from "node:fs";
+import { mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
+import { connect } from "node:net";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const defaultBuildDir = resolve(here, "..", "build", "debug");
+
+// The launcher's own folder name under the XDG folders.
+export const appName = "OrvaneLauncher";
+// The demo world's fixed ports (src/app/demo_world.hpp).
+export const demoPorts = [29145, 29150, 29160, 29161, 29162, 29170, 29171, 29172, 29173];
+export const demoPlayer = "DemoPlayer";
+export const fabricModpack = { id: "fabric-meadow", name: "Fabric Meadow" };
+// The Play label in each language.
+export const playLabels = { en: "Play", ru: "Играть", ua: "Грати" };
+
+const stepTimeout = 30_000;
+const prepareTimeout = 240_000;
+const stopGrace = 5_000;
+
+export function binaries(buildDir = defaultBuildDir) {
+  return {
+    devworld: join(buildDir, "tools", "devworld", "orvane-devworld"),
+    browser: join(buildDir, "src", "shell", "browser", "orvane-browser"),
+  };
+}
+
+// Whether something listens on the port (a bind test would also fail on
+// connections of a previous run still in TIME_WAIT).
+function listening(port) {
+  return new Promise((done) => {
+    const socket = connect({ port, host: "127.0.0.1" });
+    socket.setTimeout(2_000);
+    socket.once("connect", () => {
+      socket.destroy();
+      done(true);
+    });
+    socket.once("error", () => done(false));
+    socket.once("timeout", () => {
+      socket.destroy();
+      done(false);
+    });
+  });
+}
+
+// Process groups still running; whatever way this process ends, they end too.
+const liveGroups = new Set();
+process.on("exit", () => {
+  for (const pgid of liveGroups) {
+    try {
+      process.kill(-pgid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+});
+
+// Starts a program in its own process group and resolves once a line of its
+// standard output matches `ready`. Every line also goes to `logFile`.
+export function startProgram({ name, command, args = [], env = process.env, logFile, ready, timeout = 60_000 }) {
+  const child = spawn(command, args, { env, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  const log = logFile ? createWriteStream(logFile, { flags: "a" }) : null;
+  const lines = [];
+  const waiters = new Set();
+  let exited = null;
+  const exit = new Promise((done) =>
+    child.once("exit", (code, signal) => {
+      liveGroups.delete(child.pid);
+      exited = { code, signal };
+      done(exited);
+    }),
+  );
+  child.once("error", () => {});
+  if (child.pid) liveGroups.add(child.pid);
+
+  const program = {
+    name,
+    pid: child.pid,
+    lines,
+    exited: () => exited,
+    // Resolves with the first line from index `from` on that matches `pattern`.
+    waitForLine: (pattern, { from = 0, timeout = stepTimeout } = {}) => {
+      const found = lines.slice(from).find((line) => pattern.test(line));
+      if (found !== undefined) return Promise.resolve(found);
+      return new Promise((done, fail) => {
+        const waiter = (line) => {
+          if (!pattern.test(line)) return;
+          waiters.delete(waiter);
+          clearTimeout(timer);
+          done(line);
+        };
+        const timer = setTimeout(() => {
+          waiters.delete(waiter);
+          fail(new Error(`${name} did not log ${pattern} within ${timeout / 1000} s`));
+        }, timeout);
+        waiters.add(waiter);
+      });
+    },
+    // SIGTERM to the whole group, SIGKILL after a grace period.
+    stop: async () => {
+      if (exited === null && child.pid) {
+        for (const signal of ["SIGTERM", "SIGKILL"]) {
+          try {
+            process.kill(-child.pid, signal);
+          } catch {
+            break; // the group is gone
+          }
+          const timer = new Promise((done) => setTimeout(done, stopGrace, "timeout"));
+          if ((await Promise.race([exit, timer])) !== "timeout") break;
+        }
+      }
+      await new Promise((done) => (log ? log.end(done) : done()));
+    },
+  };
+
+  return new Promise((resolveStart, rejectStart) => {
+    let settled = false;
+    const settle = (fn, value) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      fn(value);
+    };
+    const timer = setTimeout(() => {
+      program.stop();
+      settle(rejectStart, new Error(`${name} did not start within ${timeout / 1000} s`));
+    }, timeout);
+    const watch = (stream) => {
+      let buffer = "";
+      stream.setEncoding("utf8");
+      stream.on("data", (chunk) => {
+        log?.write(chunk);
+        buffer += chunk;
+        let newline;
+        while ((newline = buffer.indexOf("\n")) >= 0) {
+          const line = buffer.slice(0, newline);
+          buffer = buffer.slice(newline + 1);
+          lines.push(line);
+          for (const waiter of [...waiters]) waiter(line);
+          const match = stream === child.stdout ? ready.exec(line) : null;
+          if (match) settle(resolveStart, { ...program, match });
+        }
+      });
+    };
+    watch(child.stdout);
+    watch(child.stderr);
+    child.once("error", (error) => settle(rejectStart, new Error(`${name}: ${error.message}`)));
+    exit.then(({ code, signal }) => {
+      const tail = lines.slice(-5).join("\n");
+      settle(rejectStart, new Error(`${name} ended before it was ready (${signal ?? `exit ${code}`})\n${tail}`));
+    });
+  });
+}
+
+// The folders of one launcher run. The game data lives under cache and can
+// be kept between runs; config (the session) is fresh for every run, so each
+// run starts at the welcome screen.
+export async function launcherHome(root, run) {
+  const home = {
+    cache: join(root, "cache"),
+    config: join(root, "runs", run, "config"),
+    runtime: join(root, "runs", run, "run"),
+  };
+  for (const dir of Object.values(home)) await mkdir(dir, { recursive: true, mode: 0o700 });
+  return home;
+}
+
+// Starts orvane-devworld (unless `world` is given) and orvane-browser with
+// the folders of `home`. The game gets no display: it only writes its report.
+export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world }) {
+  const bin = binaries(buildDir);
+  for (const path of Object.values(bin)) {
+    await stat(path).catch(() => {
+      throw new Error(`${path} is missing: build it with "scripts/build debug"`);
+    });
+  }
+  const started = [];
+  const stop = async () => {
+    for (const program of started.reverse()) await program.stop();
+  };
+  try {
+    if (!world) {
+      const busy = [];
+      for (const port of demoPorts) if (await listening(port)) busy.push(port);
+      if (busy.length)
+        throw new Error(`the demo world's ports are in use (${busy.join(", ")}): is another demo or test running?`);
+      world = await startProgram({
+        name: "orvane-devworld",
+        command: bin.devworld,
+        logFile: join(logDir, "devworld.log"),
+        ready: /^orvane-devworld ready/,
+      });
+      started.push(world);
+    }
+    const env = { ...process.env, XDG_CACHE_HOME: home.cache, XDG_CONFIG_HOME: home.config, XDG_RUNTIME_DIR: home.runtime };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const launcher = await startProgram({
+      name: "orvane-browser",
+      command: bin.browser,
+      env,
+      logFile: join(logDir, "launcher.log"),
+      ready: /listening on (http:\/\/\S+)/,
+    });
+    started.push(launcher);
+    launcher.address = launcher.match[1];
+    return { world, launcher, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+// What the launcher's output says about the files of this run.
+export function fileCounts(lines) {
+  let downloaded = 0;
+  let missing = 0;
+  for (const line of lines) {
+    if (/\[WORKER#\d+\] \S+: done\./.test(line)) downloaded++;
+    else if (/\[DownloadScheduler\] .*: doesn't exists/.test(line)) missing++;
+  }
+  return { downloaded, missing, verified: lines.some((line) => line.includes("Modpack has been verified")) };
+}
+
+// Every regular file under `dir`, as paths relative to it.
+export async function listFiles(dir) {
+  const out = [];
+  const walk = async (sub) => {
+    const entries = await readdir(join(dir, sub), { withFileTypes: true }).catch(() => []);
+    for (const entry of entries) {
+      const rel = sub ? `${sub}/${entry.name}` : entry.name;
+      if (entry.isDirectory()) await walk(rel);
+      else if (entry.isFile()) out.push(rel);
+    }
+  };
+  await walk("");
+  return out;
+}
+
+// The game writes orvane-demo-report.json into its game folder.
+export function reportPath(home, modpackId = fabricModpack.id) {
+  return join(home.cache, appName, "instances", modpackId, "orvane-demo-report.json");
+}
+
+// The report for copies kept as output: the access token masked, and of the
+// environment (the player's whole one) only the names.
+export function maskReport(report) {
+  const copy = structuredClone(report);
+  const args = copy.args ?? [];
+  for (let i = 0; i + 1 < args.length; i++) if (args[i] === "--accessToken") args[i + 1] = "***";
+  if (copy.env) copy.env = Object.keys(copy.env).sort();
+  return copy;
+}
+
+const withLanguage = (address, lng) => `${address}${address.includes("?") ? "&" : "?"}lng=${lng}`;
+
+// Runs the journey in a new 1280 × 720 page of `browser` against `launcher`
+// (as startLauncher returns it: address, lines, waitForLine): welcome → Continue
+// → login options → the demo world's authorize page → landing screen →
+// selector, Fabric modpack → percentage → Play → "Playing" → Play, then the
+// Play label in `languages`. `step(text)` is told about each step as it
+// starts, `onScreenshot(path)` about each screenshot in `output`. Resolves with what it saw; throws with
+// the step that failed.
+export async function runJourney({
+  browser,
+  launcher,
+  output,
+  step = () => {},
+  onScreenshot = () => {},
+  languages = ["ru", "ua"],
+  home,
+}) {
+  const { address } = launcher;
+  await mkdir(output, { recursive: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(stepTimeout);
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  const seen = { screenshots: [], percentages: [], problems };
+  const shot = async (name) => {
+    await page.mouse.move(640, 300);
+    const path = join(output, `${name}.png`);
+    await page.screenshot({ path });
+    seen.screenshots.push(path);
+    onScreenshot(path);
+    return path;
+  };
+  const current = { name: "" };
+  const begin = (name, text) => {
+    current.name = name;
+    step(text);
+  };
+
+  try {
+    begin("welcome", "a new session: the welcome screen");
+    await page.goto(withLanguage(address, "en"));
+    await page.waitForSelector("#welcomeButton");
+    seen.title = await page.title();
+    await shot("01-welcome");
+
+    begin("login", "Continue: the login options");
+    await page.click("#welcomeButton");
+    await page.waitForSelector("#loginOptionMicrosoft");
+    await shot("02-login");
+
+    begin("authorize", "sign in: the demo world's authorize page");
+    await page.click("#loginOptionMicrosoft");
+    await page.waitForSelector("#allow");
+    seen.authorizedAs = (await page.textContent("#player"))?.trim();
+    await shot("03-authorize");
+    const from = launcher.lines.length;
+    await page.click("#allow");
+    // The sign-in listener answers the redirect with an empty page, and
+    // orvane-browser's ReloadPage only logs: once the launcher asks for the
+    // reload, go back to the launcher as the desktop shells do.
+    await launcher.waitForLine(/\[RUNTIME\] ReloadPage/, { from });
+
+    begin("landing", "back in the launcher: the landing screen");
+    for (let attempt = 1; ; attempt++) {
+      await page.goto(withLanguage(address, "en"));
+      try {
+        await page.waitForSelector("#user_text a", { timeout: 5_000 });
+        break;
+      } catch (error) {
+        if (attempt >= 10) throw error;
+      }
+    }
+    seen.user = (await page.textContent("#user_text a")).trim();
+    await page.waitForSelector("#launch_button");
+    await shot("04-landing");
+
+    begin("selector", `the modpack selector: ${fabricModpack.name}`);
+    await page.click("#server_selection_button");
+    await page.waitForSelector("#overlayContainer.enabled");
+    await page.locator(".serverListing", { hasText: fabricModpack.name }).click();
+    await page.waitForSelector(".serverListing.selected");
+    await page.waitForFunction(() => !document.querySelector("#serverSelectConfirm")?.disabled);
+    await shot("05-selector");
+    await page.click("#serverSelectConfirm");
+    await page.waitForSelector("#overlayContainer:not(.enabled)");
+
+    begin("progress", "preparing the modpack: the percentage");
+    // Every label the launch panel shows, recorded in the page so that
+    // short-lived ones are not missed between polls.
+    await page.evaluate(() => {
+      const record = () => {
+        const label = document.querySelector("#launch_progress_label")?.textContent;
+        const button = document.querySelector("#launch_button");
+        const log = (window.__journey ??= { percentages: [], buttons: [] });
+        if (label && log.percentages.at(-1) !== label) log.percentages.push(label);
+        const text = button?.textContent;
+        if (text && log.buttons.at(-1) !== text) log.buttons.push(text);
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+      record();
+    });
+    const deadline = Date.now() + prepareTimeout;
+    let progressShot = false;
+    for (;;) {
+      const now = await page.evaluate(() => ({
+        label: document.querySelector("#launch_progress_label")?.textContent ?? null,
+        ready: document.querySelector("#launch_button")?.disabled === false,
+        failed: document.querySelector("#launch_error_message")?.textContent ?? null,
+      }));
+      if (now.failed !== null) throw new Error(`the modpack's preparation failed: ${now.failed}`);
+      if (now.label && !progressShot && now.label !== "0%") {
+        await shot("06-progress");
+        progressShot = true;
+      }
+      if (now.ready) break;
+      if (Date.now() > deadline) throw new Error(`the modpack was not ready within ${prepareTimeout / 1000} s`);
+      await page.waitForTimeout(100);
+    }
+    seen.percentages = await page.evaluate(() => window.__journey.percentages);
+    if (!progressShot) await shot("06-progress");
+    await shot("07-ready");
+
+    begin("playing", "Play: the game runs");
+    await page.click("#launch_button");
+    await page.waitForFunction(() => window.__journey.buttons.includes("Playing"), null, { polling: 50 });
+    await shot("08-playing");
+    begin("played", "the game ended: Play again");
+    await page.waitForFunction(
+      () => {
+        const button = document.querySelector("#launch_button");
+        return button?.textContent === "Play" && !button.disabled;
+      },
+      null,
+      { timeout: 120_000 },
+    );
+    seen.buttons = await page.evaluate(() => window.__journey.buttons);
+    await shot("09-play-again");
+
+    seen.playLabels = {};
+    for (const lng of languages) {
+      begin(`language-${lng}`, `the Play label in "${lng}"`);
+      await page.goto(withLanguage(address, lng));
+      await page.waitForFunction(
+        (expected) => document.querySelector("#launch_button")?.textContent === expected,
+        playLabels[lng],
+      );
+      seen.playLabels[lng] = await page.textContent("#launch_button");
+      await shot(`10-landing-${lng}`);
+    }
+
+    if (home) {
+      begin("report", "the game's report");
+      seen.report = JSON.parse(await readFile(reportPath(home), "utf8"));
+    }
+    return seen;
+  } catch (error) {
+    await shot(`failed-${current.name}`).catch(() => {});
+    error.message = `${current.name}: ${error.message}`;
+    error.seen = seen;
+    throw error;
+  } finally {
+    await context.close();
+  }
+}
+
+export async function writeJSON(path, value) {
+  await writeFile(path, JSON.stringify(value, null, 2) + "\n");
+}

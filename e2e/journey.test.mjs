@@ -1,0 +1,96 @@
+// The player's journey against the real launcher: orvane-devworld and
+// orvane-browser from the debug build, Debian's chromium, no stand-ins.
+// Needs build/debug (or ORVANE_BUILD_DIR); skipped when the binaries are
+// missing unless ORVANE_BUILD_DIR names the build. Uses the demo world's
+// fixed ports, so it cannot run next to a running demo.
+// Screenshots go to ORVANE_TEST_OUTPUT/journey (default e2e/output/journey).
+import assert from "node:assert/strict";
+import { access, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { launchBrowser } from "./lib.mjs";
+import {
+  binaries,
+  defaultBuildDir,
+  fileCounts,
+  demoPlayer,
+  launcherHome,
+  playLabels,
+  runJourney,
+  startLauncher,
+} from "./journey.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const output = join(process.env.ORVANE_TEST_OUTPUT ?? join(here, "output"), "journey");
+const buildDir = process.env.ORVANE_BUILD_DIR ?? defaultBuildDir;
+const built = await access(binaries(buildDir).browser)
+  .then(() => access(binaries(buildDir).devworld))
+  .then(
+    () => true,
+    () => false,
+  );
+const skip = !built && !process.env.ORVANE_BUILD_DIR ? `no launcher build in ${buildDir}` : false;
+
+let root;
+let browser;
+let running;
+
+before(async () => {
+  if (skip) return;
+  root = await mkdtemp(join(tmpdir(), "orvane-journey-"));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await running?.stop();
+  await browser?.close();
+  if (root) await rm(root, { recursive: true, force: true });
+});
+
+test("first run to Play and back, in three languages", { skip, timeout: 600_000 }, async () => {
+  const home = await launcherHome(root, "first");
+  running = await startLauncher({ buildDir, home, logDir: root });
+  const seen = await runJourney({ browser, launcher: running.launcher, output, home });
+
+  assert.equal(seen.title, "Orvane Launcher");
+  assert.equal(seen.authorizedAs, demoPlayer);
+  assert.equal(seen.user, demoPlayer);
+  // The percentage moved: more than one value, each a whole percentage, never going back.
+  assert.ok(seen.percentages.length >= 2, `percentages seen: ${seen.percentages}`);
+  const numbers = seen.percentages.map((label) => {
+    assert.match(label, /^\d{1,3}%$/);
+    return Number.parseInt(label, 10);
+  });
+  assert.deepEqual(
+    numbers,
+    [...numbers].sort((a, b) => a - b),
+  );
+  assert.ok(numbers.at(-1) <= 100);
+  const buttons = seen.buttons.filter((b) => b !== "Validating");
+  assert.deepEqual(buttons.slice(buttons.indexOf("Playing")), ["Playing", "Play"], `labels seen: ${seen.buttons}`);
+  assert.deepEqual(seen.playLabels, { ru: playLabels.ru, ua: playLabels.ua });
+  assert.deepEqual(seen.problems, []);
+
+  // The game ran through the Fabric loader as the signed-in player, with the modpack's mods.
+  const { report } = seen;
+  assert.equal(report.mainClass, "net.fabricmc.loader.impl.launch.knot.KnotClient");
+  assert.equal(report.args[report.args.indexOf("--username") + 1], demoPlayer);
+  assert.deepEqual(report.mods, ["meadow-hello-1.0.0.jar", "meadow-paths-0.2.0.jar"]);
+
+  const files = fileCounts(running.launcher.lines);
+  assert.ok(files.downloaded > 0, "the first run downloads the game files");
+  assert.equal(files.verified, true);
+  await running.stop();
+  running = null;
+
+  // A second run with a fresh session and the same game data: welcome and
+  // sign-in again, and the files are verified, not downloaded.
+  const again = await launcherHome(root, "second");
+  running = await startLauncher({ buildDir, home: again, logDir: root });
+  const second = await runJourney({ browser, launcher: running.launcher, output: join(output, "second"), languages: [] });
+  assert.equal(second.user, demoPlayer);
+  assert.deepEqual(fileCounts(running.launcher.lines), { downloaded: 0, missing: 0, verified: true });
+  assert.ok(second.buttons.includes("Playing"));
+});

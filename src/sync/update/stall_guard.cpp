@@ -1,0 +1,63 @@
+#include "sync/update/stall_guard.hpp"
+
+#include <string>
+
+namespace orvane::sync::update {
+
+namespace {
+
+std::string durationText(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return fmt::format("{}s", d.count() / 1000);
+  return fmt::format("{}ms", d.count());
+}
+
+}  // namespace
+
+Error StalledError(std::chrono::milliseconds limit) {
+  return Errorf("the sync service sent nothing for {}", durationText(limit))
+      .With(StreamStalled{limit});
+}
+
+stallGuard::stallGuard(Context call, std::unique_ptr<FileDataClientStream> stream,
+                       std::chrono::milliseconds limit)
+    : call_(std::move(call)), stream_(std::move(stream)), limit_(limit) {
+  watchdog_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+}
+
+void stallGuard::watch(std::stop_token stop) {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    if (!wake_.wait(lock, stop, [&] { return waiting_; })) return;
+    const std::uint64_t receive = receives_;
+    const bool answered = wake_.wait_until(lock, stop, since_ + limit_,
+                                           [&] { return !waiting_ || receives_ != receive; });
+    if (stop.stop_requested()) return;
+    if (!answered) {
+      stalled_ = true;
+      // Ends the call: the waiting receive returns with the call's end.
+      call_.Cancel();
+      return;
+    }
+  }
+}
+
+Result<std::optional<pb::FileData>> stallGuard::Recv() {
+  {
+    std::lock_guard lock(mu_);
+    if (stalled_) return Fail(StalledError(limit_));
+    waiting_ = true;
+    ++receives_;
+    since_ = std::chrono::steady_clock::now();
+  }
+  wake_.notify_all();
+  auto chunk = stream_->Recv();
+  {
+    std::lock_guard lock(mu_);
+    waiting_ = false;
+    if (stalled_) return Fail(StalledError(limit_));
+  }
+  wake_.notify_all();
+  return chunk;
+}
+
+}  // namespace orvane::sync::update
