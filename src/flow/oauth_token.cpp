@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 
+#include <charconv>
 #include <sstream>
 
 namespace orvane::flow {
@@ -19,6 +20,24 @@ std::string FormatRFC3339(const std::optional<Instant>& instant) {
   }
   return text + "Z";
 }
+
+namespace {
+
+// "YYYY-MM-DDTHH:MM:SS" with an optional fraction of at least one digit.
+bool wellFormed(std::string_view local) {
+  static constexpr std::string_view kShape = "0000-00-00T00:00:00";
+  if (local.size() < kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = local[i] >= '0' && local[i] <= '9';
+    if (kShape[i] == '0' ? !digit : local[i] != kShape[i]) return false;
+  }
+  const auto fraction = local.substr(kShape.size());
+  if (fraction.empty()) return true;
+  if (fraction.size() < 2 || fraction[0] != '.') return false;
+  return fraction.substr(1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
 
 Result<std::optional<Instant>> ParseRFC3339(std::string_view text) {
   auto bad = [&] { return Fail("invalid RFC 3339 time: \"{}\"", text); };
@@ -40,14 +59,17 @@ Result<std::optional<Instant>> ParseRFC3339(std::string_view text) {
     return bad();
   }
   if (local == "0001-01-01T00:00:00" && offset == minutes(0)) return std::optional<Instant>{};
+  // The date parser reads malformed numbers into undefined values, so the
+  // shape is checked first. Instants are kept in nanoseconds, which cover the
+  // years 1678 to 2261; parsing a later year into nanoseconds would overflow.
+  if (!wellFormed(local)) return bad();
+  int year = 0;
+  std::from_chars(local.data(), local.data() + 4, year);
+  if (year < 1678 || year > 2261) return bad();
   std::istringstream in{std::string(local)};
   date::local_time<nanoseconds> parsed;
   in >> date::parse("%FT%T", parsed);
   if (in.fail() || in.peek() != std::char_traits<char>::eof()) return bad();
-  const auto days = floor<date::days>(parsed.time_since_epoch());
-  const date::year_month_day ymd{date::sys_days{days}};
-  // Instants are kept in nanoseconds, which cover the years 1678 to 2261.
-  if (ymd.year() < date::year{1678} || ymd.year() > date::year{2261}) return bad();
   return std::optional<Instant>(Instant{parsed.time_since_epoch()} - offset);
 }
 

@@ -151,6 +151,19 @@ TEST(OAuthToken, RFC3339Texts) {
       {"2024-05-01 12:00:00Z", nullptr},
       {"2024-05-01T12:00:00", nullptr},
       {"yesterday", nullptr},
+      // Years nanoseconds cannot hold are refused before any arithmetic on them.
+      {"1678-01-01T00:00:00Z", "1678-01-01T00:00:00Z"},
+      {"2261-12-31T23:59:59Z", "2261-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59Z", nullptr},
+      {"0002-01-01T00:00:00Z", nullptr},
+      {"1677-12-31T23:59:59Z", nullptr},
+      {"-999-01-01T00:00:00Z", nullptr},
+      {"+2024-01-01T00:00:00Z", nullptr},
+      // Malformed numbers are refused before the date parser reads them.
+      {"2031-05-04T10:1`1:12.345678901+02:00", nullptr},
+      {"2031-05-04T10:11:1x.5Z", nullptr},
+      {"2031-05-04T10:11:12.Z", nullptr},
+      {"2031-05-04T10:11:12.5.5Z", nullptr},
   };
   for (const auto& c : cases) {
     auto parsed = ParseRFC3339(c.in);

@@ -54,6 +54,8 @@ bool allowedExtra(const fs::path& relative) {
                                               "orvane-demo-report.json"};
   if (files.contains(text)) return true;
   if (text.find("/natives/") != std::string::npos || text.starts_with("natives/")) return true;
+  // The game's output of each run, kept beside the game.
+  if (text.starts_with("logs/")) return true;
   // The Fabric installer's profile: versions/<loader id>/<loader id>.json.
   if (text.starts_with("versions/fabric-loader-") && text.ends_with(".json")) return true;
   return false;

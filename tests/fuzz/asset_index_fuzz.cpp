@@ -1,0 +1,34 @@
+// libFuzzer target for the asset index: decoding, then each object as the
+// download item the preparation registers (store path, address, digest).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "game/meta/assets.hpp"
+#include "game/meta/json_fields.hpp"
+#include "game/meta/paths.hpp"
+
+using namespace orvane;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietLogs();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto index = meta::DecodeJSON<meta::AssetsList>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!index) return 0;
+  for (auto& [name, item] : index->Objects) {
+    item.storeBase = "http://127.0.0.1:1/assets/";
+    const auto path = item.Path();
+    // A decoded object always names a file inside the asset store.
+    ORVANE_FUZZ_CHECK(meta::IsContainedRelativePath(path));
+    ORVANE_FUZZ_CHECK(path.starts_with("assets/objects/"));
+    (void)item.URL();
+    (void)item.Sha1();
+    (void)item.Size();
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+// libFuzzer target for the vanilla version profile: decoding, the artifact
+// address fix-up, the path checks, then everything the launch reads from the
+// profile (both platforms' traits). The input is the profile JSON.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "game/meta/json_fields.hpp"
+#include "game/meta/vanilla.hpp"
+
+using namespace orvane;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietLogs();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto profile = meta::DecodeJSON<meta::JSONVanilla>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!profile) return 0;
+  for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
+  if (!meta::checkProfilePaths(*profile)) return 0;
+
+  for (const auto& traits :
+       {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
+    meta::vanilla v;
+    v.meta = *profile;
+    v.mcVer = profile->ID;
+    v.root = "/game";
+    v.traits = traits;
+    (void)v.ArgumentsGame();
+    (void)v.ArgumentsJVM();
+    (void)v.AssetIndex();
+    (void)v.ClientJAR();
+    (void)v.NativesDir();
+    (void)v.MainClass();
+    for (const auto& jar : v.ListJARs()) {
+      (void)jar->Path();
+      (void)jar->URL();
+      (void)jar->Sha1();
+    }
+    for (const auto& lib : v.ListLibraries()) {
+      (void)lib.NativeAllows(traits);
+      if (auto natives = lib.GetNatives(traits)) {
+        (void)natives->Path();
+        (void)natives->URL();
+      }
+    }
+    for (const auto& rule : profile->Arguments.JvmArguments()) (void)rule.BuildFlags(traits);
+  }
+  return 0;
+}
