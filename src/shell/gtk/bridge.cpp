@@ -52,11 +52,12 @@ Result<Call> parseCall(JSCValue* value) {
 // WebKit serializes a reply value as if it belonged to its shared script
 // context, and it replaces that context after some seconds without page
 // calls. A value made in the context of the call's own message is then from a
-// released context of another virtual machine: serializing it touches a
-// foreign heap (seen as crashes in libjavascriptcoregtk after a long-waiting
-// State call was answered). So a value is made only once WebKit has handed
-// over a value of its current context: the result of a trivial script, whose
-// completion runs in the same main-loop dispatch that converted it.
+// released context of another virtual machine, and serializing it touches a
+// foreign heap (the likely cause of crashes in libjavascriptcoregtk, hashing a
+// string, once a long-waiting State call was answered). So a value is made
+// only once WebKit has handed over a value of its current context: the result
+// of a trivial script, whose completion runs in the same main-loop dispatch
+// that converted it.
 void returnValue(WebKitWebView* view, WebKitScriptMessageReply* reply, std::string text) {
   struct Pending {
     WebKitScriptMessageReply* reply;
