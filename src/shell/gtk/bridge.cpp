@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
@@ -48,23 +49,56 @@ Result<Call> parseCall(JSCValue* value) {
   return call;
 }
 
+// WebKit serializes a reply value as if it belonged to its shared script
+// context, and it replaces that context after some seconds without page
+// calls. A value made in the context of the call's own message is then from a
+// released context of another virtual machine, and serializing it touches a
+// foreign heap (the likely cause of crashes in libjavascriptcoregtk, hashing a
+// string, once a long-waiting State call was answered). So a value is made
+// only once WebKit has handed over a value of its current context: the result
+// of a trivial script, whose completion runs in the same main-loop dispatch
+// that converted it.
+void returnValue(WebKitWebView* view, WebKitScriptMessageReply* reply, std::string text) {
+  struct Pending {
+    WebKitScriptMessageReply* reply;
+    std::string text;
+  };
+  webkit_web_view_call_async_javascript_function(
+      view, "return null;", -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        JSCValue* current = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (current) {
+          JSCValue* value =
+              jsc_value_new_string(jsc_value_get_context(current), pending->text.c_str());
+          webkit_script_message_reply_return_value(pending->reply, value);
+          g_object_unref(value);
+          g_object_unref(current);
+        } else {
+          // The page went away or cannot run scripts; it cannot take the reply.
+          log::Debug("page call reply dropped: {}", error ? error->message : "no result");
+          if (error) g_error_free(error);
+        }
+        webkit_script_message_reply_unref(pending->reply);
+      },
+      new Pending{reply, std::move(text)});
+}
+
 // Settles the page's promise on the main thread, unless the window that
 // received the call is gone.
 void replyLater(std::shared_ptr<ShellCore> core, unsigned generation,
-                WebKitScriptMessageReply* reply, JSCContext* js, Result<nlohmann::json> result) {
-  PostToMainThread([core = std::move(core), generation, reply, js, result = std::move(result)] {
-    if (core->WindowOpen(generation)) {
-      if (result) {
-        const std::string text = result->dump();
-        JSCValue* value = jsc_value_new_string(js, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, result.error().Message().c_str());
-      }
+                WebKitScriptMessageReply* reply, Result<nlohmann::json> result) {
+  PostToMainThread([core = std::move(core), generation, reply, result = std::move(result)] {
+    if (!core->WindowOpen(generation)) {
+      webkit_script_message_reply_unref(reply);
+    } else if (!result) {
+      webkit_script_message_reply_return_error_message(reply, result.error().Message().c_str());
+      webkit_script_message_reply_unref(reply);
+    } else {
+      returnValue(core->View(), reply, result->dump());
     }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
   });
 }
 
@@ -94,17 +128,15 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   auto options = core.RunOptions();
   const unsigned generation = core.Generation();
   webkit_script_message_reply_ref(reply);
-  auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   try {
-    std::thread([self, options, generation, reply, js, call = std::move(*call)]() mutable {
+    std::thread([self, options, generation, reply, call = std::move(*call)]() mutable {
       auto result = DispatchCall(*self, options->bound, call.method, call.params);
-      replyLater(std::move(self), generation, reply, js, std::move(result));
+      replyLater(std::move(self), generation, reply, std::move(result));
     }).detach();
   } catch (const std::system_error& e) {
     log::Error("unable to start a thread for page call {}: {}", call->method, e.what());
     webkit_script_message_reply_return_error_message(reply, "unable to start the call");
     webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
   }
   return TRUE;
 }

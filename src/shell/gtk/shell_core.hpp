@@ -37,6 +37,7 @@ class ShellCore final : public Runtime, public std::enable_shared_from_this<Shel
   std::shared_ptr<const Options> RunOptions() const { return options_; }
   unsigned Generation() const { return generation_; }
   bool WindowOpen(unsigned generation) const { return window_ && generation == generation_; }
+  WebKitWebView* View() const { return view_; }
   void RecordPress(const GdkEventButton& event);
   void RecordRelease() { press_.reset(); }
   void StartWindowDrag();
