@@ -28,28 +28,29 @@ bool sameSecret(const std::string& a, const std::string& b) {
 }
 
 // Every call runs on its own thread: State long-polls and signal posts wait,
-// so a fixed pool could be used up by waiting calls.
+// so a fixed pool could be used up by waiting calls. The count of running
+// calls outlives the queue, which the server deletes when it stops listening.
 class ThreadPerRequest : public httplib::TaskQueue {
  public:
+  explicit ThreadPerRequest(std::shared_ptr<BrowserShell::RunningCalls> calls)
+      : calls_(std::move(calls)) {}
   void enqueue(std::function<void()> fn) override {
     {
-      std::lock_guard lock(mu_);
-      ++running_;
+      std::lock_guard lock(calls_->mu);
+      ++calls_->running;
     }
-    std::thread([this, fn = std::move(fn)] {
+    std::thread([calls = calls_, fn = std::move(fn)] {
       fn();
-      std::lock_guard lock(mu_);
-      if (--running_ == 0) idle_.notify_all();
+      std::lock_guard lock(calls->mu);
+      if (--calls->running == 0) calls->idle.notify_all();
     }).detach();
   }
   void shutdown() override {
-    // Calls still waiting (a State long-poll) keep their thread until the process ends.
+    // Calls still waiting (a State long-poll) end once the application has shut down.
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable idle_;
-  int running_ = 0;
+  std::shared_ptr<BrowserShell::RunningCalls> calls_;
 };
 
 // Opens an address with the desktop's opener when there is one.
@@ -64,6 +65,13 @@ void openWithDesktop(const std::string& url) {
 
 BrowserShell::BrowserShell(Config config) : config_(std::move(config)) {
   if (config_.token.empty()) config_.token = randomToken();
+}
+
+BrowserShell::~BrowserShell() {
+  // Calls still being answered use the server and this shell: let them finish.
+  std::unique_lock lock(calls_->mu);
+  if (!calls_->idle.wait_for(lock, kCallsDrainLimit, [&] { return calls_->running == 0; }))
+    log::Warning("{} page calls still running as the shell goes", calls_->running);
 }
 
 void BrowserShell::Quit() {
@@ -96,7 +104,7 @@ bool BrowserShell::WaitUntilListening() const {
 }
 
 Result<> BrowserShell::runImpl(const Options& options) {
-  server_.new_task_queue = [] { return new ThreadPerRequest(); };
+  server_.new_task_queue = [calls = calls_] { return new ThreadPerRequest(calls); };
   server_.set_read_timeout(600, 0);
   server_.set_write_timeout(600, 0);
 
@@ -111,8 +119,8 @@ Result<> BrowserShell::runImpl(const Options& options) {
                 res.set_content(std::string(asset->data), std::string(ContentType(asset->path)));
               });
 
-  server_.Post(R"(/bridge/([A-Za-z.]+))", [this, &options](const httplib::Request& req,
-                                                           httplib::Response& res) {
+  server_.Post(R"(/bridge/([A-Za-z.]+))", [this, bound = options.bound](const httplib::Request& req,
+                                                                        httplib::Response& res) {
     if (!sameSecret(req.get_header_value("X-Orvane-Token"), config_.token)) {
       res.status = 403;
       res.set_content(R"({"error":"forbidden"})", "application/json");
@@ -124,7 +132,7 @@ Result<> BrowserShell::runImpl(const Options& options) {
       res.set_content(R"({"error":"arguments must be a JSON array"})", "application/json");
       return;
     }
-    auto result = DispatchCall(*this, options.bound, req.matches[1].str(), arguments);
+    auto result = DispatchCall(*this, bound, req.matches[1].str(), arguments);
     if (!result) {
       res.status = 500;
       res.set_content(nlohmann::json{{"error", result.error().Message()}}.dump(),

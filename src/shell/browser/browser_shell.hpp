@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@ class BrowserShell : public Shell {
   };
 
   explicit BrowserShell(Config config);
+  ~BrowserShell() override;
 
   platform::EnvironmentInfo Environment() override { return config_.environment; }
   void Quit() override;
@@ -36,6 +38,13 @@ class BrowserShell : public Shell {
   // Blocks until the server listens (or failed to); used by tests that run the shell on a thread.
   bool WaitUntilListening() const;
 
+  // Page calls being answered, each on a thread of its own.
+  struct RunningCalls {
+    std::mutex mu;
+    std::condition_variable idle;
+    int running = 0;
+  };
+
  protected:
   Result<> runImpl(const Options& options) override;
 
@@ -45,6 +54,9 @@ class BrowserShell : public Shell {
   mutable std::mutex mu_;
   mutable std::condition_variable listening_;
   int port_ = 0;  // > 0 listening, -1 failed
+  std::shared_ptr<RunningCalls> calls_ = std::make_shared<RunningCalls>();
+  // How long the end of a run waits for calls still being answered.
+  static constexpr std::chrono::seconds kCallsDrainLimit{10};
 };
 
 }  // namespace orvane::shell
