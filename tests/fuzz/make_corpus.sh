@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets in corpus/<target>: real bsdiff
-# patches for bspatch, the published metadata files of the shared fixtures,
+# patches for bspatch, the published metadata files of tests/fixtures,
 # session files in both forms, archives made with zip, news pages. Seeds added
 # by hand (inputs a fuzzer found) live beside them and are left alone.
 set -euo pipefail
@@ -31,7 +31,7 @@ seed from-one-byte "$tmp/one" "$tmp/shrunk" 0
 ls -l "$out"
 
 # --- metadata decoders: the published files of the fixtures, plus small cut-downs
-fixtures=$(cd ../../../shared/fixtures && pwd)
+fixtures=$(cd ../fixtures && pwd)
 mkdir -p corpus/version_profile corpus/fabric_profile corpus/asset_index
 cp "$fixtures"/versions/*.json corpus/version_profile/
 cp "$fixtures"/fabric/*.json corpus/fabric_profile/
