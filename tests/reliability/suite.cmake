@@ -12,3 +12,7 @@ target_compile_definitions(${target} PRIVATE
 # A stalled file waits out the client's 15-second limit on each of its four
 # tries, and the kill test runs twenty-one launchers.
 set(suite_timeout 300)
+# The fault tests (about 5 minutes, the stalls waiting out the client's limits)
+# and the kill test (about a minute) are left to scripts/test --full; the short
+# soak stays in the everyday loop.
+set(suite_slow_tests "*FileFaults.*:Faults.*:KilledLauncher.*")
