@@ -2,7 +2,7 @@
 // orvane-browser and orvane-devworld, told step by step, with a screenshot
 // of every screen and the game's report in the output folder, and a
 // one-line verdict at the end (exit status 0 for PASS, 1 for FAIL).
-//   node e2e/demo.mjs --build-dir build/debug --home build/demo-home --output demo-output
+//   node e2e/demo.mjs --build-dir build/debug --home build/demo-home --output demo-output [-- devworld options]
 // The game data under <home>/cache is kept between runs, so a second run
 // verifies the files instead of downloading them; the session folder is new
 // for every run, so every run starts at the welcome screen.
@@ -23,7 +23,8 @@ import {
   writeJSON,
 } from "./journey.mjs";
 
-const { values } = parseArgs({
+const { values, positionals: worldArgs } = parseArgs({
+  allowPositionals: true,
   options: {
     "build-dir": { type: "string", default: defaultBuildDir },
     home: { type: "string", default: resolve(defaultBuildDir, "..", "demo-home") },
@@ -79,7 +80,7 @@ async function main() {
   );
 
   say("starting the demo world (orvane-devworld) and the launcher (orvane-browser)");
-  running = await startLauncher({ buildDir, home, logDir: output });
+  running = await startLauncher({ buildDir, home, logDir: output, worldArgs });
   say(`launcher page: ${running.launcher.address.replace(/token=\w+/, "token=…")}`);
   // The runner's own signal handlers stop the browser with everything else.
   browser = await launchBrowser({ handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false });

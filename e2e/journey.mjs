@@ -5,7 +5,6 @@
 import { spawn } from "node:child_process";
 import { createWriteStream } from "node:fs";
 import { mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
-import { connect } from "node:net";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -14,8 +13,6 @@ export const defaultBuildDir = resolve(here, "..", "build", "debug");
 
 // The launcher's own folder name under the XDG folders.
 export const appName = "OrvaneLauncher";
-// The demo world's fixed ports (src/app/demo_world.hpp).
-export const demoPorts = [29145, 29150, 29160, 29161, 29162, 29170, 29171, 29172, 29173];
 export const demoPlayer = "DemoPlayer";
 export const fabricModpack = { id: "fabric-meadow", name: "Fabric Meadow" };
 // The Play label in each language.
@@ -30,24 +27,6 @@ export function binaries(buildDir = defaultBuildDir) {
     devworld: join(buildDir, "tools", "devworld", "orvane-devworld"),
     browser: join(buildDir, "src", "shell", "browser", "orvane-browser"),
   };
-}
-
-// Whether something listens on the port (a bind test would also fail on
-// connections of a previous run still in TIME_WAIT).
-function listening(port) {
-  return new Promise((done) => {
-    const socket = connect({ port, host: "127.0.0.1" });
-    socket.setTimeout(2_000);
-    socket.once("connect", () => {
-      socket.destroy();
-      done(true);
-    });
-    socket.once("error", () => done(false));
-    socket.once("timeout", () => {
-      socket.destroy();
-      done(false);
-    });
-  });
 }
 
 // Process groups still running; whatever way this process ends, they end too.
@@ -160,21 +139,38 @@ export function startProgram({ name, command, args = [], env = process.env, logF
 }
 
 // The folders of one launcher run. The game data lives under cache and can
-// be kept between runs; config (the session) is fresh for every run, so each
-// run starts at the welcome screen.
+// be kept between runs; config (the session) and data are fresh for every
+// run, so each run starts at the welcome screen.
 export async function launcherHome(root, run) {
   const home = {
     cache: join(root, "cache"),
     config: join(root, "runs", run, "config"),
+    data: join(root, "runs", run, "data"),
     runtime: join(root, "runs", run, "run"),
   };
   for (const dir of Object.values(home)) await mkdir(dir, { recursive: true, mode: 0o700 });
   return home;
 }
 
-// Starts orvane-devworld (unless `world` is given) and orvane-browser with
-// the folders of `home`. The game gets no display: it only writes its report.
-export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world }) {
+// Starts orvane-devworld on free ports; resolves with the program, its
+// addresses (world.addresses.sync, .website, …, from its first line) and the
+// file it wrote them to (world.addressFile), which the demo launchers read.
+export async function startDevworld({ buildDir = defaultBuildDir, logDir, args = [] }) {
+  const addressFile = join(logDir, "devworld.json");
+  const world = await startProgram({
+    name: "orvane-devworld",
+    command: binaries(buildDir).devworld,
+    args: ["--address-file", addressFile, ...args],
+    logFile: join(logDir, "devworld.log"),
+    ready: /^orvane-devworld ready (\{.*\})$/,
+  });
+  return { ...world, addresses: JSON.parse(world.match[1]), addressFile };
+}
+
+// Starts orvane-devworld with `worldArgs` (unless `world` is given) and
+// orvane-browser with the folders of `home`. The game gets no display: it
+// only writes its report.
+export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world, worldArgs = [] }) {
   const bin = binaries(buildDir);
   for (const path of Object.values(bin)) {
     await stat(path).catch(() => {
@@ -187,19 +183,17 @@ export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, 
   };
   try {
     if (!world) {
-      const busy = [];
-      for (const port of demoPorts) if (await listening(port)) busy.push(port);
-      if (busy.length)
-        throw new Error(`the demo world's ports are in use (${busy.join(", ")}): is another demo or test running?`);
-      world = await startProgram({
-        name: "orvane-devworld",
-        command: bin.devworld,
-        logFile: join(logDir, "devworld.log"),
-        ready: /^orvane-devworld ready/,
-      });
+      world = await startDevworld({ buildDir, logDir, args: worldArgs });
       started.push(world);
     }
-    const env = { ...process.env, XDG_CACHE_HOME: home.cache, XDG_CONFIG_HOME: home.config, XDG_RUNTIME_DIR: home.runtime };
+    const env = {
+      ...process.env,
+      XDG_CACHE_HOME: home.cache,
+      XDG_CONFIG_HOME: home.config,
+      XDG_DATA_HOME: home.data,
+      XDG_RUNTIME_DIR: home.runtime,
+      ORVANE_DEVWORLD_ADDRESSES: world.addressFile,
+    };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
     const launcher = await startProgram({

@@ -1,8 +1,8 @@
 // The player's journey against the real launcher: orvane-devworld and
 // orvane-browser from the debug build, Debian's chromium, no stand-ins.
 // Needs build/debug (or ORVANE_BUILD_DIR); skipped when the binaries are
-// missing unless ORVANE_BUILD_DIR names the build. Uses the demo world's
-// fixed ports, so it cannot run next to a running demo.
+// missing unless ORVANE_BUILD_DIR names the build. The demo world takes free
+// ports, so the test runs beside a running demo or another test run.
 // Screenshots go to ORVANE_TEST_OUTPUT/journey (default e2e/output/journey).
 import assert from "node:assert/strict";
 import { access, mkdtemp, rm } from "node:fs/promises";

@@ -1,19 +1,17 @@
-// Settings of the launchers built for the local demo world.
+// Settings of the launchers built for the local demo world (orvane-demo,
+// orvane-browser): the addresses of a running orvane-devworld, from the file
+// it wrote, and the digest of its runtime archive, from the build.
 #pragma once
 
-#include <fstream>
-#include <string>
-
 #include "app/settings.hpp"
+#include "util/error.hpp"
 
 namespace orvane::app {
 
-// The demo world's settings with the digest of its runtime archive, read from
-// the file the build wrote beside the archive.
-inline Settings DemoSettingsFromBuild(const char* runtimeDigestFile) {
-  std::string digest;
-  std::ifstream(runtimeDigestFile) >> digest;
-  return Settings::Demo(digest);
-}
+// Names the devworld's address file (orvane-devworld --address-file FILE).
+inline constexpr const char* kDevworldAddressesVariable = "ORVANE_DEVWORLD_ADDRESSES";
+
+// `runtimeDigestFile` is the file the build wrote beside the runtime archive.
+Result<Settings> DemoSettingsFromEnvironment(const char* runtimeDigestFile);
 
 }  // namespace orvane::app

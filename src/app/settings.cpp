@@ -1,16 +1,8 @@
 #include "app/settings.hpp"
 
-#include <fmt/format.h>
-
 #include "app/demo_world.hpp"
 
 namespace orvane::app {
-
-namespace {
-std::string demoURL(int port) {
-  return fmt::format("http://{}:{}", demo::kHost, port);
-}
-}  // namespace
 
 // The values the build was configured with (cmake/Settings.cmake). The Fabric
 // installer jar is set by the program entry, which links it.
@@ -32,24 +24,23 @@ Settings Settings::Production() {
   return s;
 }
 
-Settings Settings::Demo(std::string runtimeSha256) {
-  Settings s{
-      fmt::format("{}:{}", demo::kHost, demo::kSyncPort), demoURL(demo::kWebsitePort), {}, {}};
-  s.auth.IdentityBase = demoURL(demo::kIdentityPort);
-  s.auth.UserAuthBase = demoURL(demo::kUserAuthPort);
-  s.auth.XstsBase = demoURL(demo::kXstsPort);
-  s.auth.GameServicesBase = demoURL(demo::kGameServicesPort);
+Settings Settings::Demo(const demo::Addresses& world, std::string runtimeSha256) {
+  Settings s{demo::HostPort(world.sync), world.website, {}, {}};
+  s.auth.IdentityBase = world.identity;
+  s.auth.UserAuthBase = world.userAuth;
+  s.auth.XstsBase = world.xsts;
+  s.auth.GameServicesBase = world.gameServices;
   s.auth.ClientID = demo::kClientID;
   s.auth.SiteName = demo::kSiteName;
   s.auth.XboxLiveRelyingParty = demo::kXboxLiveRelyingParty;
   s.auth.GameServicesRelyingParty = demo::kGameServicesRelyingParty;
   auto& meta = s.game.meta;
-  meta.manifestBase = demoURL(demo::kGameMetaPort);
+  meta.manifestBase = world.gameMeta;
   meta.librariesBase = meta.manifestBase + "/libraries/";
   meta.assetsBase = meta.manifestBase + "/assets/";
-  meta.fabricMetaHost = demoURL(demo::kFabricPort);
+  meta.fabricMetaHost = world.fabric;
   meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
-  meta.runtime.staticHostBase = demoURL(demo::kStaticPort);
+  meta.runtime.staticHostBase = world.statics;
   meta.runtime.archiveSha256 = std::move(runtimeSha256);
   return s;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/demo_addresses.hpp"
 #include "auth/settings.hpp"
 #include "game/settings.hpp"
 
@@ -16,9 +17,9 @@ struct Settings {
 
   // The values the build was configured with (the real services by default).
   static Settings Production();
-  // The local demo world on 127.0.0.1; `runtimeSha256` is the digest of its
+  // A running demo world at `world`; `runtimeSha256` is the digest of its
   // runtime archive, computed when the demo world was built.
-  static Settings Demo(std::string runtimeSha256 = "");
+  static Settings Demo(const demo::Addresses& world, std::string runtimeSha256 = "");
 };
 
 }  // namespace orvane::app

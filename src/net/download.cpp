@@ -101,7 +101,10 @@ Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
 bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1) {
   auto digest = FileSha1(path, size);
   if (!digest) {
-    log::Error("unable to read file: {}", digest.error());
+    // A file that is not there yet is the normal case of a first install.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec)
+      log::Error("unable to read file: {}", digest.error());
     return false;
   }
   return *digest == sha1;

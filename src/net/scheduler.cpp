@@ -115,7 +115,7 @@ void DownloadScheduler::testerLoop() {
       if (verify(task.path, &found, task.sha1)) {
         needed = false;
       } else if (found == -1) {
-        log::Warning("[DownloadScheduler] {}: doesn't exists", task.path);
+        log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
       } else if (found != task.size) {
         log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
                      found);

@@ -1,16 +1,21 @@
 #include "app/settings.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/demo_settings.hpp"
 #include "app/demo_world.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvane::app {
 namespace {
 
+using ::testing::HasSubstr;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // Every address a build setting decides, by name.
@@ -71,27 +76,122 @@ TEST(Settings, BuildDefaultsAreTheRealServices) {
   EXPECT_EQ(s.newsSite, "https://orvane.example");
 }
 
-TEST(Settings, DemoPointsEveryServiceAtTheLocalDemoWorld) {
-  const auto s = Settings::Demo("ab12");
+// A demo world as orvane-devworld reports it: a port of its own per service.
+demo::Addresses world() {
   const auto at = [](int port) { return "http://127.0.0.1:" + std::to_string(port); };
-  const Pairs expected{{"identity", at(demo::kIdentityPort)},
-                       {"user auth", at(demo::kUserAuthPort)},
-                       {"xsts", at(demo::kXstsPort)},
-                       {"game services", at(demo::kGameServicesPort)},
-                       {"news", at(demo::kWebsitePort)},
-                       {"manifest", at(demo::kGameMetaPort)},
-                       {"libraries", at(demo::kGameMetaPort) + "/libraries/"},
-                       {"assets", at(demo::kGameMetaPort) + "/assets/"},
-                       {"fabric maven", at(demo::kFabricPort) + "/maven/"},
-                       {"fabric meta", at(demo::kFabricPort)},
-                       {"runtime host", at(demo::kStaticPort)}};
+  return {at(40001), at(40002), at(40003), at(40004), at(40005),
+          at(40006), at(40007), at(40008), at(40009)};
+}
+
+TEST(Settings, DemoPointsEveryServiceAtTheRunningDemoWorld) {
+  const auto s = Settings::Demo(world(), "ab12");
+  const Pairs expected{{"identity", "http://127.0.0.1:40006"},
+                       {"user auth", "http://127.0.0.1:40007"},
+                       {"xsts", "http://127.0.0.1:40008"},
+                       {"game services", "http://127.0.0.1:40009"},
+                       {"news", "http://127.0.0.1:40002"},
+                       {"manifest", "http://127.0.0.1:40003"},
+                       {"libraries", "http://127.0.0.1:40003/libraries/"},
+                       {"assets", "http://127.0.0.1:40003/assets/"},
+                       {"fabric maven", "http://127.0.0.1:40004/maven/"},
+                       {"fabric meta", "http://127.0.0.1:40004"},
+                       {"runtime host", "http://127.0.0.1:40005"}};
   EXPECT_EQ(addresses(s), expected);
-  EXPECT_EQ(s.syncTarget, "127.0.0.1:" + std::to_string(demo::kSyncPort));
+  EXPECT_EQ(s.syncTarget, "127.0.0.1:40001");
   EXPECT_EQ(s.game.meta.runtime.archiveSha256, "ab12");
   EXPECT_EQ(s.auth.ClientID, demo::kClientID);
   EXPECT_EQ(s.auth.SiteName, demo::kSiteName);
   EXPECT_EQ(s.auth.XboxLiveRelyingParty, demo::kXboxLiveRelyingParty);
   EXPECT_EQ(s.auth.GameServicesRelyingParty, demo::kGameServicesRelyingParty);
+}
+
+TEST(DemoAddresses, ReadBackWhatTheDevworldWrites) {
+  EXPECT_EQ(demo::ParseAddresses(demo::ToJSON(world())), world());
+  auto other = world();
+  other.website = "http://localhost:8080";
+  other.xsts = "http://[::1]:8081";
+  other.identity = "http://127.1.2.3:8082";
+  EXPECT_EQ(demo::ParseAddresses(demo::ToJSON(other)), other);
+}
+
+// The demo launchers send tokens to these addresses: only this machine will do.
+TEST(DemoAddresses, RefuseAnythingButLoopbackHTTP) {
+  const auto withWebsite = [](std::string address) {
+    auto w = world();
+    w.website = std::move(address);
+    return demo::ToJSON(w);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {withWebsite("https://127.0.0.1:443"),
+       "\"website\": https://127.0.0.1:443 is not an http://"},
+      {withWebsite("http://example.org:80"), "http://example.org:80 is not a loopback address"},
+      {withWebsite("http://10.0.0.1:80"), "is not a loopback address"},
+      {withWebsite("http://127.0.0.1.example.org:80"), "is not a loopback address"},
+      {withWebsite("http://localhost.example.org:80"), "is not a loopback address"},
+      {withWebsite("http://127.0.0.1"), "does not end in a port number"},
+      {withWebsite("http://127.0.0.1:0"), "does not end in a port number"},
+      {withWebsite("http://127.0.0.1:65536"), "does not end in a port number"},
+      {withWebsite("http://127.0.0.1:80/news"), "does not end in a port number"},
+      {R"({"sync": "http://127.0.0.1:1"})", "no \"website\" address"},
+      {R"(["http://127.0.0.1:1"])", "not a JSON object"},
+      {"orvane-devworld ready", "not a JSON object"},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    auto parsed = demo::ParseAddresses(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_THAT(parsed.error().Message(), HasSubstr(error));
+  }
+}
+
+// The variable naming the address file, set for one test.
+class AddressFileVariable {
+ public:
+  explicit AddressFileVariable(const char* value) {
+    if (value)
+      setenv(kDevworldAddressesVariable, value, 1);
+    else
+      unsetenv(kDevworldAddressesVariable);
+  }
+  ~AddressFileVariable() { unsetenv(kDevworldAddressesVariable); }
+};
+
+TEST(DemoSettings, ComeFromTheAddressFileTheVariableNames) {
+  test::TempDir dir;
+  test::WriteFile(dir / "world.json", demo::ToJSON(world()) + "\n");
+  test::WriteFile(dir / "runtime.sha256", "cafe01\n");
+  const std::string digest = (dir / "runtime.sha256").string();
+  {
+    AddressFileVariable set((dir / "world.json").c_str());
+    auto s = DemoSettingsFromEnvironment(digest.c_str());
+    ASSERT_TRUE(s) << s.error().Message();
+    EXPECT_EQ(s->syncTarget, "127.0.0.1:40001");
+    EXPECT_EQ(s->game.meta.runtime.archiveSha256, "cafe01");
+  }
+  {
+    AddressFileVariable unset(nullptr);
+    auto s = DemoSettingsFromEnvironment(digest.c_str());
+    ASSERT_FALSE(s);
+    EXPECT_THAT(s.error().Message(),
+                HasSubstr("ORVANE_DEVWORLD_ADDRESSES is not set (start orvane-devworld "
+                          "--address-file FILE"));
+  }
+  {
+    AddressFileVariable missing((dir / "gone.json").c_str());
+    auto s = DemoSettingsFromEnvironment(digest.c_str());
+    ASSERT_FALSE(s);
+    EXPECT_THAT(s.error().Message(), HasSubstr("unable to read the demo world's addresses: open " +
+                                               (dir / "gone.json").string()));
+  }
+  {
+    test::WriteFile(dir / "far.json", R"({"sync": "http://192.0.2.1:1"})");
+    AddressFileVariable far((dir / "far.json").c_str());
+    auto s = DemoSettingsFromEnvironment(digest.c_str());
+    ASSERT_FALSE(s);
+    EXPECT_THAT(s.error().Message(), HasSubstr("unable to read the demo world's addresses from " +
+                                               (dir / "far.json").string() +
+                                               ": \"sync\": http://192.0.2.1:1 is not a loopback"));
+  }
 }
 
 }  // namespace

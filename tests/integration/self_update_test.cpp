@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <thread>
 
 #include "child_program.hpp"
 #include "support/temp_dir.hpp"
@@ -95,25 +94,16 @@ std::vector<std::string> environmentIn(const fs::path& home) {
   return env;
 }
 
-// The demo world on its fixed ports. Another demo world (a browser test, a
-// developer's demo) may hold them for a while: retry for a minute.
-std::unique_ptr<ChildProgram> startDevworld(const fs::path& releases,
+// The demo world on free ports; the launchers find it through its address file.
+std::unique_ptr<ChildProgram> startDevworld(const fs::path& releases, const fs::path& addresses,
                                             const std::vector<std::string>& env) {
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    auto world = std::make_unique<ChildProgram>(
-        std::vector<std::string>{kDevworld.string(), "--releases", releases.string()}, env);
-    // Start-up makes the patches with bsdiff: seconds for the stripped launchers.
-    if (world->WaitForLine("orvane-devworld ready", 100s)) return world;
-    const std::string output = world->Output();
-    if (output.find("unable to listen") == std::string::npos &&
-        output.find("bind") == std::string::npos) {
-      ADD_FAILURE() << "the demo world did not start:\n" << output;
-      return nullptr;
-    }
-    world.reset();
-    std::this_thread::sleep_for(10s);
-  }
-  ADD_FAILURE() << "the demo world's ports stayed busy";
+  auto world = std::make_unique<ChildProgram>(
+      std::vector<std::string>{kDevworld.string(), "--releases", releases.string(),
+                               "--address-file", addresses.string()},
+      env);
+  // Start-up makes the patches with bsdiff: seconds for the stripped launchers.
+  if (world->WaitForLine("orvane-devworld ready", 100s)) return world;
+  ADD_FAILURE() << "the demo world did not start:\n" << world->Output();
   return nullptr;
 }
 
@@ -128,9 +118,11 @@ TEST(LauncherUpdate, PageCallUpdatesTheLauncherAndRestartRunsTheNewOne) {
   fs::copy_file(kSigningKey, releases / "update-key.pem");
   const std::string releaseDigest = sha256Hex(ReadFile(releases / "linux" / "0.1.87"));
   ASSERT_NE(sha256Hex(ReadFile(exe)), releaseDigest);
-  const auto env = environmentIn(dir / "home");
+  auto env = environmentIn(dir / "home");
+  const fs::path addresses = dir / "devworld.json";
+  env.push_back("ORVANE_DEVWORLD_ADDRESSES=" + addresses.string());
 
-  auto world = startDevworld(releases, env);
+  auto world = startDevworld(releases, addresses, env);
   ASSERT_TRUE(world);
   ASSERT_TRUE(world->WaitForLine("linux 0.1.87 with 1 patch(es), signed", 1s)) << world->Output();
 

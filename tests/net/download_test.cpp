@@ -211,7 +211,11 @@ TEST(Verify, ReportsSizeAndDigest) {
   std::int64_t size = 99;
   EXPECT_FALSE(verify((dir / "absent").string(), &size, kGoodSha1));
   EXPECT_EQ(size, -1);
-  EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: open "));
+  EXPECT_EQ(log.All(), "") << "a file not there yet is no error";
+  // One that is there and cannot be read is.
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(verify((dir / "folder").string(), &size, kGoodSha1));
+  EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: read "));
 
   WriteFile(dir / "empty", "");
   size = 99;

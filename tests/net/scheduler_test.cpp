@@ -163,7 +163,8 @@ TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {
   EXPECT_THAT(all, HasSubstr("info: [DownloadScheduler] SKIP: " + (dir / "nodigest").string()));
   EXPECT_THAT(all, HasSubstr("warning: [DownloadScheduler] " + (dir / "shorter").string() +
                              ": size doesn't match (10 != 5)"));
-  EXPECT_THAT(all, HasSubstr("warning: [DownloadScheduler] " + (dir / "absent").string() +
+  // Missing is what a first install meets for every file: no warning.
+  EXPECT_THAT(all, HasSubstr("debug: [DownloadScheduler] " + (dir / "absent").string() +
                              ": doesn't exists"));
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "samesize").string() + ":")));
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "good").string())));

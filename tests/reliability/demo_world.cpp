@@ -22,7 +22,6 @@ DemoWorld::DemoWorld(bool keyInFile) {
     keys = std::make_shared<test::MemoryKeyStore>();
   StartSync();
   auto options = devworld::DefaultGameHostOptions();
-  options.metaPort = options.fabricPort = options.staticPort = 0;
   options.faults = plan;
   auto host = devworld::GameHost::Start(options);
   if (!host) throw std::runtime_error(host.error().Message());

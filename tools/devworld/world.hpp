@@ -1,5 +1,4 @@
-// The demo world's loopback addresses; the ports are shared with the
-// launcher's demo settings.
+// The demo world's loopback host; each service takes a free port on it.
 #pragma once
 
 #include <string>
@@ -8,12 +7,7 @@
 
 namespace orvane::devworld {
 
-using demo::kFabricPort;
-using demo::kGameMetaPort;
 using demo::kHost;
-using demo::kStaticPort;
-using demo::kSyncPort;
-using demo::kWebsitePort;
 
 std::string BaseURL(int port);
 

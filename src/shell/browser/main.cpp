@@ -39,7 +39,12 @@ int main(int argc, char** argv) {
   orvane::shell::BrowserShell shell(config);
   // The development launcher talks to the local demo world.
   orvane::app::AppOptions options;
-  options.settings = orvane::app::DemoSettingsFromBuild(ORVANE_DEMO_RUNTIME_SHA256_FILE);
+  auto demo = orvane::app::DemoSettingsFromEnvironment(ORVANE_DEMO_RUNTIME_SHA256_FILE);
+  if (!demo) {
+    std::fprintf(stderr, "orvane-browser: %s\n", demo.error().Message().c_str());
+    return 2;
+  }
+  options.settings = std::move(*demo);
   options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
   options.settings.game.launcherVersion = build.version;
   options.update.version = build.version;

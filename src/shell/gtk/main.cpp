@@ -1,5 +1,7 @@
 // orvane: the desktop launcher. Built twice: against the real services, and as
 // orvane-demo against the local demo world.
+#include <cstdio>
+
 #include "app/demo_settings.hpp"
 #include "app/program.hpp"
 #include "fabric_installer/embedded.hpp"
@@ -9,7 +11,12 @@ int main(int argc, char** argv) {
   orvane::shell::gtk::GtkShell shell(orvane::shell::gtk::CurrentEnvironment());
   orvane::app::AppOptions options;
 #ifdef ORVANE_DEMO_WORLD
-  options.settings = orvane::app::DemoSettingsFromBuild(ORVANE_DEMO_RUNTIME_SHA256_FILE);
+  auto demo = orvane::app::DemoSettingsFromEnvironment(ORVANE_DEMO_RUNTIME_SHA256_FILE);
+  if (!demo) {
+    std::fprintf(stderr, "orvane-demo: %s\n", demo.error().Message().c_str());
+    return 2;
+  }
+  options.settings = std::move(*demo);
 #endif
   options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
   return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,

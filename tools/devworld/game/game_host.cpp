@@ -101,9 +101,6 @@ struct GameHost::Impl {
 
 GameHostOptions DefaultGameHostOptions() {
   GameHostOptions o;
-  o.metaPort = kGameMetaPort;
-  o.fabricPort = kFabricPort;
-  o.staticPort = kStaticPort;
   o.clientJarPath = ORVANE_DEMO_CLIENT_JAR;
   o.loaderJarPath = ORVANE_DEMO_LOADER_JAR;
   o.runtimeZipPath = ORVANE_DEMO_RUNTIME_ZIP;

@@ -28,7 +28,7 @@ struct GameHostOptions {
   std::shared_ptr<FaultPlan> faults;
 };
 
-// The options with the fixed demo ports of world.hpp and the built files.
+// The options with free ports and the files built with the devworld.
 GameHostOptions DefaultGameHostOptions();
 
 class GameHost {

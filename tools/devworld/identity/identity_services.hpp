@@ -21,12 +21,6 @@
 
 namespace orvane::devworld::identity {
 
-// Fixed ports of the demo program; tests pass 0 for system-chosen ones.
-using demo::kGameServicesPort;
-using demo::kIdentityPort;
-using demo::kUserAuthPort;
-using demo::kXstsPort;
-
 struct IdentityConfig {
   std::string ClientID = demo::kClientID;
   std::string SiteName = demo::kSiteName;
@@ -35,10 +29,10 @@ struct IdentityConfig {
   std::string PlayerID = "7d3b1f0e9c2a4e6b8f1d2c3b4a5e6f70";
   std::string PlayerName = "DemoPlayer";
   std::chrono::seconds TokenLifetime{3600};  // "expires_in" of Microsoft tokens
-  int IdentityPort = kIdentityPort;
-  int UserAuthPort = kUserAuthPort;
-  int XstsPort = kXstsPort;
-  int GameServicesPort = kGameServicesPort;
+  int IdentityPort = 0;                      // 0: a free port chosen by the system
+  int UserAuthPort = 0;
+  int XstsPort = 0;
+  int GameServicesPort = 0;
 };
 
 // What the services do, changeable while they run.

@@ -17,7 +17,7 @@ namespace orvane::devworld {
 struct SyncOptions {
   std::filesystem::path root;  // the catalogue folder
   std::string host = kHost;
-  int port = kSyncPort;               // 0: a free port chosen by the system
+  int port = 0;                       // 0: a free port chosen by the system
   std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile and GetUpdate message
   std::filesystem::path releases;     // launcher releases (releases.hpp); empty: no updates
   std::shared_ptr<FaultPlan> faults;  // when set, asked before each file is streamed

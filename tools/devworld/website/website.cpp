@@ -38,16 +38,15 @@ constexpr const char* kSeasonImage =
 )svg";
 }  // namespace
 
-Website::Website(int port) {
+Website::Website() {
   server_.Get("/news_test.php", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kNewsPage, "text/html; charset=utf-8");
   });
   server_.Get("/images/season3.svg", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kSeasonImage, "image/svg+xml");
   });
-  port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                    : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (port_ <= 0) throw std::runtime_error("the demo website cannot listen on its port");
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("the demo website cannot listen on 127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
 }
 

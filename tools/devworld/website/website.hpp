@@ -10,8 +10,8 @@ namespace orvane::devworld {
 
 class Website {
  public:
-  // Listens on 127.0.0.1:`port` (0: any free port).
-  explicit Website(int port);
+  // Listens on a free port of 127.0.0.1.
+  Website();
   ~Website();
   int Port() const { return port_; }
 

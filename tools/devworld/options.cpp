@@ -1,0 +1,134 @@
+#include "options.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "faults/fault_rules.hpp"
+#include "identity/identity_faults.hpp"
+
+namespace orvane::devworld {
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* value;  // what the option takes, for the help text
+  std::string help;
+  Result<> (*apply)(WorldOptions&, std::string_view);
+};
+
+FaultPlan& plan(WorldOptions& o) {
+  if (!o.faults) o.faults = std::make_shared<FaultPlan>();
+  return *o.faults;
+}
+
+const std::vector<Option>& options() {
+  static const std::vector<Option> table = {
+      {"--sync-root", "DIR", "the modpack catalogue the sync service serves (default: sample/)",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.syncRoot = v;
+         return {};
+       }},
+      {"--releases", "DIR",
+       "launcher releases offered as updates: DIR/<platform>/<version>, optional "
+       "DIR/update-key.pem",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.releases = v;
+         return {};
+       }},
+      {"--address-file", "FILE",
+       "also write the addresses into FILE (JSON, one key per service); the demo launchers read "
+       "it from ORVANE_DEVWORLD_ADDRESSES",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.addressFile = v;
+         return {};
+       }},
+      {"--http-fault", "NAME[:PREFIX[:TIMES]]",
+       fmt::format("answer requests of the game, Fabric and runtime hosts whose path starts with "
+                   "PREFIX with a fault, TIMES times (default: always); repeatable. Names: {}",
+                   HttpFaultNames()),
+       [](WorldOptions& o, std::string_view v) { return ArmHttpRule(plan(o), v); }},
+      {"--sync-fault", "NAME[:PREFIX[:TIMES]]",
+       fmt::format("the same for sync-service file downloads, by file uri. Names: {}",
+                   SyncFaultNames()),
+       [](WorldOptions& o, std::string_view v) { return ArmSyncRule(plan(o), v); }},
+      {"--identity-fault", "NAME",
+       fmt::format("make a sign-in service fail as the real one does; repeatable. Names: {}",
+                   identity::IdentityFaultNames()),
+       [](WorldOptions& o, std::string_view v) {
+         return identity::ApplyIdentityFault(o.identity, v);
+       }},
+      {"--token-lifetime", "SECONDS",
+       "lifetime (expires_in) of the Microsoft tokens the identity platform issues (default: 3600)",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         long long seconds = 0;
+         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+         if (ec != std::errc() || end != v.data() + v.size() || seconds < 0)
+           return Fail("--token-lifetime {}: not a whole number of seconds", v);
+         o.tokenLifetime = std::chrono::seconds(seconds);
+         return {};
+       }},
+  };
+  return table;
+}
+
+// Lines of at most 80 characters, each starting with `indent`.
+std::string wrapped(std::string_view text, std::string_view indent) {
+  constexpr std::size_t kWidth = 80;
+  std::string out, line(indent);
+  while (!text.empty()) {
+    const auto space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? "" : text.substr(space + 1);
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line = indent;
+    }
+    if (line.size() > indent.size()) line += ' ';
+    line += word;
+  }
+  return out + line + "\n";
+}
+
+}  // namespace
+
+Result<WorldOptions> ParseOptions(int argc, char** argv) {
+  WorldOptions out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : options())
+      if (arg == o.name) option = &o;
+    if (option == nullptr) return Fail("unknown option {}", arg);
+    if (i + 1 >= argc) return Fail("{} needs a value ({})", arg, option->value);
+    if (auto applied = option->apply(out, argv[++i]); !applied) return Fail(applied.error());
+  }
+  return out;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Usage: orvane-devworld [OPTION]...\n"
+      "Serves the local demo world on 127.0.0.1, each service on a free port, until\n"
+      "interrupted. Once every service listens, the first line of standard output is\n"
+      "  orvane-devworld ready {\"sync\":\"http://127.0.0.1:PORT\",...}\n"
+      "with the addresses of sync, website, gameMeta, fabric, static, identity,\n"
+      "userAuth, xsts and gameServices.\n\nOptions:\n";
+  for (const Option& o : options())
+    text += fmt::format("  {} {}\n{}", o.name, o.value, wrapped(o.help, "      "));
+  text +=
+      "  -h, --help\n      show this text\n\n"
+      "Example: the next three library downloads fail with status 503, and the demo\n"
+      "launchers find this world through the address file:\n"
+      "  orvane-devworld --address-file /tmp/world.json --http-fault status-503:/libraries/:3\n"
+      "  ORVANE_DEVWORLD_ADDRESSES=/tmp/world.json orvane-demo\n";
+  return text;
+}
+
+}  // namespace orvane::devworld
