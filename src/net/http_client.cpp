@@ -211,10 +211,11 @@ struct HttpClient::Impl {
     if (code == CURLE_UNSUPPORTED_PROTOCOL && t->locationSeen) {
       // Name the scheme only: the address may carry a secret in its query.
       char* target = nullptr;
-      curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_URL, &target);
+      curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &target);
       const std::string_view to = target != nullptr ? target : "";
       return Errorf("redirect to {} refused: an address of {} may redirect to {} only",
-                    to.substr(0, to.find(':')), t->request->url.substr(0, t->request->url.find(':')),
+                    to.substr(0, to.find(':')),
+                    t->request->url.substr(0, t->request->url.find(':')),
                     RedirectProtocolsFor(t->request->url));
     }
     const char* detail = t->errorText[0] != '\0' ? t->errorText.data() : curl_easy_strerror(code);

@@ -30,12 +30,12 @@ void serveHugeErrorBody(HttpServer& server, std::size_t length) {
   server.Raw().set_payload_max_length(1 << 20);
   auto handler = [length](const httplib::Request&, httplib::Response& res) {
     res.status = 500;
-    res.set_content_provider(
-        length, "text/plain", [](std::size_t offset, std::size_t size, httplib::DataSink& sink) {
-          const std::string pass(std::min<std::size_t>(size, 64 * 1024),
-                                 static_cast<char>('a' + offset % 26));
-          return sink.write(pass.data(), pass.size());
-        });
+    res.set_content_provider(length, "text/plain",
+                             [](std::size_t offset, std::size_t size, httplib::DataSink& sink) {
+                               const std::string pass(std::min<std::size_t>(size, 64 * 1024),
+                                                      static_cast<char>('a' + offset % 26));
+                               return sink.write(pass.data(), pass.size());
+                             });
   };
   server.Raw().Get(".*", handler);
   server.Raw().Post(".*", handler);

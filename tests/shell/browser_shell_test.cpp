@@ -87,7 +87,9 @@ TEST_F(BrowserShellTest, AnswersOnlyTheTopPageOfItsOwnOrigin) {
     httplib::Headers headers;
   } frames[] = {
       {"cross-origin frame",
-       {{"Origin", "http://127.0.0.1:1"}, {"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "empty"}}},
+       {{"Origin", "http://127.0.0.1:1"},
+        {"Sec-Fetch-Site", "same-site"},
+        {"Sec-Fetch-Dest", "empty"}}},
       {"sandboxed frame", {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}}},
       {"other site", {{"Origin", origin()}, {"Sec-Fetch-Site", "cross-site"}}},
       {"form in a frame",

@@ -56,7 +56,7 @@ class BrowserShell : public Shell {
   httplib::Server server_;
   mutable std::mutex mu_;
   mutable std::condition_variable listening_;
-  int port_ = 0;  // > 0 listening, -1 failed
+  int port_ = 0;        // > 0 listening, -1 failed
   std::string origin_;  // "http://127.0.0.1:PORT", the only origin the bridge answers
   std::shared_ptr<RunningCalls> calls_ = std::make_shared<RunningCalls>();
   // How long the end of a run waits for calls still being answered.

@@ -51,7 +51,12 @@ constexpr std::string_view kIndex = R"html(<!doctype html>
   </script>
 </body></html>)html";
 constexpr std::string_view kModule = "window.moduleRan = true;\n";
-const Asset kAssets[] = {{"/index.html", kIndex}, {"/app.js", kModule}};
+// A frame of the launcher's own page that tries the bridge.
+constexpr std::string_view kFrame = R"html(<!doctype html><script>
+  window.frameRan = true;
+  window.webkit.messageHandlers.orvane.postMessage({ method: "Secret", params: [] });
+</script>)html";
+const Asset kAssets[] = {{"/index.html", kIndex}, {"/app.js", kModule}, {"/frame.html", kFrame}};
 
 // Page-side helpers put in front of every script the tests run.
 constexpr std::string_view kPrelude = R"js(
@@ -300,6 +305,28 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
   EXPECT_EQ(after, "orvane://app/");
   EXPECT_EQ(afterCall, json({{"ok", "2"}}));
   EXPECT_EQ(secretCalls, 2);
+}
+
+TEST_F(GtkShellTest, AFrameInTheLauncherPageIsBlockedAndNeverReachesTheBridge) {
+  std::atomic<int> secretCalls{0};
+  options_.bound = {
+      {"Secret", [&](const json&) -> Result<json> { return json(++secretCalls); }},
+  };
+  json frame;
+  run([&] {
+    frame = evaluate(R"js(
+      const iframe = document.createElement("iframe");
+      iframe.src = "/frame.html";
+      document.body.appendChild(iframe);
+      await new Promise((r) => setTimeout(r, 1500));
+      let ran = false;
+      try { ran = iframe.contentWindow.frameRan === true; } catch (e) { ran = "unreadable"; }
+      return { ran, top: await settle(post("Secret")) };
+    )js");
+  });
+  EXPECT_NE(frame["ran"], true) << frame;
+  EXPECT_EQ(frame["top"], json({{"ok", "1"}})) << "the top page still calls";
+  EXPECT_EQ(secretCalls, 1) << "the frame's call reached the bridge";
 }
 
 TEST_F(GtkShellTest, LinksGoToTheSystemBrowserAndNewWindowsAreRefused) {
