@@ -18,6 +18,7 @@ std::unique_ptr<httplib::Server> newServer(const LoopbackServer::Handler& handle
   server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server->set_read_timeout(options.readTimeout);
   server->set_write_timeout(options.writeTimeout);
+  server->set_payload_max_length(options.maxBody);
   // One request per connection, so that a shutdown never waits on an idle
   // kept-alive connection of the web view.
   server->set_keep_alive_max_count(1);

@@ -23,6 +23,9 @@ struct LoopbackServerOptions {
   std::chrono::seconds readTimeout{10};
   std::chrono::seconds writeTimeout{10};
   std::size_t threads = 4;  // request tasks per address
+  // A larger request body is refused with 413 before it is read whole; the
+  // redirect carries its answer in the address, not in a body.
+  std::size_t maxBody = 64 * 1024;
 };
 
 class LoopbackServer {

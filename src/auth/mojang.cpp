@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/body_limits.hpp"
 #include "net/http_client.hpp"
 
 namespace orvane::auth {
@@ -20,9 +21,8 @@ Result<std::string> fetchProfile(const Settings& settings, const std::string& ga
   request.headers = {"Authorization: Bearer " + gameToken};
 
   std::string body;
-  const net::BodyHandler onBody = [&](long, std::string_view bytes) -> Result<> {
-    body.append(bytes);
-    return {};
+  const net::BodyHandler onBody = [&](long, std::string_view bytes) {
+    return net::AppendWithin(body, bytes, net::kMaxJsonDocument);
   };
   net::HttpOutcome outcome = net::HttpClient::Shared().Do(Context::Background(), request, onBody);
   if (outcome.status == 0) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "net/body_limits.hpp"
 #include "net/http_client.hpp"
 
 namespace orvane::auth {
@@ -98,10 +99,8 @@ Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
                               {"code_verifier", verifier}});
 
   std::string body;
-  const net::BodyHandler onBody = [&](long, std::string_view bytes) -> Result<> {
-    if (body.size() + bytes.size() > (1u << 20)) return Fail("token response too large");
-    body.append(bytes);
-    return {};
+  const net::BodyHandler onBody = [&](long, std::string_view bytes) {
+    return net::AppendWithin(body, bytes, net::kMaxJsonDocument);
   };
   net::HttpOutcome outcome = net::HttpClient::Shared().Do(ctx, request, onBody);
   if (outcome.error) {

@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <array>
+
+#include "util/random.hpp"
 
 namespace orvane::auth {
 
@@ -14,8 +15,7 @@ namespace {
 template <std::size_t N>
 Result<std::array<unsigned char, N>> randomBytes() {
   std::array<unsigned char, N> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-    return Fail("no random bytes available");
+  if (auto filled = FillRandom(bytes); !filled) return Fail(filled.error());
   return bytes;
 }
 

@@ -42,6 +42,10 @@ bool isRedirectStatus(long code) {
 
 }  // namespace
 
+std::string_view RedirectProtocolsFor(std::string_view url) {
+  return startsWithNoCase(url, "https:") ? "https" : "http,https";
+}
+
 // One request in flight. It lives on the stack of the caller of Do, which
 // waits until the I/O thread has let go of it.
 struct Transfer {
@@ -148,7 +152,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(r.url).data());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -188,6 +192,10 @@ struct HttpClient::Impl {
 
     std::lock_guard lock(t->mu);
     t->outcome.status = t->status;
+    if (t->handlerError && t->handlerError->Is<StopTransfer>()) {
+      t->handlerError.reset();
+      error.reset();
+    }
     t->outcome.handlerFailed = t->handlerError.has_value();
     if (t->handlerError) {
       t->outcome.error = std::move(t->handlerError);
@@ -200,6 +208,16 @@ struct HttpClient::Impl {
   }
 
   Error curlError(Transfer* t, CURLcode code) {
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && t->locationSeen) {
+      // Name the scheme only: the address may carry a secret in its query.
+      char* target = nullptr;
+      curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &target);
+      const std::string_view to = target != nullptr ? target : "";
+      return Errorf("redirect to {} refused: an address of {} may redirect to {} only",
+                    to.substr(0, to.find(':')),
+                    t->request->url.substr(0, t->request->url.find(':')),
+                    RedirectProtocolsFor(t->request->url));
+    }
     const char* detail = t->errorText[0] != '\0' ? t->errorText.data() : curl_easy_strerror(code);
     return Error(detail);
   }

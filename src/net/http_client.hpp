@@ -1,8 +1,9 @@
 // The one process-wide HTTP client. Every request of the launcher goes through
 // a single libcurl multi handle driven by one I/O thread, so connections, DNS
 // answers and TLS sessions are reused across all callers. Redirects are
-// followed (at most 10), a proxy is taken from the environment (http_proxy,
-// https_proxy, no_proxy) and no cookies are kept.
+// followed (at most 10, never from https to anything but https), a proxy is
+// taken from the environment (http_proxy, https_proxy, no_proxy) and no
+// cookies are kept.
 #pragma once
 
 #include <chrono>
@@ -41,6 +42,15 @@ struct HttpRequest {
 // together with that response's status. Runs on the client's I/O thread: it
 // must not block for long. An error aborts the transfer.
 using BodyHandler = std::function<Result<>(long status, std::string_view bytes)>;
+
+// Payload of a body handler's error that ends the transfer early without
+// failing it: the handler has all it wants of the body.
+struct StopTransfer {};
+
+// The schemes a redirect of a request for `url` may lead to: an https
+// request follows https only, so a token sent over TLS never goes out in
+// the clear; a plain http request may be upgraded.
+std::string_view RedirectProtocolsFor(std::string_view url);
 
 struct HttpOutcome {
   // Status of the final response; 0 when its headers never arrived.

@@ -3,6 +3,7 @@
 #include <array>
 #include <sstream>
 
+#include "net/body_limits.hpp"
 #include "net/http_client.hpp"
 
 namespace orvane::net {
@@ -20,15 +21,15 @@ Result<> perform(const Context& ctx, HttpRequest request, const Destination& des
   request.limit = sink != nullptr ? TimeLimit::Stall : TimeLimit::Overall;
 
   std::string document;   // a record's JSON, decoded once complete
-  std::string errorBody;  // the body of a failing status, kept whole
+  std::string errorBody;  // the start of a failing status's body
   const BodyHandler onBody = [&](long status, std::string_view bytes) -> Result<> {
     if (status >= 400) {
-      errorBody.append(bytes);
-      return {};
+      errorBody.append(bytes.substr(0, kMaxErrorBody - errorBody.size()));
+      if (errorBody.size() < kMaxErrorBody) return {};
+      return Fail(Error("the error body kept is complete").With(StopTransfer{}));
     }
     if (sink != nullptr) return sink->Write(bytes);
-    document.append(bytes);
-    return {};
+    return AppendWithin(document, bytes, kMaxJsonDocument);
   };
   HttpOutcome outcome = HttpClient::Shared().Do(ctx, request, onBody);
 

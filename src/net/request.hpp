@@ -29,7 +29,7 @@ inline constexpr const char* kUserAgent =
 // `err.Find<ErrHttpCode>()`.
 struct ErrHttpCode {
   int Code = 0;
-  std::string Body;  // the complete response body, as received
+  std::string Body;  // the response body as received, up to its first 64 KiB
 
   std::string Text() const;
   // The error value itself (not wrapped), carrying this payload.
@@ -85,7 +85,9 @@ class RequestBody {
 
 // GET `url` with "Accept" and "User-Agent" set. Sinks receive the body as it
 // streams in and fail after 15 seconds without a byte; records are decoded
-// from a body that must arrive within 15 seconds in all.
+// from a body that must arrive within 15 seconds in all and be no larger than
+// kMaxJsonDocument. Of a failing status's body only the first kMaxErrorBody
+// bytes are read.
 Result<> GetRequest(const Context& ctx, const std::string& url, Destination destination);
 
 // POST `body` to `url` with "Content-Type: application/json", "Accept" and

@@ -18,4 +18,10 @@ std::span<const Asset> EmbeddedAssets();
 const Asset* FindAsset(std::span<const Asset> assets, std::string_view path);
 std::string_view ContentType(std::string_view path);
 
+// Sent with every file of the page: no one may frame the page and the page
+// may hold no frame, so nothing but the page's own top frame reaches the
+// bridge. The page's own meta policy says the same for what a header cannot.
+inline constexpr std::string_view kFramePolicy =
+    "frame-ancestors 'none'; frame-src 'none'; child-src 'none'";
+
 }  // namespace orvane::shell

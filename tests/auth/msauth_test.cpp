@@ -13,6 +13,7 @@
 #include "auth/pkce.hpp"
 #include "auth_fixture.hpp"
 #include "identity/identity_services.hpp"
+#include "support/generated_body.hpp"
 
 namespace orvane::auth {
 namespace {
@@ -187,6 +188,23 @@ TEST_F(RedirectServer, ExchangesTheCodeWithTheVerifierAndAnswersNoContent) {
   EXPECT_EQ(form["redirect_uri"], local("/"));
   EXPECT_EQ(CodeChallengeS256(form["code_verifier"]),
             QueryOf(auth->GetAuthURL())["code_challenge"]);
+}
+
+TEST_F(RedirectServer, RefusesALargeBodyWithoutHoldingIt) {
+  const long before = test::PeakRssKiB();
+  auto huge = test::PostGenerated(auth->Port(), "/", 256u << 20);
+  ASSERT_TRUE(huge) << httplib::to_string(huge.error());
+  EXPECT_EQ(huge->status, 413);
+  EXPECT_TRUE(taken().empty()) << "the handler never saw the request";
+  EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
+
+  auto justOver = test::PostGenerated(auth->Port(), "/", 64 * 1024 + 1);
+  ASSERT_TRUE(justOver);
+  EXPECT_EQ(justOver->status, 413);
+  auto atLimit = test::PostGenerated(auth->Port(), "/", 64 * 1024);
+  ASSERT_TRUE(atLimit);
+  EXPECT_EQ(atLimit->status, 403) << "a body within the limit reaches the handler";
+  EXPECT_EQ(taken().size(), 1u);
 }
 
 TEST_F(RedirectServer, ShutdownClosesTheListener) {

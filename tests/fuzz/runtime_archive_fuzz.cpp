@@ -1,9 +1,10 @@
-// libFuzzer target for unpacking the runtime archive held in memory. The input
-// is the archive. Whatever it holds, nothing may be written outside the target
-// folder, and a refused archive writes nothing at all.
+// libFuzzer target for unpacking the downloaded runtime archive. The input is
+// the archive, written to a file beside the target folder. Whatever it holds, nothing may be
+// written outside the target folder, and a refused archive writes nothing at all.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "fuzz_support.hpp"
@@ -21,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto scratch = fuzz::FreshScratch();
   const auto target = scratch / "jre" / "unpacking";
   fs::create_directories(target);
-  auto done = runtime::unpackArchive(std::string_view(reinterpret_cast<const char*>(data), size),
-                                     target.string(), (scratch / "jre" / "home").string());
-  // Only the target folder stands beside it and above it.
+  const auto archive = scratch / "archive.zip";
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  auto done = runtime::unpackArchive(archive.string(), target.string(),
+                                     (scratch / "jre" / "home").string());
+  // Only the target folder stands beside it and above it, with the archive.
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(scratch, ec))
-    ORVANE_FUZZ_CHECK(entry.path().filename() == "jre");
+    ORVANE_FUZZ_CHECK(entry.path().filename() == "jre" || entry.path() == archive);
   for (const auto& entry : fs::directory_iterator(scratch / "jre", ec))
     ORVANE_FUZZ_CHECK(entry.path().filename() == "unpacking");
   for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "support/generated_body.hpp"
+
 namespace orvane::shell {
 namespace {
 
@@ -31,12 +33,12 @@ class BrowserShellTest : public ::testing::Test {
     runner = {};
   }
   httplib::Result call(const std::string& name, const std::string& body,
-                       const std::string& withToken) {
+                       const std::string& withToken, httplib::Headers headers = {}) {
     httplib::Client client("127.0.0.1", port);
-    httplib::Headers headers;
     if (!withToken.empty()) headers.emplace("X-Orvane-Token", withToken);
     return client.Post(("/bridge/" + name).c_str(), headers, body, "application/json");
   }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   BrowserShell shell{{0, {"dev", "linux", "amd64"}, ""}};
   Options options;
@@ -68,6 +70,66 @@ TEST_F(BrowserShellTest, ServesPageToAnyoneAndBridgeOnlyWithToken) {
   EXPECT_EQ(call("Echo", "{}", token)->status, 400);
   EXPECT_EQ(call("runtime.LogWarning", R"(["from the page"])", token)->status, 200);
   EXPECT_EQ(call("Nope", "[]", token)->status, 500);
+}
+
+TEST_F(BrowserShellTest, AnswersOnlyTheTopPageOfItsOwnOrigin) {
+  // What the browser sends with the page's own fetch() calls.
+  const httplib::Headers fromPage = {{"Origin", origin()},
+                                     {"Sec-Fetch-Site", "same-origin"},
+                                     {"Sec-Fetch-Mode", "cors"},
+                                     {"Sec-Fetch-Dest", "empty"}};
+  EXPECT_EQ(call("Echo", "[1]", token, fromPage)->status, 200);
+
+  // A frame that learnt the token tries the bridge: as another origin, from
+  // another site, or by sending its own frame (a form aimed at the bridge).
+  const struct {
+    const char* name;
+    httplib::Headers headers;
+  } frames[] = {
+      {"cross-origin frame",
+       {{"Origin", "http://127.0.0.1:1"},
+        {"Sec-Fetch-Site", "same-site"},
+        {"Sec-Fetch-Dest", "empty"}}},
+      {"sandboxed frame", {{"Origin", "null"}, {"Sec-Fetch-Site", "cross-site"}}},
+      {"other site", {{"Origin", origin()}, {"Sec-Fetch-Site", "cross-site"}}},
+      {"form in a frame",
+       {{"Origin", origin()}, {"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "iframe"}}},
+      {"navigation", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "document"}}},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    auto r = call("Echo", "[1]", token, f.headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+  }
+
+  // The page and its files forbid being framed and holding frames.
+  httplib::Client client("127.0.0.1", port);
+  for (const char* path : {"/", "/assets/app.js", "/missing.js"}) {
+    auto page = client.Get(path);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+              "frame-ancestors 'none'; frame-src 'none'; child-src 'none'")
+        << path;
+    EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY") << path;
+  }
+}
+
+TEST_F(BrowserShellTest, RefusesALargeCallBodyWithoutHoldingIt) {
+  const httplib::Headers withToken = {{"X-Orvane-Token", token}};
+  const long before = test::PeakRssKiB();
+  auto huge = test::PostGenerated(port, "/bridge/Echo", 256u << 20, withToken);
+  ASSERT_TRUE(huge) << httplib::to_string(huge.error());
+  EXPECT_EQ(huge->status, 413);
+  EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
+  EXPECT_EQ(test::PostGenerated(port, "/bridge/Echo", (1 << 20) + 1, withToken)->status, 413);
+
+  // A call of exactly 1 MiB is read and answered.
+  const std::string atLimit = "[\"" + std::string((1 << 20) - 4, 'x') + "\"]";
+  auto answered = call("Echo", atLimit, token);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+  EXPECT_EQ(answered->body, atLimit);
 }
 
 }  // namespace

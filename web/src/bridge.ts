@@ -1,14 +1,10 @@
 // Calls of the native application object and of the shell's runtime.
-// In the desktop shell they go through WebKit's message handler; in the
-// development browser shell through HTTP with the per-run token.
+// In the desktop shell (the page's own orvane: scheme) they go as messages
+// to the page's own window, which the shell's bridge script answers in the
+// top frame only; in the development browser shell through HTTP with the
+// per-run token.
 
-type WebkitHandler = { postMessage(message: unknown): Promise<unknown> };
-declare global {
-  interface Window {
-    webkit?: { messageHandlers?: { orvane?: WebkitHandler } };
-  }
-}
-
+const inDesktopShell = window.location.protocol === "orvane:";
 const token = new URLSearchParams(window.location.search).get("token") ?? "";
 
 async function callOverHttp(method: string, params: unknown[]): Promise<unknown> {
@@ -22,15 +18,34 @@ async function callOverHttp(method: string, params: unknown[]): Promise<unknown>
   return body;
 }
 
-async function callOverWebkit(handler: WebkitHandler, method: string, params: unknown[]) {
-  // The native side answers with the JSON text of the result or rejects with the error's text.
-  const reply = await handler.postMessage({ method, params });
+type Settled = { orvaneReply: number; reply?: unknown; error?: string };
+const waiting = new Map<number, { resolve: (reply: unknown) => void; reject: (error: Error) => void }>();
+let nextCall = 0;
+
+if (inDesktopShell) {
+  window.addEventListener("message", (event: MessageEvent) => {
+    const settled = event.data as Settled | null;
+    if (event.source !== window || settled === null || typeof settled !== "object") return;
+    const call = waiting.get(settled.orvaneReply);
+    if (!call) return;
+    waiting.delete(settled.orvaneReply);
+    if (typeof settled.error === "string") call.reject(new Error(settled.error));
+    else call.resolve(settled.reply);
+  });
+}
+
+async function callOverDesktopBridge(method: string, params: unknown[]) {
+  const id = nextCall++;
+  // The native side answers with the JSON text of the result or the error's text.
+  const reply = await new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject });
+    window.postMessage({ orvaneCall: id, method, params }, "*");
+  });
   return typeof reply === "string" && reply !== "" ? JSON.parse(reply) : null;
 }
 
 export function call<T = unknown>(method: string, ...params: unknown[]): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.orvane;
-  const result = handler ? callOverWebkit(handler, method, params) : callOverHttp(method, params);
+  const result = inDesktopShell ? callOverDesktopBridge(method, params) : callOverHttp(method, params);
   return result as Promise<T>;
 }
 

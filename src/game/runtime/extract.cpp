@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "game/meta/paths.hpp"
 #include "game/runtime/unpack.hpp"
+#include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
 #include "platform/folders.hpp"
 #include "util/log.hpp"
@@ -37,23 +39,27 @@ void removeAll(const std::string& path) {
   if (ec) log::Error("remove {}: {}", path, ec.message());
 }
 
-// A plain GET of the whole archive into memory: no headers of our own, no
-// overall limit, but no more than 15 seconds without a byte.
-Result<std::string> fetchArchive(const Context& ctx, const std::string& url) {
-  std::string body;
+// A plain GET of the archive into the file `file`: no headers of our own, no
+// overall limit, but no more than 15 seconds without a byte and no more than
+// `limit` bytes.
+Result<> fetchArchive(const Context& ctx, const std::string& url, std::FILE* file,
+                      std::uint64_t limit) {
   net::HttpRequest request;
   request.url = url;
   request.limit = net::TimeLimit::Stall;
+  net::FileSink sink(file);
+  std::uint64_t received = 0;
   auto outcome = net::HttpClient::Shared().Do(ctx, request, [&](long, std::string_view bytes) {
-    body.append(bytes);
-    return Result<>{};
+    received += bytes.size();
+    if (received > limit) return Result<>(Fail("the archive exceeds {} bytes", limit));
+    return sink.Write(bytes);
   });
   if (outcome.error) {
     if (outcome.status == 0)
       return Fail(Wrap(*outcome.error, "unable to get jre archive: {}", *outcome.error));
     return Fail(Wrap(*outcome.error, "unable to read jre archive: {}", *outcome.error));
   }
-  return body;
+  return {};
 }
 
 // Folders left by an unpacking that was interrupted.
@@ -90,6 +96,30 @@ Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
   return {};
 }
 
+// Unpacks into a fresh staging folder beside the runtime and moves the
+// result into place, so a present java program always means a complete
+// runtime.
+Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
+                       const platform::PlatformTraits& traits) {
+  std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
+  if (::mkdtemp(staging.data()) == nullptr) {
+    Error cause = Errorf("mkdir {}: {}", staging, std::strerror(errno));
+    return Fail(Wrap(cause, "unalbe to create dir: {}", cause));
+  }
+  ::chmod(staging.c_str(), 0755);
+  auto installed = [&]() -> Result<> {
+    if (auto unpacked = unpackArchive(archive, staging, paths.root); !unpacked) return unpacked;
+    const auto stagedJava = meta::JoinPath({staging, kHomeName, traits.javaProgram});
+    if (!isFile(stagedJava))
+      return Fail("the runtime archive holds no {}/{}", kHomeName, traits.javaProgram);
+    if (auto moved = moveIntoPlace(staging, paths.root); !moved)
+      return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
+    return {};
+  }();
+  removeAll(staging);
+  return installed;
+}
+
 }  // namespace
 
 RuntimePaths runtimePaths(const std::string& cacheDir, const platform::PlatformTraits& traits) {
@@ -111,32 +141,39 @@ Result<JavaRuntime> Extract(const Context& ctx, const RuntimeSettings& settings)
     return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
   }
   const auto url = settings.staticHostBase + "/" + settings.traits.runtimeArchive;
-  log::Info("fetching the Java runtime from {}", url);
-  auto archive = fetchArchive(ctx, url);
-  if (!archive) return Fail(archive.error());
-  if (auto digest = checkArchiveDigest(*archive, settings.archiveSha256); !digest)
-    return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
-
   if (auto made = meta::MkdirAll(paths.root, 0755); !made)
     return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
   removeLeftovers(paths.root);
-  std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
-  if (::mkdtemp(staging.data()) == nullptr) {
-    Error cause = Errorf("mkdir {}: {}", staging, std::strerror(errno));
-    return Fail(Wrap(cause, "unalbe to create dir: {}", cause));
-  }
-  ::chmod(staging.c_str(), 0755);
 
+  // The archive goes to a file beside the runtime, never into memory whole,
+  // and is removed once unpacked or refused.
+  std::string archive = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX.zip"});
+  const int fd = ::mkstemps(archive.data(), 4);
+  if (fd < 0) {
+    Error cause = Errorf("create {}: {}", archive, std::strerror(errno));
+    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(archive.c_str());
+    Error cause = Errorf("open {}: {}", archive, std::strerror(errno));
+    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
+  }
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  log::Info("fetching the Java runtime from {}", url);
+  auto fetched = fetchArchive(ctx, url, file, settings.archiveSizeLimit);
+  if (std::fclose(file) != 0 && fetched) {
+    Error cause = Errorf("close {}: {}", archive, std::strerror(errno));
+    fetched = Fail(Wrap(cause, "unable to read jre archive: {}", cause));
+  }
   auto installed = [&]() -> Result<> {
-    if (auto unpacked = unpackArchive(*archive, staging, paths.root); !unpacked) return unpacked;
-    const auto stagedJava = meta::JoinPath({staging, kHomeName, settings.traits.javaProgram});
-    if (!isFile(stagedJava))
-      return Fail("the runtime archive holds no {}/{}", kHomeName, settings.traits.javaProgram);
-    if (auto moved = moveIntoPlace(staging, paths.root); !moved)
-      return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
-    return {};
+    if (!fetched) return fetched;
+    if (auto digest = checkArchiveDigest(archive, settings.archiveSha256); !digest)
+      return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
+    return unpackInPlace(archive, paths, settings.traits);
   }();
-  removeAll(staging);
+  if (::unlink(archive.c_str()) != 0) log::Error("remove {}: {}", archive, std::strerror(errno));
   if (!installed) return Fail(installed.error());
   return JavaRuntime{paths.home, paths.java};
 }

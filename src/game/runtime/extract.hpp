@@ -25,11 +25,12 @@ struct RuntimePaths {
 RuntimePaths runtimePaths(const std::string& cacheDir, const platform::PlatformTraits& traits);
 
 // Returns the runtime, fetching and unpacking it first when its java program
-// is missing. The archive's SHA-256 is checked before anything is written;
-// it is unpacked into a temporary folder beside the runtime and renamed into
-// place when complete, so a present java program always means a complete
-// runtime. The download gives up after 15 seconds without a byte; `ctx`
-// ends it early.
+// is missing. The archive streams into a temporary file beside the runtime
+// (refused beyond the settings' size limit) and its SHA-256 is checked
+// before anything is unpacked; it is unpacked into a temporary folder and
+// renamed into place when complete, so a present java program always means a
+// complete runtime. The download gives up after 15 seconds without a byte;
+// `ctx` ends it early.
 Result<JavaRuntime> Extract(const Context& ctx, const RuntimeSettings& settings);
 
 }  // namespace orvane::runtime

@@ -3,6 +3,7 @@
 // loopback static host for the demo builds, and tests use their own servers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/traits.hpp"
@@ -18,6 +19,9 @@ struct RuntimeSettings {
   // digest is refused before anything is written; so is every archive while
   // this is empty.
   std::string archiveSha256;
+  // The archive is refused once more than this many bytes have arrived; a
+  // runtime archive is some tens of megabytes.
+  std::uint64_t archiveSizeLimit = 256u << 20;
   // Names the archive, the java program and the cache folder layout.
   platform::PlatformTraits traits = platform::PlatformTraits::Current();
 };

@@ -23,10 +23,27 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-std::string sha256Hex(std::string_view bytes) {
+Result<std::string> fileSha256Hex(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("open {}: {}", path, std::strerror(errno));
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      return Fail("read {}: {}", path, std::strerror(code));
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
   return hex;
@@ -103,30 +120,26 @@ Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
 
 }  // namespace
 
-Result<> checkArchiveDigest(std::string_view bytes, std::string_view expectedHex) {
+Result<> checkArchiveDigest(const std::string& path, std::string_view expectedHex) {
   if (expectedHex.empty()) return Fail("no expected SHA-256 is set for the runtime archive");
-  const auto actual = sha256Hex(bytes);
-  if (actual != lower(expectedHex))
-    return Fail("runtime archive has SHA-256 {}, expected {}", actual, lower(expectedHex));
+  auto actual = fileSha256Hex(path);
+  if (!actual) return Fail(actual.error());
+  if (*actual != lower(expectedHex))
+    return Fail("runtime archive has SHA-256 {}, expected {}", *actual, lower(expectedHex));
   return {};
 }
 
-Result<> unpackArchive(std::string_view bytes, const std::string& target,
+Result<> unpackArchive(const std::string& path, const std::string& target,
                        const std::string& logRoot) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  ZipPtr z;
-  if (source != nullptr) {
-    z.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (!z) zip_source_free(source);
-  }
+  int code = 0;
+  ZipPtr z(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (!z) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
     Error cause(zip_error_strerror(&error));
     zip_error_fini(&error);
     return Fail(Wrap(cause, "unable to create gzip stream: {}", cause));
   }
-  zip_error_fini(&error);
 
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   std::vector<std::string> names;

@@ -1,5 +1,6 @@
-// Unpacking the runtime archive held in memory. Every entry name is checked
-// before anything is written, and each file gets the mode its entry records.
+// Checking and unpacking the downloaded runtime archive. Every entry name is
+// checked before anything is written, and each file gets the mode its entry
+// records.
 #pragma once
 
 #include <string>
@@ -9,14 +10,15 @@
 
 namespace orvane::runtime {
 
-// Compares the SHA-256 of `bytes` with `expectedHex` (either letter case).
-Result<> checkArchiveDigest(std::string_view bytes, std::string_view expectedHex);
+// Compares the SHA-256 of the file at `path` with `expectedHex` (either
+// letter case).
+Result<> checkArchiveDigest(const std::string& path, std::string_view expectedHex);
 
-// Unpacks the ZIP archive `bytes` into the folder `target` (which must
+// Unpacks the ZIP archive at `path` into the folder `target` (which must
 // exist), keeping the entries' relative paths. `logRoot` is the folder the
 // "OPEN: <path>" lines name, the place the files are meant for. An archive
 // with an entry that would land outside `target` is refused as a whole.
-Result<> unpackArchive(std::string_view bytes, const std::string& target,
+Result<> unpackArchive(const std::string& path, const std::string& target,
                        const std::string& logRoot);
 
 }  // namespace orvane::runtime

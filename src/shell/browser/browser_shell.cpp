@@ -1,7 +1,6 @@
 #include "shell/browser/browser_shell.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,20 +8,13 @@
 #include <thread>
 
 #include "util/log.hpp"
+#include "util/random.hpp"
 
 extern char** environ;
 
 namespace orvane::shell {
 
 namespace {
-std::string randomToken() {
-  unsigned char bytes[16];
-  RAND_bytes(bytes, sizeof bytes);
-  std::string out;
-  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
-  return out;
-}
-
 bool sameSecret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -53,6 +45,19 @@ class ThreadPerRequest : public httplib::TaskQueue {
   std::shared_ptr<BrowserShell::RunningCalls> calls_;
 };
 
+// Why a request did not come from the page's own top frame, if it did not.
+// Browsers set these headers on every fetch; a frame of another origin, a
+// form or a navigation aimed at the bridge shows in them.
+std::optional<std::string> notFromTopPage(const httplib::Request& req, const std::string& origin) {
+  if (req.has_header("Origin") && req.get_header_value("Origin") != origin)
+    return "origin " + req.get_header_value("Origin");
+  if (req.has_header("Sec-Fetch-Site") && req.get_header_value("Sec-Fetch-Site") != "same-origin")
+    return "site " + req.get_header_value("Sec-Fetch-Site");
+  if (req.has_header("Sec-Fetch-Dest") && req.get_header_value("Sec-Fetch-Dest") != "empty")
+    return "destination " + req.get_header_value("Sec-Fetch-Dest");
+  return std::nullopt;
+}
+
 // Opens an address with the desktop's opener when there is one.
 void openWithDesktop(const std::string& url) {
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
@@ -63,9 +68,7 @@ void openWithDesktop(const std::string& url) {
 }
 }  // namespace
 
-BrowserShell::BrowserShell(Config config) : config_(std::move(config)) {
-  if (config_.token.empty()) config_.token = randomToken();
-}
+BrowserShell::BrowserShell(Config config) : config_(std::move(config)) {}
 
 BrowserShell::~BrowserShell() {
   // Calls still being answered use the server and this shell: let them finish.
@@ -104,9 +107,24 @@ bool BrowserShell::WaitUntilListening() const {
 }
 
 Result<> BrowserShell::runImpl(const Options& options) {
+  if (config_.token.empty()) {
+    auto token = RandomHex(16);
+    if (!token) {
+      {
+        std::lock_guard lock(mu_);
+        port_ = -1;
+      }
+      listening_.notify_all();
+      return Fail(Wrap(token.error(), "unable to make the bridge token: {}", token.error()));
+    }
+    config_.token = std::move(*token);
+  }
   server_.new_task_queue = [calls = calls_] { return new ThreadPerRequest(calls); };
   server_.set_read_timeout(600, 0);
   server_.set_write_timeout(600, 0);
+  server_.set_payload_max_length(kMaxCallBody);
+  server_.set_default_headers(
+      {{"Content-Security-Policy", std::string(kFramePolicy)}, {"X-Frame-Options", "DENY"}});
 
   server_.Get(R"(/.*)",
               [assets = options.assets](const httplib::Request& req, httplib::Response& res) {
@@ -122,6 +140,13 @@ Result<> BrowserShell::runImpl(const Options& options) {
   server_.Post(R"(/bridge/([A-Za-z.]+))", [this, bound = options.bound](const httplib::Request& req,
                                                                         httplib::Response& res) {
     if (!sameSecret(req.get_header_value("X-Orvane-Token"), config_.token)) {
+      res.status = 403;
+      res.set_content(R"({"error":"forbidden"})", "application/json");
+      return;
+    }
+    if (auto why = notFromTopPage(req, origin_)) {
+      log::Warning("refused page call {}: not from the launcher's page ({})", req.matches[1].str(),
+                   *why);
       res.status = 403;
       res.set_content(R"({"error":"forbidden"})", "application/json");
       return;
@@ -154,6 +179,8 @@ Result<> BrowserShell::runImpl(const Options& options) {
   }
   listening_.notify_all();
   if (port <= 0) return Fail("unable to listen on 127.0.0.1:{}", config_.port);
+  // Set before serving starts; the request threads only read it.
+  origin_ = fmt::format("http://127.0.0.1:{}", port);
   std::printf("orvane-browser listening on %s\n", Address().c_str());
   std::fflush(stdout);
 

@@ -1,5 +1,8 @@
 // orvane-browser's shell: serves the embedded page and the bridge on
-// 127.0.0.1 for a real browser. Bridge calls need the per-run token.
+// 127.0.0.1 for a real browser. Bridge calls need the per-run token and must
+// come from the page's own top frame as the browser reports it (Origin,
+// Sec-Fetch-Site, Sec-Fetch-Dest); bodies beyond 1 MiB are refused with 413
+// before they are read.
 #pragma once
 
 #include <httplib.h>
@@ -20,7 +23,7 @@ class BrowserShell : public Shell {
   struct Config {
     int port = 0;  // 0: chosen by the system
     platform::EnvironmentInfo environment;
-    std::string token;  // empty: a random one
+    std::string token;  // empty: a random one, made when the shell runs
   };
 
   explicit BrowserShell(Config config);
@@ -53,10 +56,13 @@ class BrowserShell : public Shell {
   httplib::Server server_;
   mutable std::mutex mu_;
   mutable std::condition_variable listening_;
-  int port_ = 0;  // > 0 listening, -1 failed
+  int port_ = 0;        // > 0 listening, -1 failed
+  std::string origin_;  // "http://127.0.0.1:PORT", the only origin the bridge answers
   std::shared_ptr<RunningCalls> calls_ = std::make_shared<RunningCalls>();
   // How long the end of a run waits for calls still being answered.
   static constexpr std::chrono::seconds kCallsDrainLimit{10};
+  // A bridge call's arguments are a few short texts.
+  static constexpr std::size_t kMaxCallBody = 1 << 20;
 };
 
 }  // namespace orvane::shell

@@ -27,6 +27,8 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason,
   // The page's fetch() sees only these headers.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  const std::string framePolicy(kFramePolicy);
+  soup_message_headers_replace(headers, "Content-Security-Policy", framePolicy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

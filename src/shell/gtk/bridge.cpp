@@ -16,15 +16,27 @@ namespace orvane::shell::gtk::detail {
 
 namespace {
 
-constexpr const char* kDragScript = R"js(
-document.addEventListener("mousedown", (event) => {
-  if (event.button !== 0 || !(event.target instanceof Element)) return;
-  const marked = event.target.closest(".app-drag, .app-no-drag");
-  if (!marked || marked.classList.contains("app-no-drag")) return;
-  window.webkit.messageHandlers.orvane
-    .postMessage({ method: "runtime.WindowStartDrag", params: [] })
-    .catch(() => {});
-}, true);
+// Runs in the bridge's own world, in the launcher page's top frame only.
+constexpr const char* kBridgeScript = R"js(
+(() => {
+  const handler = window.webkit.messageHandlers.orvane;
+  const text = (error) => (error instanceof Error ? error.message : String(error));
+  window.addEventListener("message", (event) => {
+    const call = event.data;
+    if (event.source !== window || call === null || typeof call !== "object") return;
+    if (typeof call.orvaneCall !== "number") return;
+    const answer = (settled) => window.postMessage({ orvaneReply: call.orvaneCall, ...settled }, "*");
+    handler.postMessage({ method: call.method, params: call.params }).then(
+      (reply) => answer({ reply }),
+      (error) => answer({ error: text(error) }));
+  });
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    const marked = event.target.closest(".app-drag, .app-no-drag");
+    if (!marked || marked.classList.contains("app-no-drag")) return;
+    handler.postMessage({ method: "runtime.WindowStartDrag", params: [] }).catch(() => {});
+  }, true);
+})();
 )js";
 
 struct Call {
@@ -145,18 +157,17 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 
 void InstallBridge(WebKitUserContentManager* manager, ShellCore* core) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
-                                                                         nullptr);
+                                                                         kBridgeWorld);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), core);
 
-  // Injected into the launcher's page only; other pages have no drag regions.
   const std::string launcherPages = std::string(kStartAddress) + "*";
   const gchar* allow[] = {launcherPages.c_str(), nullptr};
-  WebKitUserScript* drag =
-      webkit_user_script_new(kDragScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(manager, drag);
-  webkit_user_script_unref(drag);
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, bridge);
+  webkit_user_script_unref(bridge);
 }
 
 }  // namespace orvane::shell::gtk::detail

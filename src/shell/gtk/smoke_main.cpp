@@ -81,7 +81,13 @@ void probe(shell::gtk::GtkShell& shell) {
   std::cout << "probe: first state drawn after " << millisSinceStart() << " ms" << std::endl;
 
   auto timing = shell.EvaluateScript(R"js(
-    const call = (method) => window.webkit.messageHandlers.orvane.postMessage({ method, params: [] });
+    const call = (method) => new Promise((resolve) => {
+      const id = Math.random();
+      window.addEventListener("message", (event) => {
+        if (event.source === window && event.data?.orvaneReply === id) resolve(event.data);
+      });
+      window.postMessage({ orvaneCall: id, method, params: [] }, "*");
+    });
     const started = performance.now();
     const slow = call("Sleep");
     await call("GetNews");
@@ -96,8 +102,8 @@ void probe(shell::gtk::GtkShell& shell) {
     if (line != "quit") continue;
     // The page's own quit; the window closing ends the script without a reply.
     (void)shell.EvaluateScript(
-        "await window.webkit.messageHandlers.orvane.postMessage({ method: 'runtime.Quit', params: "
-        "[] });",
+        "window.postMessage({ orvaneCall: -1, method: 'runtime.Quit', params: [] }, '*'); "
+        "await new Promise(() => {});",
         std::chrono::seconds(5));
     return;
   }

@@ -168,6 +168,23 @@ TEST_F(ExtractTest, RefusedArchivesLeaveNothingBehind) {
   if (fs::exists(root())) EXPECT_TRUE(fs::is_empty(root()));
 }
 
+TEST_F(ExtractTest, AnArchiveLargerThanTheLimitIsRefusedAsItArrives) {
+  StaticHost host(realArchive());
+  auto s = settingsFor(host, realArchive());
+  s.archiveSizeLimit = 1 << 20;
+  auto jre = Extract(Context::Background(), s);
+  ASSERT_FALSE(jre);
+  EXPECT_EQ(jre.error().Message(), "unable to read jre archive: the archive exceeds 1048576 bytes");
+  ASSERT_TRUE(fs::exists(root()));
+  EXPECT_TRUE(fs::is_empty(root())) << "the partial archive is removed";
+
+  s.archiveSizeLimit = realArchive().size();
+  auto exact = Extract(Context::Background(), s);
+  ASSERT_TRUE(exact) << exact.error().Message();
+  for (const auto& e : fs::directory_iterator(root()))
+    EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no archive file left behind";
+}
+
 TEST_F(ExtractTest, UnreachableHost) {
   RuntimeSettings s;
   s.staticHostBase = "http://127.0.0.1:1";

@@ -24,7 +24,7 @@ mode_t modeOf(const fs::path& p) {
   return st.st_mode & 07777;
 }
 
-// A runtime-shaped archive made by Info-ZIP's zip from a real folder.
+// A runtime-shaped archive made by Info-ZIP's zip from a real folder; its path.
 std::string makeRuntimeZip(const test::TempDir& dir) {
   const auto src = dir / "src";
   fs::create_directories(src / "jdk" / "bin");
@@ -36,11 +36,11 @@ std::string makeRuntimeZip(const test::TempDir& dir) {
   test::WriteFile(src / "jdk" / "release", "JAVA_VERSION=\"17\"\n");
   ::chmod((src / "jdk" / "release").c_str(), 0444);
   EXPECT_EQ(run("cd '" + src.string() + "' && zip -q -r -X ../rt.zip jdk"), 0);
-  return test::ReadFile(dir / "rt.zip");
+  return (dir / "rt.zip").string();
 }
 
 // An archive with hand-written entry names (one per line of a file), made
-// by Python's zipfile.
+// by Python's zipfile; its path.
 std::string makeNamedZip(const test::TempDir& dir, const std::vector<std::string>& names) {
   std::string list;
   for (const auto& n : names) list += n + "\n";
@@ -54,16 +54,16 @@ std::string makeNamedZip(const test::TempDir& dir, const std::vector<std::string
   EXPECT_EQ(run("python3 '" + (dir / "make.py").string() + "' '" + (dir / "names.txt").string() +
                 "' '" + out.string() + "'"),
             0);
-  return test::ReadFile(out);
+  return out.string();
 }
 
 TEST(Unpack, KeepsPathsAndModesAndLogsEachFile) {
   test::TempDir dir;
-  const auto bytes = makeRuntimeZip(dir);
+  const auto archive = makeRuntimeZip(dir);
   const auto target = dir / "out";
   fs::create_directories(target);
   test::LogCapture log;
-  auto done = unpackArchive(bytes, target.string(), "/final/root");
+  auto done = unpackArchive(archive, target.string(), "/final/root");
   ASSERT_TRUE(done) << done.error().Message();
 
   EXPECT_EQ(test::ReadFile(target / "jdk" / "bin" / "java"), "#!/bin/sh\necho fake java\n");
@@ -88,10 +88,10 @@ TEST(Unpack, RefusesEscapingEntriesBeforeWritingAnything) {
   for (const char* bad :
        {"../escape.txt", "/abs.txt", "jdk/../../escape.txt", "C:/x.txt", "jdk\\..\\..\\x.txt"}) {
     test::TempDir dir;
-    const auto bytes = makeNamedZip(dir, {"jdk/first.txt", bad});
+    const auto archive = makeNamedZip(dir, {"jdk/first.txt", bad});
     const auto target = dir / "out" / "root";
     fs::create_directories(target);
-    auto done = unpackArchive(bytes, target.string(), target.string());
+    auto done = unpackArchive(archive, target.string(), target.string());
     ASSERT_FALSE(done) << bad;
     EXPECT_TRUE(done.error().Message().starts_with("unable to create gzip stream: "))
         << done.error().Message();
@@ -102,23 +102,29 @@ TEST(Unpack, RefusesEscapingEntriesBeforeWritingAnything) {
 
 TEST(Unpack, NotAnArchive) {
   test::TempDir dir;
-  auto done = unpackArchive("<html>404 not found</html>", dir.Path().string(), "r");
+  test::WriteFile(dir / "page.zip", "<html>404 not found</html>");
+  auto done = unpackArchive((dir / "page.zip").string(), dir.Path().string(), "r");
   ASSERT_FALSE(done);
   EXPECT_TRUE(done.error().Message().starts_with("unable to create gzip stream: "))
       << done.error().Message();
 }
 
 TEST(Unpack, ArchiveDigest) {
+  test::TempDir dir;
+  const auto abcFile = (dir / "abc").string();
+  test::WriteFile(abcFile, "abc");
   // sha256("abc")
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-  EXPECT_TRUE(checkArchiveDigest("abc", abc));
+  EXPECT_TRUE(checkArchiveDigest(abcFile, abc));
   std::string upper = abc;
   for (auto& c : upper) c = static_cast<char>(std::toupper(c));
-  EXPECT_TRUE(checkArchiveDigest("abc", upper));
-  auto wrong = checkArchiveDigest("abd", abc);
+  EXPECT_TRUE(checkArchiveDigest(abcFile, upper));
+  test::WriteFile(dir / "abd", "abd");
+  auto wrong = checkArchiveDigest((dir / "abd").string(), abc);
   ASSERT_FALSE(wrong);
   EXPECT_NE(wrong.error().Message().find(abc), std::string::npos) << wrong.error().Message();
-  EXPECT_FALSE(checkArchiveDigest("abc", "")) << "no digest set: refuse";
+  EXPECT_FALSE(checkArchiveDigest(abcFile, "")) << "no digest set: refuse";
+  EXPECT_FALSE(checkArchiveDigest((dir / "missing").string(), abc));
 }
 
 }  // namespace

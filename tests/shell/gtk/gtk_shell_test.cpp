@@ -51,12 +51,29 @@ constexpr std::string_view kIndex = R"html(<!doctype html>
   </script>
 </body></html>)html";
 constexpr std::string_view kModule = "window.moduleRan = true;\n";
-const Asset kAssets[] = {{"/index.html", kIndex}, {"/app.js", kModule}};
+// A frame of the launcher's own page that tries the bridge.
+constexpr std::string_view kFrame = R"html(<!doctype html><script>
+  window.frameRan = true;
+  parent.postMessage({ orvaneCall: 1, method: "Secret", params: [] }, "*");
+  window.postMessage({ orvaneCall: 2, method: "Secret", params: [] }, "*");
+  window.webkit?.messageHandlers?.orvane?.postMessage({ method: "Secret", params: [] });
+</script>)html";
+const Asset kAssets[] = {{"/index.html", kIndex}, {"/app.js", kModule}, {"/frame.html", kFrame}};
 
-// Page-side helpers put in front of every script the tests run.
+// Page-side helpers put in front of every script the tests run: a call goes
+// as the page's own message to its window, as the page's bridge sends it.
 constexpr std::string_view kPrelude = R"js(
-  const post = (method, ...params) =>
-    window.webkit.messageHandlers.orvane.postMessage({ method, params });
+  const post = (method, ...params) => new Promise((resolve, reject) => {
+    const id = Math.random();
+    const settled = (event) => {
+      if (event.source !== window || event.data?.orvaneReply !== id) return;
+      window.removeEventListener("message", settled);
+      if (typeof event.data.error === "string") reject(new Error(event.data.error));
+      else resolve(event.data.reply);
+    };
+    window.addEventListener("message", settled);
+    window.postMessage({ orvaneCall: id, method, params }, "*");
+  });
   const settle = (promise) => promise.then((ok) => ({ ok }), (e) => ({ error: e.message }));
 )js";
 
@@ -214,7 +231,8 @@ TEST_F(GtkShellTest, CallsSettleWithJsonTextOrTheErrorsText) {
         await settle(post("Fail")),
         await settle(post("Missing")),
         await settle(post("runtime.LogWarning", "said the page")),
-        await settle(window.webkit.messageHandlers.orvane.postMessage("not a call")),
+        await settle(post(7)),
+        typeof window.webkit?.messageHandlers?.orvane,
       ];
     )js");
   });
@@ -224,7 +242,8 @@ TEST_F(GtkShellTest, CallsSettleWithJsonTextOrTheErrorsText) {
   EXPECT_EQ(results[2], json({{"error", "unable to save session: disk full"}}));
   EXPECT_EQ(results[3], json({{"error", "unknown operation: Missing"}}));
   EXPECT_EQ(results[4], json({{"ok", "null"}}));
-  EXPECT_EQ(results[5], json({{"error", "page call is not an object"}}));
+  EXPECT_EQ(results[5], json({{"error", "page call names no method"}}));
+  EXPECT_EQ(results[6], "undefined") << "page scripts see the message handler";
   EXPECT_TRUE(logs.Contains("warning: said the page")) << logs.All();
   EXPECT_FALSE(callThreads.empty());
   EXPECT_FALSE(callThreads.contains(mainThread)) << "a call ran on the main thread";
@@ -300,6 +319,28 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
   EXPECT_EQ(after, "orvane://app/");
   EXPECT_EQ(afterCall, json({{"ok", "2"}}));
   EXPECT_EQ(secretCalls, 2);
+}
+
+TEST_F(GtkShellTest, AFrameInTheLauncherPageIsBlockedAndNeverReachesTheBridge) {
+  std::atomic<int> secretCalls{0};
+  options_.bound = {
+      {"Secret", [&](const json&) -> Result<json> { return json(++secretCalls); }},
+  };
+  json frame;
+  run([&] {
+    frame = evaluate(R"js(
+      const iframe = document.createElement("iframe");
+      iframe.src = "/frame.html";
+      document.body.appendChild(iframe);
+      await new Promise((r) => setTimeout(r, 1500));
+      let ran = false;
+      try { ran = iframe.contentWindow.frameRan === true; } catch (e) { ran = "unreadable"; }
+      return { ran, top: await settle(post("Secret")) };
+    )js");
+  });
+  EXPECT_NE(frame["ran"], true) << frame;
+  EXPECT_EQ(frame["top"], json({{"ok", "1"}})) << "the top page still calls";
+  EXPECT_EQ(secretCalls, 1) << "the frame's call reached the bridge";
 }
 
 TEST_F(GtkShellTest, LinksGoToTheSystemBrowserAndNewWindowsAreRefused) {
