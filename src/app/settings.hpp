@@ -19,7 +19,7 @@ struct Settings {
   static Settings Production();
   // A running demo world at `world`; `runtimeSha256` is the digest of its
   // runtime archive, computed when the demo world was built.
-  static Settings Demo(const demo::Addresses& world, std::string runtimeSha256 = "");
+  static Settings Demo(const demo::Addresses& world, std::string runtimeSha256);
 };
 
 }  // namespace orvane::app

@@ -89,6 +89,7 @@ TEST(Devworld, TwoWorldsRunSideBySideOnFreePortsWithTheirOwnFaults) {
 TEST(Devworld, HelpListsEveryOptionAndAWrongOneIsRefused) {
   ChildProgram help({kDevworld.string(), "--help"}, {});
   EXPECT_EQ(help.Wait(30s), 0);
+  EXPECT_TRUE(help.WaitForLine("Example:", 10s)) << help.Output();
   for (const char* option : {"--sync-root", "--releases", "--address-file", "--http-fault",
                              "--sync-fault", "--identity-fault", "--token-lifetime"})
     EXPECT_THAT(help.Output(), HasSubstr(option));
@@ -107,7 +108,7 @@ TEST(Devworld, HelpListsEveryOptionAndAWrongOneIsRefused) {
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProgram run(argv, {});
     EXPECT_EQ(run.Wait(30s), 2);
-    EXPECT_THAT(run.Output(), HasSubstr(error));
+    EXPECT_TRUE(run.WaitForLine(error, 10s)) << run.Output();
   }
 }
 
@@ -128,7 +129,7 @@ TEST(Devworld, DemoLauncherWithoutAUsableAddressFileSaysWhy) {
     if (!file.empty()) env.push_back("ORVANE_DEVWORLD_ADDRESSES=" + file);
     ChildProgram launcher({kLauncher.string()}, env);
     EXPECT_EQ(launcher.Wait(30s), 2);
-    EXPECT_THAT(launcher.Output(), HasSubstr(error));
+    EXPECT_TRUE(launcher.WaitForLine(error, 10s)) << launcher.Output();
   }
 }
 
