@@ -1,5 +1,7 @@
 #include "net/body_limits.hpp"
 
+#include <algorithm>
+
 namespace orvane::net {
 
 Result<> AppendWithin(std::string& out, std::string_view bytes, std::size_t limit) {

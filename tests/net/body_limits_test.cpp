@@ -15,7 +15,7 @@ namespace {
 
 using test::HttpServer;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using ::testing::Not;
 
 struct Document {
   std::string text;

@@ -302,7 +302,13 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
     outsideAddress = evaluateUntil(
         "return document.readyState === 'complete' ? location.href : null;",
         [&](const json& r) { return r.is_string() && r.get<std::string>().starts_with(origin); });
-    refused = evaluate(R"js(return await settle(post("Secret"));)js");
+    // No bridge script runs there: the call goes unanswered and the
+    // handler is out of the page's reach.
+    refused = evaluate(R"js(
+      const late = new Promise((r) => setTimeout(() => r("unanswered"), 1000));
+      return [await Promise.race([settle(post("Secret")), late]),
+              typeof window.webkit?.messageHandlers?.orvane];
+    )js");
     shell_.ReloadPage();
     if (!loads_.WaitFor(2)) ADD_FAILURE() << "the launcher's page did not come back";
     after = evaluate("return location.href;");
@@ -313,8 +319,7 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
 
   EXPECT_EQ(before, json({{"ok", "1"}}));
   EXPECT_EQ(outsideAddress, origin + "/signin?code=hush");
-  EXPECT_EQ(refused, json({{"error", "call refused"}}));
-  EXPECT_TRUE(logs.Contains("refused page call \"Secret\" from " + origin + ":")) << logs.All();
+  EXPECT_EQ(refused, json::parse(R"(["unanswered", "undefined"])")) << refused;
   EXPECT_FALSE(logs.Contains("hush")) << "the sign-in address's parameters reached the log";
   EXPECT_EQ(after, "orvane://app/");
   EXPECT_EQ(afterCall, json({{"ok", "2"}}));
