@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "game/game_folder.hpp"
 #include "game/launcher.hpp"
 #include "game/modpack_list.hpp"
 #include "game/prepare.hpp"
@@ -84,7 +85,6 @@ class StatusPoller {
 void WireGameServices(flow::Services& services, const Context& /*ctx*/,
                       const game::GameSettings& settings) {
   auto poller = std::make_shared<StatusPoller>(settings.statusInterval);
-  const auto instances = services.cacheDir / "instances";
 
   services.modpackListTask = [](const Context& ctx, flow::SignalChannel& signals) {
     auto list = game::FetchModpacks(ctx);
@@ -115,16 +115,18 @@ void WireGameServices(flow::Services& services, const Context& /*ctx*/,
     game::FullPrepare(server, ctx, sink, gameDir, settings);
   };
 
-  services.gameTask = [settings, instances](const Context& ctx, flow::SignalChannel& signals,
+  services.gameTask = [&services, settings](const Context& ctx, flow::SignalChannel& signals,
                                             game::Server server,
                                             std::shared_ptr<flow::Session> session) {
-    const auto gameDir = instances / (server.Current ? server.Current->Modpack.Id : "");
-    auto launcher = game::GetLauncher(server, ctx, gameDir, settings);
-    if (!launcher) {
-      log::Error("{}", launcher.error());
-    } else if (auto ran = (*launcher)->Run(SessionCredential(std::move(session))); !ran) {
-      log::Error("{}", ran.error());
-    }
+    const auto run = [&]() -> Result<> {
+      auto gameDir =
+          game::GameFolder(services.cacheDir, server.Current ? server.Current->Modpack.Id : "");
+      if (!gameDir) return Fail(gameDir.error());
+      auto launcher = game::GetLauncher(server, ctx, *gameDir, settings);
+      if (!launcher) return Fail(launcher.error());
+      return (*launcher)->Run(SessionCredential(std::move(session)));
+    };
+    if (auto ran = run(); !ran) log::Error("{}", ran.error());
     post(signals, ctx, flow::StopGame{});
   };
 }

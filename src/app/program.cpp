@@ -9,7 +9,12 @@ namespace orvane::app {
 
 int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOptions options,
                int argc, char** argv) {
-  log::SetLevel(spdlog::level::trace);
+  const char* levelSetting = std::getenv(log::kLevelVariable);
+  log::SetLevel(log::ChooseLevel(shell.Environment().buildType, levelSetting));
+  if (levelSetting != nullptr && !log::ParseLevel(levelSetting)) {
+    log::Warning("unable to use {}={:?}: not one of trace, debug, info, warning, error",
+                 log::kLevelVariable, levelSetting);
+  }
   App app(std::move(options));
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/move_aside.hpp"
 #include "util/log.hpp"
+#include "util/mask.hpp"
 
 namespace orvane::flow {
 
@@ -17,21 +19,18 @@ Error ioError(const std::error_code& ec, const fs::path& path) {
   return Errorf("{}: {}", path.string(), ec.message());
 }
 
-// A file that cannot be read back is kept for inspection, not deleted.
+// A file that cannot be read back is kept for inspection, not deleted, and
+// never in place of one kept earlier.
 void moveAside(const fs::path& file, const Error& why) {
-  const fs::path aside = file.string() + ".bad";
-  std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (ec) {
-    log::Error("damaged session file {} could not be moved aside: {}", file.string(), ec.message());
+  auto aside = platform::MoveAside(file, ".bad");
+  if (!aside) {
+    log::Error("damaged session file {} could not be moved aside: {}", file.string(),
+               aside.error());
   } else {
-    log::Error("damaged session file moved to {}: {}", aside.string(), why);
+    log::Error("damaged session file moved to {}: {}", aside->string(), why);
   }
 }
 
-std::string mask(const std::string& secret) {
-  return secret.empty() ? "" : "****";
-}
 }  // namespace
 
 Result<> Session::Load(const Context&) {
@@ -58,10 +57,17 @@ Result<> Session::Load(const Context&) {
   content << in.rdbuf();
   in.close();
 
-  auto decoded =
-      storage_->protection->Unprotect(content.str()).and_then([](const std::string& plain) {
-        return DecodeSessionFile(plain);
-      });
+  auto plain = storage_->protection->Unprotect(content.str());
+  if (!plain && !plain.error().Is<platform::DataDamaged>()) {
+    // The key store is out of reach or locked: the file is fine, and the
+    // next start reads it again.
+    log::Warning("unable to restore session: {}; signed out for this run, {} is kept",
+                 plain.error(), file.string());
+    std::lock_guard lock(mu_);
+    fileUnread_ = true;
+    return {};
+  }
+  auto decoded = plain.and_then([](const std::string& text) { return DecodeSessionFile(text); });
   if (!decoded) {
     moveAside(file, Wrap(decoded.error(), "unable to deserialize session: {}", decoded.error()));
     std::lock_guard lock(mu_);
@@ -76,7 +82,13 @@ Result<> Session::Load(const Context&) {
 
 Result<> Session::Save() const {
   const fs::path& file = storage_->file;
-  log::Warning("{}", file.string());
+  SessionData data;
+  {
+    std::lock_guard lock(mu_);
+    // Only a new sign-in may replace a file this run could not read.
+    if (fileUnread_ && data_.profile.ID.empty()) return {};
+    data = data_;
+  }
   std::error_code ec;
   const auto status = fs::status(file, ec);
   if (ec && status.type() != fs::file_type::not_found) {
@@ -85,7 +97,7 @@ Result<> Session::Save() const {
   }
   if (fs::is_directory(status)) return Fail("session is dir");
 
-  const std::string plain = EncodeSessionFile(Snapshot());
+  const std::string plain = EncodeSessionFile(data);
   std::string content;
   if (auto sealed = storage_->protection->Protect(plain)) {
     content = std::move(*sealed);
@@ -137,14 +149,12 @@ std::string Session::Name() const {
   return data_.profile.Name;
 }
 
-nlohmann::json Session::ToPageJSON(bool masked) const {
+nlohmann::json Session::ToPageJSON() const {
   SessionData data = Snapshot();
-  if (masked) {
-    data.profile.AccessToken = mask(data.profile.AccessToken);
-    if (data.profile.MSToken) {
-      data.profile.MSToken->AccessToken = mask(data.profile.MSToken->AccessToken);
-      data.profile.MSToken->RefreshToken = mask(data.profile.MSToken->RefreshToken);
-    }
+  data.profile.AccessToken = MaskSecret(data.profile.AccessToken);
+  if (data.profile.MSToken) {
+    data.profile.MSToken->AccessToken = MaskSecret(data.profile.MSToken->AccessToken);
+    data.profile.MSToken->RefreshToken = MaskSecret(data.profile.MSToken->RefreshToken);
   }
   nlohmann::json j;
   j["profile"] = nlohmann::json::parse(ProfileJSON(data.profile).dump());

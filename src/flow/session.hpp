@@ -56,9 +56,13 @@ class Session : public PlayerCredential {
   explicit Session(std::shared_ptr<const SessionStorage> storage) : storage_(std::move(storage)) {}
 
   // Fills this fresh session from the file. A missing file is a first run; a
-  // file that cannot be decrypted or decoded is moved aside to "sess.json.bad"
-  // and also counts as a first run.
+  // file that fails its authentication or cannot be decoded is moved aside
+  // to the first free name of "sess.json.bad", "sess.json.bad.1", ... and
+  // also counts as a first run. When the key store is out of reach or locked
+  // the file stays as it is and the session starts signed out.
   Result<> Load(const Context& ctx);
+  // Writes the file; a session whose file could not be read leaves it alone
+  // until a sign-in has filled the profile.
   Result<> Save() const;
 
   SessionData Snapshot() const;
@@ -68,13 +72,14 @@ class Session : public PlayerCredential {
   std::string ID() const override;
   std::string Name() const override;
 
-  // The record as the page receives it; tokens masked when `masked`.
-  nlohmann::json ToPageJSON(bool masked = false) const;
+  // The record as the page receives it, its tokens masked; the file keeps them.
+  nlohmann::json ToPageJSON() const;
 
  private:
   std::shared_ptr<const SessionStorage> storage_;
   mutable std::mutex mu_;
   SessionData data_;
+  bool fileUnread_ = false;  // the file exists but the key store could not open it
 };
 
 // Content equality of two possibly absent sessions.

@@ -1,6 +1,7 @@
 #include "flow/state.hpp"
 
 #include "util/log.hpp"
+#include "util/mask.hpp"
 
 namespace orvane::flow {
 
@@ -19,9 +20,9 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
-nlohmann::json bootstrapJSON(const StateBootstrap& s, bool masked) {
+nlohmann::json bootstrapJSON(const StateBootstrap& s) {
   return {{"component", s.Component},
-          {"session", s.Session ? s.Session->ToPageJSON(masked) : nlohmann::json(nullptr)},
+          {"session", s.Session ? s.Session->ToPageJSON() : nlohmann::json(nullptr)},
           {"env", s.Env},
           {"popup", optionalText(s.Popup)}};
 }
@@ -59,11 +60,11 @@ std::string StateName(const State& state) {
   return names[state.index()];
 }
 
-nlohmann::json ToPageJSON(const State& state, bool masked) {
+nlohmann::json ToPageJSON(const State& state) {
   return std::visit(Overloaded{
-                        [&](const StateBootstrap& s) { return bootstrapJSON(s, masked); },
+                        [&](const StateBootstrap& s) { return bootstrapJSON(s); },
                         [&](const StateLoggedOut& s) {
-                          auto j = bootstrapJSON(s.Base, masked);
+                          auto j = bootstrapJSON(s.Base);
                           j["login_redirect"] = optionalText(s.LoginRedirect);
                           return j;
                         },
@@ -73,7 +74,7 @@ nlohmann::json ToPageJSON(const State& state, bool masked) {
                               {"players", s.Status.Players ? nlohmann::json(*s.Status.Players)
                                                            : nlohmann::json(nullptr)}};
                           return nlohmann::json{{"component", s.Component},
-                                                {"state", bootstrapJSON(s.Base, masked)},
+                                                {"state", bootstrapJSON(s.Base)},
                                                 {"server", s.Server},
                                                 {"popup", optionalText(s.Popup)},
                                                 {"server_status", status}};
@@ -82,9 +83,20 @@ nlohmann::json ToPageJSON(const State& state, bool masked) {
                     state);
 }
 
+namespace {
+// The page's JSON with the sign-in address's one-time values masked too:
+// whoever reads the log must not be able to finish a sign-in in progress.
+nlohmann::json logJSON(const State& state) {
+  auto j = ToPageJSON(state);
+  if (auto it = j.find("login_redirect"); it != j.end() && it->is_string())
+    *it = MaskQueryValues(it->get<std::string>(), {"state", "code_challenge"});
+  return j;
+}
+}  // namespace
+
 std::string DescribeChange(const State& from, const State& to) {
-  const auto before = ToPageJSON(from, true);
-  const auto after = ToPageJSON(to, true);
+  const auto before = logJSON(from);
+  const auto after = logJSON(to);
   if (from.index() != to.index()) return after.dump();
   nlohmann::json changes = nlohmann::json::array();
   for (const auto& op : nlohmann::json::diff(before, after)) {

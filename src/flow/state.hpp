@@ -63,9 +63,11 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
 
 // "StateBootstrap", "StateLoggedOut", "StateLoggedIn".
 std::string StateName(const State& state);
-// The state as the page receives it; `masked` hides the session's tokens.
-nlohmann::json ToPageJSON(const State& state, bool masked = false);
-// A short description of what changed between two states, tokens masked.
+// The state as the page receives it, the session's tokens masked: the page
+// needs none of them.
+nlohmann::json ToPageJSON(const State& state);
+// A short description of what changed between two states, tokens and the
+// sign-in address's state and code challenge masked.
 std::string DescribeChange(const State& from, const State& to);
 
 // The logged-in state that a signed-in session leads to.

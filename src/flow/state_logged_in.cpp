@@ -1,6 +1,5 @@
-#include <filesystem>
-
 #include "flow/state.hpp"
+#include "game/game_folder.hpp"
 #include "util/log.hpp"
 
 namespace orvane::flow {
@@ -9,10 +8,6 @@ namespace {
 // Current records are replaced, never changed, so running tasks keep theirs.
 game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text) {
   return game::ServerInfo{current.Modpack, std::move(text), {}, {}};
-}
-
-std::filesystem::path gameFolder(const Services& services, const std::string& modpackId) {
-  return services.cacheDir / "instances" / modpackId;
 }
 }  // namespace
 
@@ -48,13 +43,17 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       log::Warning("server not found: {}", select->Id);
       return copy;
     }
+    auto gameDir = game::GameFolder(services.cacheDir, found->Id);
+    if (!gameDir) {
+      log::Warning("{}", gameDir.error());
+      return copy;
+    }
     current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
     server.ShowServersSelector = false;
     if (services.fullPrepare) {
-      services.tasks.Spawn(
-          [&services, ctx, &signals, server, dir = gameFolder(services, found->Id)] {
-            services.fullPrepare(ctx, signals, server, dir);
-          });
+      services.tasks.Spawn([&services, ctx, &signals, server, dir = std::move(*gameDir)] {
+        services.fullPrepare(ctx, signals, server, dir);
+      });
     }
   } else if (std::holds_alternative<ValidatingModpack>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Validating);

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 // Depth first, each folder before its contents, entries in lexical order.
 // Only a failure to list `folder` itself is returned; deeper ones are passed
-// over. Links are not followed.
+// over. Links are visited but never followed, so removing one removes the
+// link, not what it points to.
 std::error_code walk(const fs::path& folder, const std::function<void(const fs::path&)>& visit) {
   std::error_code ec;
   std::vector<fs::path> entries;
@@ -48,7 +49,13 @@ void Launcher::cleanFiles() const {
   if (!gameDir.has_filename()) gameDir = gameDir.parent_path();
   const fs::path mods = gameDir / "mods";
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(mods, ec))) return;  // a missing mods folder is no error
+  const auto modsStatus = fs::symlink_status(mods, ec);
+  if (!fs::exists(modsStatus)) return;  // a missing mods folder is no error
+  // Walking through a link would remove the files of whatever it points to.
+  if (!fs::is_directory(modsStatus)) {
+    log::Error("failed to clean files: {}: not a folder (a link or a file)", mods.string());
+    return;
+  }
 
   const auto walked = walk(mods, [&](const fs::path& path) {
     // Relative to the game folder, with "/" between its elements.

@@ -4,6 +4,7 @@
 #include "sync/message_text.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::game {
 
@@ -13,6 +14,13 @@ std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
     if (meta.hidden()) continue;
     ModpackInfo info;
     info.Id = meta.has_modpack() ? meta.modpack().id() : "";
+    // The id becomes the game folder's name: one that is not a plain name
+    // could point anywhere on the player's disk.
+    if (!IsPlainName(info.Id)) {
+      log::Warning("modpack {:?} left out of the list: its id {:?} is not a plain folder name",
+                   meta.name(), info.Id);
+      continue;
+    }
     info.Logo = meta.icon();
     info.Name = meta.name();
     info.Description = meta.description();

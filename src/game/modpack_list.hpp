@@ -11,7 +11,8 @@
 
 namespace orvane::game {
 
-// The visible modpacks of an answer, in order.
+// The visible modpacks of an answer, in order. Modpacks whose id is not a
+// plain folder name are left out (logged at warning).
 std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list);
 
 // Asks the sync client that `ctx` carries for every modpack (failing at once

@@ -13,6 +13,7 @@
 
 #include "game/meta/paths.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::game {
 
@@ -102,6 +103,7 @@ std::string nativeFileName(std::string_view entryName) {
   const auto slash = entryName.find_last_of("/\\");
   const std::string_view base =
       slash == std::string_view::npos ? entryName : entryName.substr(slash + 1);
+  if (!IsPlainName(base)) return {};  // a drive or stream name on some systems
   const auto dot = base.rfind('.');
   if (dot == std::string_view::npos) return {};
   const std::string_view extension = base.substr(dot);

@@ -10,8 +10,8 @@
 namespace orvane::game {
 
 // The name a native entry gets on disk (after the last "/" or "\"), or empty
-// when the entry is a folder or not a native library. Extensions are compared
-// case-sensitively.
+// when the entry is a folder, not a native library or not a plain name.
+// Extensions are compared case-sensitively.
 std::string nativeFileName(std::string_view entryName);
 
 // Writes every native library of `archive` into `target`, replacing files of

@@ -1,11 +1,10 @@
 #include "net/scheduler.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 
 #include "net/download.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::net {
 
@@ -15,22 +14,6 @@ namespace {
 constexpr std::size_t kPrepareRoom = 1024;
 
 }  // namespace
-
-bool StaysInside(std::string_view path) {
-  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return false;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    return false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = path.find_first_of("/\\", start);
-    const std::string_view element =
-        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (element == "..") return false;
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return true;
-}
 
 DownloadScheduler::DownloadScheduler(const Context& ctx, std::string relativeDir)
     : ctx_(ctx.WithCancel()), relativeDir_(std::move(relativeDir)) {}
@@ -55,12 +38,10 @@ Result<> DownloadScheduler::PrepareAbsolute(const std::string& base, const Downl
 
 Result<> DownloadScheduler::prepareUnder(const std::string& base, const DownloadInfo& info,
                                          PostProcess postProcess) {
-  const std::string relative = info.Path();
-  if (!StaysInside(relative))
-    return Fail("path {:?} would leave its base folder {:?}", relative, base);
-  const std::string path = (std::filesystem::path(base) / relative).string();
-  return PrepareDownload(info.URL(), path, info.Sha1(), info.Size(), std::move(postProcess),
-                         info.GetDownloader(ctx_));
+  const auto path = SafeJoin(base, info.Path());
+  if (!path) return Fail(path.error());
+  return PrepareDownload(info.URL(), path->string(), info.Sha1(), info.Size(),
+                         std::move(postProcess), info.GetDownloader(ctx_));
 }
 
 Result<> DownloadScheduler::PrepareDownload(const std::string& url, const std::string& path,

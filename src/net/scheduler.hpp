@@ -52,8 +52,8 @@ class DownloadScheduler {
   DownloadScheduler& operator=(const DownloadScheduler&) = delete;
 
   // Prepares `info` at relativeDir joined with info.Path(). A path that would
-  // leave the base folder (absolute, drive or volume prefix, or a ".."
-  // element) is refused with an error naming it, and nothing is queued.
+  // leave the base folder (SafeJoin) is refused with an error naming it, and
+  // nothing is queued.
   Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);
   // The same with `base` as the base folder.
   Result<> PrepareAbsolute(const std::string& base, const DownloadInfo& info,
@@ -125,8 +125,5 @@ class DownloadScheduler {
 // Creates a scheduler; the same as constructing one.
 std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
                                                         std::string relativeDir);
-
-// Whether `path` stays inside its base folder when joined to it.
-bool StaysInside(std::string_view path);
 
 }  // namespace orvane::net

@@ -46,7 +46,10 @@ Result<std::string> DataProtection::key(bool create) {
     key_ = **found;
     return *key_;
   }
-  if (!create) return Fail("no protection key is stored for this user");
+  if (!create) {
+    return Fail(Error("no protection key is found for this user (the key store may be locked)")
+                    .With(KeyStoreUnavailable{}));
+  }
   std::string fresh(kKeySize, '\0');
   if (RAND_bytes(bytes(fresh), kKeySize) != 1) return Fail("unable to create a protection key");
   if (auto stored = store_->Store(fresh); !stored) return Fail(stored.error());
@@ -83,7 +86,7 @@ Result<std::string> DataProtection::Protect(std::string_view plain) {
 Result<std::string> DataProtection::Unprotect(std::string_view data) {
   if (isPlainJson(data)) return std::string(data);
   if (data.size() < kMagic.size() + kNonceSize + kTagSize || !data.starts_with(kMagic)) {
-    return Fail("data is neither plain JSON nor protected");
+    return Fail(Error("data is neither plain JSON nor protected").With(DataDamaged{}));
   }
   auto k = key(false);
   if (!k) return Fail(Wrap(k.error(), "unable to decrypt data: {}", k.error()));
@@ -95,15 +98,18 @@ Result<std::string> DataProtection::Unprotect(std::string_view data) {
   std::string plain(cipher.size(), '\0');
   int len = 0;
   int tail = 0;
-  bool ok =
+  const bool ready =
       ctx &&
       EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(*k), bytes(nonce)) == 1 &&
       EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(kMagic), kMagic.size()) == 1 &&
       EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(cipher),
                         static_cast<int>(cipher.size())) == 1 &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &tail) == 1;
-  if (!ok) return Fail("unable to decrypt data: wrong key or damaged data");
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1;
+  if (!ready) return Fail("unable to decrypt data: the cipher could not be set up");
+  // Only the authentication tag tells a damaged file (or one sealed with
+  // another key) from a good one.
+  if (EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &tail) != 1)
+    return Fail(Error("unable to decrypt data: wrong key or damaged data").With(DataDamaged{}));
   return plain;
 }
 

@@ -12,9 +12,15 @@
 
 namespace orvane::platform {
 
-// Payload of Protect's failure when no key store can be reached: callers may
-// then keep the data plain.
+// Payload of a failure to get the key because the key store cannot be
+// reached or is locked (a locked store can also look empty). Nothing is wrong
+// with the data: Protect's callers may keep it plain, Unprotect's callers
+// keep it and try again later.
 struct KeyStoreUnavailable {};
+
+// Payload of Unprotect's failure when the data itself is damaged: neither
+// plain JSON nor protected, or failing its authentication tag.
+struct DataDamaged {};
 
 class KeyStore {
  public:
@@ -35,7 +41,8 @@ class DataProtection {
   // Encrypts `plain`, creating the key on first use.
   Result<std::string> Protect(std::string_view plain);
   // Decrypts protected data; data whose first non-blank character is "{" is
-  // plain JSON and returned as it is.
+  // plain JSON and returned as it is. Failures carry DataDamaged or
+  // KeyStoreUnavailable, or neither when the stored key is unusable.
   Result<std::string> Unprotect(std::string_view data);
 
  private:

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::sync {
 
@@ -90,20 +91,6 @@ class targetFile {
   std::string path_;
 };
 
-bool leavesFolder(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.front() == '\\') return true;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    return true;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string StripClientMarker(std::string_view uri) {
@@ -153,7 +140,7 @@ Result<SyncFileInfo> Info(const pb::FileID& file) {
     return Fail("invalid manifest entry {}: sha1 has {} bytes, want 20", file.uri(),
                 file.sha1().size());
   }
-  if (leavesFolder(StripClientMarker(file.uri()))) {
+  if (!IsContainedRelativePath(StripClientMarker(file.uri()))) {
     return Fail("invalid manifest entry {}: path leaves the modpack folder", file.uri());
   }
   return SyncFileInfo(file);

@@ -40,7 +40,7 @@ class SyncFileInfo final : public net::DownloadInfo {
 
 // The entry as a SyncFileInfo. Refuses an entry whose digest is shorter than
 // 20 bytes (it could never be verified) and one whose path leaves the game
-// folder (absolute, or with a ".." part).
+// folder (IsContainedRelativePath).
 Result<SyncFileInfo> Info(const pb::FileID& file);
 
 // Streams `file` through `client` into `path`, replacing what is there. `url`

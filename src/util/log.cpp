@@ -62,6 +62,26 @@ void SetLevel(spdlog::level::level_enum level) {
   Logger().set_level(level);
 }
 
+std::optional<spdlog::level::level_enum> ParseLevel(std::string_view name) {
+  using spdlog::level::level_enum;
+  static constexpr std::pair<std::string_view, level_enum> kNames[] = {
+      {"trace", level_enum::trace},
+      {"debug", level_enum::debug},
+      {"info", level_enum::info},
+      {"warning", level_enum::warn},
+      {"error", level_enum::err}};
+  for (const auto& [text, level] : kNames)
+    if (name == text) return level;
+  return std::nullopt;
+}
+
+spdlog::level::level_enum ChooseLevel(std::string_view buildType, const char* setting) {
+  if (setting != nullptr) {
+    if (auto chosen = ParseLevel(setting)) return *chosen;
+  }
+  return buildType == "production" ? spdlog::level::info : spdlog::level::trace;
+}
+
 void FatalText(std::string_view message) {
   Logger().critical("{}", message);
   Logger().flush();

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace orvane::log {
@@ -19,6 +21,15 @@ void AddFileSink(const std::filesystem::path& folder);
 void AddSink(std::shared_ptr<spdlog::sinks::sink> sink);
 void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 void SetLevel(spdlog::level::level_enum level);
+
+// The environment setting that chooses the level in any build.
+inline constexpr const char* kLevelVariable = "ORVANE_LOG_LEVEL";
+// "trace", "debug", "info", "warning", "error" as a level; nothing otherwise.
+std::optional<spdlog::level::level_enum> ParseLevel(std::string_view name);
+// The level a program logs at: the setting's when it names one, else trace
+// for a development build and info for a production one ("production"), so
+// that players' logs hold no debugging detail unless they ask for it.
+spdlog::level::level_enum ChooseLevel(std::string_view buildType, const char* setting);
 
 [[noreturn]] void FatalText(std::string_view message);
 

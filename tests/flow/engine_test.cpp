@@ -105,6 +105,27 @@ TEST_F(Engine, LoggedInToLoggedInCallsNoHooksAndNoTokenIsLogged) {
   }
 }
 
+TEST_F(Engine, StateLinesMaskTheSignInAddressesOneTimeValues) {
+  const std::string address =
+      "https://login.example/authorize?client_id=c&state=state-value-7f3a&"
+      "code_challenge=challenge-value-91c2&code_challenge_method=S256";
+  world.services.startMicrosoftLogin =
+      [&](const Context&, std::shared_ptr<Session>) -> Result<std::string> { return address; };
+  start();
+  auto p1 = post(Ready{kEnv, nullptr, false});
+  EXPECT_EQ(next()["component"], "LoggedOut");
+  auto p2 = post(Login{});
+  EXPECT_EQ(next()["login_redirect"], address) << "the page still gets the whole address";
+
+  const auto all = logs.All();
+  EXPECT_NE(all.find("[STATE] StateLoggedOut"), std::string::npos) << all;
+  EXPECT_NE(all.find("state=****&code_challenge=****&code_challenge_method=S256"),
+            std::string::npos)
+      << all;
+  for (const char* secret : {"state-value-7f3a", "challenge-value-91c2"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " reached the log";
+}
+
 TEST_F(Engine, CancellationDisposesTheCurrentState) {
   start(LoggedInFrom(StateBootstrap{"Bootstrap", world.session("abc"), kEnv, {}}));
   ctx.Cancel();

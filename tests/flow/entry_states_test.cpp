@@ -121,6 +121,28 @@ TEST_F(EntryStates, LoggedOutReadyTable) {
   EXPECT_FALSE(ToPageJSON(*notSignedIn)["session"].is_null());
 }
 
+TEST_F(EntryStates, ThePageGetsNoTokenAndTheFileKeepsThem) {
+  auto session = world.session("abc", 1h);
+  StateLoggedOut out;
+  out.Base.Session = session;
+  const State states[] = {StateBootstrap{"Bootstrap", session, kEnv, {}}, out,
+                          LoggedInFrom(StateBootstrap{"Bootstrap", session, kEnv, {}})};
+  for (const auto& s : states) {
+    const auto page = ToPageJSON(s).dump();
+    for (const char* secret : {"game-token-secret", "ms-access-secret", "ms-refresh-secret"})
+      EXPECT_EQ(page.find(secret), std::string::npos) << secret << " sent to the page";
+  }
+  const auto page = ToPageJSON(states[2])["state"]["session"]["profile"];
+  EXPECT_EQ(page["id"], "abc") << "what the page draws stays";
+  EXPECT_EQ(page["name"], "Steve");
+
+  ASSERT_TRUE(session->Save());
+  Session reread(world.storage);
+  ASSERT_TRUE(reread.Load(Context::Background()));
+  EXPECT_EQ(reread.Snapshot(), session->Snapshot());
+  EXPECT_EQ(reread.AccessToken(), "game-token-secret");
+}
+
 TEST_F(EntryStates, SuccessfullyUpdatedSetsPopupEverywhere) {
   StateLoggedOut out;
   out.Base.Component = "LoggedOut";

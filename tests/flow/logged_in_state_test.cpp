@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 
 #include "flow/state.hpp"
@@ -82,6 +83,20 @@ TEST_F(LoggedIn, UnknownIdAndNothingSelected) {
       << "RunGame without a selection changes nothing";
   EXPECT_EQ(apply(listed, ValidatingModpack{}), listed);
   EXPECT_EQ(apply(listed, Progress{1, 2}), listed);
+}
+
+TEST_F(LoggedIn, AnIdThatIsNoFolderNameStartsNoPreparation) {
+  std::atomic<bool> prepared = false;
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server,
+                                   std::filesystem::path) { prepared = true; };
+  test::LogCapture logs;
+  for (const char* id : {"/tmp/x", "../x", "a/b"}) {
+    State listed = apply(start, OpenServerSelectorReady{{modpack(id)}});
+    EXPECT_EQ(apply(listed, SelectServer{id}), listed) << id;
+  }
+  EXPECT_FALSE(prepared);
+  EXPECT_TRUE(logs.Contains("warning: unable to find the game folder of modpack \"/tmp/x\": "))
+      << logs.All();
 }
 
 TEST_F(LoggedIn, JsonOfServerRecords) {

@@ -97,16 +97,68 @@ TEST_F(SessionFile, WithoutKeyStoreSavesPlainOwnerOnlyWithOneWarning) {
   EXPECT_EQ(load(s)->Snapshot().profile.ID, "abc");
 }
 
-TEST_F(SessionFile, DamagedFileIsMovedAsideAndCountsAsFirstRun) {
-  for (const std::string content :
-       {"{not json", "ORVP\x01 garbage garbage garbage garbage", R"({"profile":{"id":5}})"}) {
-    test::WriteFile(dir / "sess.json", content);
+TEST_F(SessionFile, DamagedFileIsMovedAsideWithoutReplacingAnEarlierOne) {
+  auto s = storage();
+  Session good(s);
+  good.Update([](SessionData& d) { d.profile.ID = "abc"; });
+  ASSERT_TRUE(good.Save());
+  std::string failedTag = test::ReadFile(dir / "sess.json");
+  failedTag[failedTag.size() / 2] ^= 0x01;
+
+  struct Case {
+    std::string content;
+    const char* keptAs;
+  } cases[] = {{"{not json", "sess.json.bad"},
+               {"ORVP\x01 garbage garbage garbage garbage", "sess.json.bad.1"},
+               {R"({"profile":{"id":5}})", "sess.json.bad.2"},
+               {failedTag, "sess.json.bad.3"}};
+  for (const auto& c : cases) {
+    test::WriteFile(dir / "sess.json", c.content);
     test::LogCapture logs;
-    auto session = load(storage());
-    EXPECT_TRUE(session->Snapshot().FirstRun) << content;
+    auto session = load(s);
+    EXPECT_TRUE(session->Snapshot().FirstRun) << c.keptAs;
     EXPECT_FALSE(std::filesystem::exists(dir / "sess.json"));
-    EXPECT_EQ(test::ReadFile(dir / "sess.json.bad"), content);
     EXPECT_TRUE(logs.Contains("unable to deserialize session")) << logs.All();
+    EXPECT_TRUE(logs.Contains((dir / c.keptAs).string())) << logs.All();
+  }
+  for (const auto& c : cases) EXPECT_EQ(test::ReadFile(dir / c.keptAs), c.content) << c.keptAs;
+}
+
+TEST_F(SessionFile, KeyStoreOutOfReachKeepsTheFileAndSignsOutForThisRunOnly) {
+  for (auto mode : {test::MemoryKeyStore::Mode::Unreachable, test::MemoryKeyStore::Mode::Locked}) {
+    auto store = std::make_shared<test::MemoryKeyStore>();
+    // Each start makes its own protector, so nothing is cached between runs.
+    auto start = [&] {
+      return std::make_shared<SessionStorage>(
+          SessionStorage{dir / "sess.json", std::make_shared<platform::DataProtection>(store)});
+    };
+    Session stored(start());
+    stored.Update([](SessionData& d) { d.profile.ID = "abc"; });
+    ASSERT_TRUE(stored.Save());
+    const std::string file = test::ReadFile(dir / "sess.json");
+
+    store->Set(mode);
+    test::LogCapture logs;
+    auto unread = load(start());
+    EXPECT_EQ(unread->Snapshot(), SessionData{}) << "signed out, and not a first run";
+    EXPECT_TRUE(logs.Contains("warning: unable to restore session: ")) << logs.All();
+    // Leaving the welcome state saves the session: the file must survive it.
+    ASSERT_TRUE(unread->Save());
+    EXPECT_EQ(test::ReadFile(dir / "sess.json"), file);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sess.json.bad"));
+
+    // The next start, with the store back, is signed in again.
+    store->Set(test::MemoryKeyStore::Mode::Open);
+    EXPECT_EQ(load(start())->Snapshot().profile.ID, "abc");
+
+    // A sign-in during a run without the store replaces the file.
+    store->Set(mode);
+    auto signedIn = load(start());
+    signedIn->Update([](SessionData& d) { d.profile.ID = "new"; });
+    ASSERT_TRUE(signedIn->Save());
+    store->Set(test::MemoryKeyStore::Mode::Open);
+    EXPECT_EQ(load(start())->Snapshot().profile.ID, "new");
+    std::filesystem::remove(dir / "sess.json");
   }
 }
 

@@ -195,6 +195,37 @@ TEST_F(LauncherTest, CleanFilesKeepsWhatTheManifestNamesInModsOnly) {
   EXPECT_FALSE(quiet.Contains("error:")) << quiet.All();
 }
 
+TEST_F(LauncherTest, CleanFilesNeverReachesThroughALinkOutOfTheModsFolder) {
+  offer("mods/a.jar", "a");
+  const fs::path outside = dir / "players-own";
+  WriteFile(outside / "keep.jar", "precious");
+  WriteFile(outside / "sub/deep.jar", "precious too");
+  WriteFile(gameDir / "mods/a.jar", "a");
+  fs::create_directories(gameDir / "mods");
+  fs::create_directory_symlink(outside, gameDir / "mods/linked-folder");
+  fs::create_symlink(outside / "keep.jar", gameDir / "mods/linked.jar");
+
+  auto launcher = build();
+  ASSERT_TRUE(launcher);
+  LogCapture log;
+  (*launcher)->cleanFiles();
+  // The stray links go, what they point to stays.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(gameDir / "mods/linked-folder")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(gameDir / "mods/linked.jar")));
+  EXPECT_TRUE(fs::exists(gameDir / "mods/a.jar"));
+  EXPECT_EQ(ReadFile(outside / "keep.jar"), "precious");
+  EXPECT_EQ(ReadFile(outside / "sub/deep.jar"), "precious too");
+
+  // A mods folder that is itself a link is not cleaned at all.
+  fs::remove_all(gameDir / "mods");
+  fs::create_directory_symlink(outside, gameDir / "mods");
+  (*launcher)->cleanFiles();
+  EXPECT_EQ(ReadFile(outside / "keep.jar"), "precious");
+  EXPECT_EQ(ReadFile(outside / "sub/deep.jar"), "precious too");
+  EXPECT_TRUE(log.Contains("error: failed to clean files: " + (gameDir / "mods").string()))
+      << log.All();
+}
+
 TEST_F(LauncherTest, RefusesEntriesThatCannotBePrepared) {
   pb::FileMeta shortDigest = fileEntry("mods/short.jar", "s");
   shortDigest.mutable_file()->set_sha1("0123456789");

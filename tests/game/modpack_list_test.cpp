@@ -37,7 +37,7 @@ TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
   version(fabric->mutable_loader_version(), 0, 15, 11);
   *list.add_modpacks() = meta("staging", pb::ModpackMeta::Fabric, true);
   auto* bare = list.add_modpacks();
-  *bare = meta("", pb::ModpackMeta::Vanilla, false);
+  *bare = meta("bare", pb::ModpackMeta::Vanilla, false);
   version(bare->mutable_minecraft_version(), 1, -2, 0);
 
   const auto got = VisibleModpacks(list);
@@ -50,9 +50,31 @@ TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
   EXPECT_EQ(got[0].Kind, Fabric);
   EXPECT_TRUE(got[0].Hash.empty());
   EXPECT_EQ(got[0].LastUpdated, 0);
-  EXPECT_EQ(got[1].Id, "");
+  EXPECT_EQ(got[1].Id, "bare");
   EXPECT_EQ(got[1].Versions, (ModpackVersions{"1.-2.0", "N/A", "N/A"}));
   EXPECT_EQ(got[1].Kind, Vanilla);
+}
+
+TEST(ModpackList, IdsThatAreNotPlainFolderNamesAreLeftOutAndLogged) {
+  // Each id becomes a game folder under "instances": any of these would put
+  // modpack files, and the removal of stray mods, somewhere else.
+  const std::string hostile[] = {"/tmp/x", "../x", "a/b", "", ".", "..", "a\\b", "C:x"};
+  pb::ModpackList list;
+  for (const auto& id : hostile) *list.add_modpacks() = meta(id, pb::ModpackMeta::Fabric, false);
+  *list.add_modpacks() = meta("meadow", pb::ModpackMeta::Fabric, false);
+
+  LogCapture log;
+  const auto got = VisibleModpacks(list);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Id, "meadow");
+  for (const auto& id : hostile) {
+    EXPECT_TRUE(
+        log.Contains(fmt::format("warning: modpack {:?} left out of the list: its id {:?} "
+                                 "is not a plain folder name",
+                                 "Name " + id, id)))
+        << id << "\n"
+        << log.All();
+  }
 }
 
 TEST(ModpackList, FetchFailsFastAndLogs) {

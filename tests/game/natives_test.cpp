@@ -42,6 +42,8 @@ TEST(Natives, FileNamesAreFlatAndExtensionsCaseSensitive) {
       {"noextension", ""},
       {"folder/", ""},
       {"../../evil.so", "evil.so"},
+      {"C:evil.dll", ""},
+      {"x/lib.so:stream.so", ""},
   };
   for (const auto& [entry, name] : cases) EXPECT_EQ(nativeFileName(entry), name) << entry;
 }

@@ -95,7 +95,7 @@ class Play : public ::testing::Test {
                       << " s; last: " << (seen.empty() ? "none" : seen.back().dump());
         return json();
       }
-      seen.push_back(flow::ToPageJSON(*s, true));
+      seen.push_back(flow::ToPageJSON(*s));
       if (done(seen.back())) return seen.back();
     }
   }

@@ -119,9 +119,9 @@ TEST(DownloadScheduler, RefusesPathsThatLeaveTheBaseFolder) {
   TempDir dir;
   LogCapture log;
   DownloadScheduler sch(Context::Background(), (dir / "root").string());
-  const std::string bad[] = {"../x",        "a/../../x",     "a/..",
-                             "/etc/passwd", "\\\\srv\\s\\x", "C:\\x.jar",
-                             "c:relative",  "a\\..\\..\\x",  "\\x"};
+  const std::string bad[] = {"../x",          "a/../../x", "a/..",       "/etc/passwd",
+                             "\\\\srv\\s\\x", "C:\\x.jar", "c:relative", "a\\..\\..\\x",
+                             "\\x",           "./a"};
   for (const auto& path : bad) {
     SCOPED_TRACE(path);
     Item item("http://127.0.0.1:9/x", path, Sha1Of("x"), 1);
@@ -135,11 +135,9 @@ TEST(DownloadScheduler, RefusesPathsThatLeaveTheBaseFolder) {
   EXPECT_FALSE(log.Contains("doesn't exists"));
 
   // Names that merely contain dots stay inside.
-  for (const char* path : {"a/b..c/x", "..a/x", "a/.../x", "./a"}) {
-    EXPECT_TRUE(StaysInside(path)) << path;
-    EXPECT_TRUE(sch.Prepare(Item("http://127.0.0.1:9/x", path, Sha1Of("x"), 1)));
-  }
-  EXPECT_EQ(sch.WaitPrepared().Files, 4u);
+  for (const char* path : {"a/b..c/x", "..a/x", "a/.../x"})
+    EXPECT_TRUE(sch.Prepare(Item("http://127.0.0.1:9/x", path, Sha1Of("x"), 1))) << path;
+  EXPECT_EQ(sch.WaitPrepared().Files, 3u);
 }
 
 TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {

@@ -27,23 +27,38 @@ TEST(DataProtection, RoundTripAndPlainJsonPassThrough) {
   EXPECT_EQ(DataProtection(store).Unprotect(*sealed).value(), plain);
   DataProtection stranger(std::make_shared<test::MemoryKeyStore>());
   ASSERT_TRUE(stranger.Protect("{}"));
-  EXPECT_FALSE(stranger.Unprotect(*sealed));
+  auto foreign = stranger.Unprotect(*sealed);
+  ASSERT_FALSE(foreign);
+  EXPECT_TRUE(foreign.error().Is<DataDamaged>()) << "its tag fails under another key";
 }
 
-TEST(DataProtection, RejectsDamagedAndForeignData) {
-  DataProtection protection(std::make_shared<test::MemoryKeyStore>());
-  auto sealed = protection.Protect("{}").value();
-  sealed[sealed.size() / 2] ^= 0x01;
-  EXPECT_FALSE(protection.Unprotect(sealed));
-  EXPECT_FALSE(protection.Unprotect("garbage that is not json"));
-  EXPECT_FALSE(protection.Unprotect(""));
-}
+TEST(DataProtection, DamagedDataIsToldApartFromAStoreOutOfReach) {
+  auto store = std::make_shared<test::MemoryKeyStore>();
+  const auto sealed = DataProtection(store).Protect("{}").value();
+  auto flipped = sealed;
+  flipped[flipped.size() / 2] ^= 0x01;
+  for (const std::string& damaged :
+       {flipped, std::string("garbage that is not json"), std::string(), sealed.substr(0, 20)}) {
+    auto refused = DataProtection(store).Unprotect(damaged);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().Is<DataDamaged>()) << refused.error().Message();
+    EXPECT_FALSE(refused.error().Is<KeyStoreUnavailable>());
+  }
 
-TEST(DataProtection, UnreachableStoreIsReportedAsSuch) {
-  DataProtection protection(std::make_shared<test::MemoryKeyStore>(false));
-  auto sealed = protection.Protect("{}");
-  ASSERT_FALSE(sealed);
-  EXPECT_TRUE(sealed.error().Is<KeyStoreUnavailable>());
+  // A store that cannot be reached, or a locked one that shows no key, says
+  // nothing about the data.
+  for (auto mode : {test::MemoryKeyStore::Mode::Unreachable, test::MemoryKeyStore::Mode::Locked}) {
+    store->Set(mode);
+    auto unread = DataProtection(store).Unprotect(sealed);
+    ASSERT_FALSE(unread);
+    EXPECT_TRUE(unread.error().Is<KeyStoreUnavailable>()) << unread.error().Message();
+    EXPECT_FALSE(unread.error().Is<DataDamaged>());
+    auto unsealed = DataProtection(store).Protect("{}");
+    ASSERT_FALSE(unsealed);
+    EXPECT_TRUE(unsealed.error().Is<KeyStoreUnavailable>());
+  }
+  store->Set(test::MemoryKeyStore::Mode::Open);
+  EXPECT_EQ(DataProtection(store).Unprotect(sealed).value(), "{}") << "the key is still there";
 }
 
 // Runs against the user's real Secret Service; the test script starts one.

@@ -95,7 +95,7 @@ testing::AssertionResult DemoWorld::SessionIntact() const {
     return testing::AssertionFailure() << loaded.error().Message();
   if (!(session.Snapshot() == savedData_))
     return testing::AssertionFailure()
-           << "session reads back different: " << session.ToPageJSON(true).dump();
+           << "session reads back different: " << session.ToPageJSON().dump();
   return testing::AssertionSuccess();
 }
 

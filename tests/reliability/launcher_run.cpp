@@ -61,7 +61,7 @@ Result<json> LauncherRun::waitFor(const std::function<bool(const json&)>& done,
       return Fail("no such state within {} s; last: {}", limit.count(),
                   seen_.empty() ? "none" : seen_.back().dump());
     }
-    seen_.push_back(flow::ToPageJSON(*s, true));
+    seen_.push_back(flow::ToPageJSON(*s));
     if (done(seen_.back())) return seen_.back();
   }
 }

@@ -89,13 +89,12 @@ TEST(SyncFileInfo, RefusesEntriesThatCannotBeVerifiedOrLeaveTheFolder) {
   EXPECT_FALSE(Info(fileID("mods/a.jar", "")));
 
   for (const char* uri : {"../evil.jar", "mods/../../evil", "/etc/passwd", "..\\x", "C:/x", "",
-                          "mods/._CLIENT_../x"}) {
+                          "mods/._CLIENT_../x", "./a", "a/./b"}) {
     auto refused = Info(fileID(uri));
     ASSERT_FALSE(refused) << uri;
     EXPECT_NE(refused.error().Message().find("leaves the modpack folder"), std::string::npos);
   }
-  for (const char* uri : {"a..b/c", "mods/..x", "./a", "a/./b"})
-    EXPECT_TRUE(Info(fileID(uri))) << uri;
+  for (const char* uri : {"a..b/c", "mods/..x"}) EXPECT_TRUE(Info(fileID(uri))) << uri;
 }
 
 TEST(SyncFileInfo, DownloaderTakesTheClientFromTheContext) {

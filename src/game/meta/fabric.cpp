@@ -7,6 +7,7 @@
 #include "game/runtime/extract.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 
@@ -37,7 +38,7 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
                          const MetaSettings& settings) {
   auto versions = parseId(id);
   if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
-  if (!isPlainName(id)) {
+  if (!IsPlainName(id)) {
     Error cause = Errorf("{:?} is not a folder name", id);
     return Fail(Wrap(cause, "invalid launcher id: {}", cause));
   }
@@ -82,7 +83,6 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
       break;
     }
   }
-  log::Debug("DDDDD {}", nlohmann::json(profile->Libraries).dump());
 
   auto base = newVanilla(ctx, profile->InheritsFrom, root, settings);
   if (!base) return Fail(base.error());

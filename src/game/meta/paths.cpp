@@ -22,22 +22,6 @@ std::string JoinPath(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
-bool IsContainedRelativePath(std::string_view rel) {
-  if (rel.empty() || rel.front() == '/') return false;
-  if (rel.find('\\') != std::string_view::npos) return false;
-  if (rel.find(':') != std::string_view::npos) return false;  // C:, \\?\ and stream names
-  if (rel.find('\0') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= rel.size()) {
-    auto end = rel.find('/', start);
-    if (end == std::string_view::npos) end = rel.size();
-    auto element = rel.substr(start, end - start);
-    if (element == "." || element == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 Result<> MkdirAll(const std::string& path, mode_t mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {

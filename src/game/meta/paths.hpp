@@ -1,6 +1,6 @@
 // Path helpers of the game folders: joins that use the platform's separator
-// and clean the result, and the test that keeps names from the metadata
-// inside the folder they are joined to.
+// and clean the result. Names from the metadata are checked with
+// util/safe_path before they are joined.
 #pragma once
 
 #include <sys/types.h>
@@ -16,11 +16,6 @@ namespace orvane::meta {
 // Joins the non-empty parts with the platform's separator and cleans the
 // result ("a/./b/../c" becomes "a/c"); "/"-separated parts are converted.
 std::string JoinPath(std::initializer_list<std::string_view> parts);
-
-// Whether `rel` ("/"-separated) names something inside the folder it is
-// joined to: not empty, not absolute, no drive or volume prefix, no
-// backslash and no "." or ".." element.
-bool IsContainedRelativePath(std::string_view rel);
 
 // Creates `path` and its missing ancestors with `mode`, like `mkdir -p`.
 Result<> MkdirAll(const std::string& path, mode_t mode);

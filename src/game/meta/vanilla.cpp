@@ -5,6 +5,7 @@
 #include "net/request.hpp"
 #include "net/retry.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 
@@ -18,16 +19,12 @@ const Error& errVersionDoesNotExist() {
   return err;
 }
 
-bool isPlainName(std::string_view name) {
-  return IsContainedRelativePath(name) && name.find('/') == std::string_view::npos;
-}
-
 Result<> checkProfilePaths(const JSONVanilla& profile) {
   auto refuse = [](std::string_view what, std::string_view value) {
     return Fail("unsafe {} in version profile: {:?}", what, value);
   };
-  if (!profile.ID.empty() && !isPlainName(profile.ID)) return refuse("id", profile.ID);
-  if (!profile.AssetIndex.ID.empty() && !isPlainName(profile.AssetIndex.ID))
+  if (!profile.ID.empty() && !IsPlainName(profile.ID)) return refuse("id", profile.ID);
+  if (!profile.AssetIndex.ID.empty() && !IsPlainName(profile.AssetIndex.ID))
     return refuse("asset index id", profile.AssetIndex.ID);
   for (const auto& lib : profile.Libraries) {
     const auto& path = lib.Downloads.Artifact.PathVal;
@@ -142,7 +139,7 @@ Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const
                            const MetaSettings& settings) {
   auto manifest = getVersionsList(ctx, settings);
   if (!manifest) return Fail(manifest.error());
-  if (!isPlainName(version)) return Fail("invalid game version {:?}", version);
+  if (!IsPlainName(version)) return Fail("invalid game version {:?}", version);
 
   const auto profilePath = JoinPath({root, "versions", version, version + ".json"});
   auto profile = downloadVanillaMetaJSON(*manifest, ctx, version, profilePath);

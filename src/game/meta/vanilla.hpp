@@ -49,7 +49,4 @@ Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const
 // joined to it: the profile and asset index ids, the library paths.
 Result<> checkProfilePaths(const JSONVanilla& profile);
 
-// Whether `name` can stand as one folder or file name.
-bool isPlainName(std::string_view name);
-
 }  // namespace orvane::meta

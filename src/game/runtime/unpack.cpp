@@ -13,6 +13,7 @@
 
 #include "game/meta/paths.hpp"
 #include "util/log.hpp"
+#include "util/safe_path.hpp"
 
 namespace orvane::runtime {
 
@@ -149,7 +150,7 @@ Result<> unpackArchive(const std::string& path, const std::string& target,
     std::string name = raw ? raw : "";
     std::string_view rel = name;
     while (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
-    if (!meta::IsContainedRelativePath(rel)) {
+    if (!IsContainedRelativePath(rel)) {
       Error cause = Errorf("entry {:?} would land outside {}", name, logRoot);
       return Fail(Wrap(cause, "unable to create gzip stream: {}", cause));
     }

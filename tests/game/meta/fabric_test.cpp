@@ -78,7 +78,6 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
                            "/fabric-installer.jar client -dir " + root +
                            " -mcversion 1.20.1 -loader 0.15.11]"))
       << log.All();
-  EXPECT_TRUE(log.Contains("DDDDD ")) << log.All();
 
   const auto& base = **vanillaVersion;
   EXPECT_EQ(mc.MainClass(), "net.fabricmc.loader.impl.launch.knot.KnotClient");

@@ -1,0 +1,55 @@
+#include "util/safe_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace orvane {
+namespace {
+
+// Names a hostile service could send, each of which would leave the folder
+// it is joined to on some platform.
+constexpr std::string_view kEscaping[] = {
+    "",      ".",   "..",   "../x",  "a/../../x",      "a/..",     "/tmp/x",
+    "/",     "\\x", "a\\b", "..\\x", "C:\\x",          "c:x",      "C:/x",
+    "a/./b", "./a", "a//b", "a/",    "\\\\srv\\share", "a:stream", std::string_view("a\0b", 3)};
+
+TEST(SafePath, RefusesEveryNameThatCouldLeaveItsFolder) {
+  for (auto name : kEscaping) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsContainedRelativePath(name));
+    EXPECT_FALSE(IsPlainName(name));
+    auto joined = SafeJoin("/base", name);
+    ASSERT_FALSE(joined);
+    EXPECT_TRUE(joined.error().Message().starts_with("path ")) << joined.error().Message();
+    EXPECT_NE(joined.error().Message().find("would leave its base folder \"/base\""),
+              std::string::npos);
+  }
+}
+
+TEST(SafePath, KeepsNamesThatOnlyLookOdd) {
+  struct Case {
+    std::string_view name;
+    bool plain;
+  };
+  for (const Case& c :
+       {Case{"a", true}, Case{"..a", true}, Case{"a..", true}, Case{"...", true},
+        Case{".hidden", true}, Case{"fabric-meadow_2", true}, Case{"mods/a.jar", false},
+        Case{"a/b..c/x", false}, Case{"libraries/net/fabricmc/x.jar", false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(IsContainedRelativePath(c.name));
+    EXPECT_EQ(IsPlainName(c.name), c.plain);
+    auto joined = SafeJoin("/base/folder", c.name);
+    ASSERT_TRUE(joined) << joined.error().Message();
+    EXPECT_EQ(joined->generic_string(), "/base/folder/" + std::string(c.name));
+  }
+}
+
+TEST(SafePath, JoinsUnderRelativeAndUncleanBases) {
+  EXPECT_EQ(SafeJoin("", "a/b")->generic_string(), "a/b");
+  EXPECT_EQ(SafeJoin("games/../root", "a")->generic_string(), "games/../root/a");
+  EXPECT_EQ(SafeJoin("/root/", "a")->generic_string(), "/root/a");
+}
+
+}  // namespace
+}  // namespace orvane
