@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/demo_world.hpp"
+#include "sync/hex.hpp"
 
 namespace orvane::app {
 
@@ -29,6 +30,9 @@ Settings Settings::Production() {
   meta.fabricMetaHost = ORVANE_FABRIC_META_HOST;
   meta.runtime.staticHostBase = ORVANE_RUNTIME_HOST;
   meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
+  s.syncChannel.tls = ORVANE_SYNC_TLS;
+  s.syncChannel.caPem = sync::FromHex(ORVANE_SYNC_CA_PEM_HEX).value_or("");
+  s.allowUnsignedUpdates = ORVANE_ALLOW_UNSIGNED_UPDATES;
   return s;
 }
 
@@ -51,6 +55,7 @@ Settings Settings::Demo(std::string runtimeSha256) {
   meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
   meta.runtime.staticHostBase = demoURL(demo::kStaticPort);
   meta.runtime.archiveSha256 = std::move(runtimeSha256);
+  s.allowUnsignedUpdates = true;  // the demo world's releases may be unsigned
   return s;
 }
 

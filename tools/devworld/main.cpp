@@ -13,12 +13,17 @@
 
 int main(int argc, char** argv) {
   std::string syncRoot = ORVANE_DEVWORLD_DIR "/sample";
-  std::string releases;  // none: no launcher update is offered
+  std::string releases;         // none: no launcher update is offered
+  std::string tlsCert, tlsKey;  // none: the sync service speaks plaintext
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--sync-root") == 0)
       syncRoot = argv[++i];
     else if (std::strcmp(argv[i], "--releases") == 0)
       releases = argv[++i];
+    else if (std::strcmp(argv[i], "--sync-tls-cert") == 0)
+      tlsCert = argv[++i];
+    else if (std::strcmp(argv[i], "--sync-tls-key") == 0)
+      tlsKey = argv[++i];
   }
 
   // Blocked before any server thread starts, so only sigwait sees them.
@@ -29,7 +34,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    auto sync = orvane::devworld::SyncServer::Start({.root = syncRoot, .releases = releases});
+    auto sync = orvane::devworld::SyncServer::Start(
+        {.root = syncRoot, .releases = releases, .tlsCert = tlsCert, .tlsKey = tlsKey});
     if (!sync) {
       std::fprintf(stderr, "orvane-devworld: %s\n", sync.error().Message().c_str());
       return 1;
