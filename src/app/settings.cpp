@@ -16,7 +16,7 @@ std::string demoURL(int port) {
 // The values the build was configured with (cmake/Settings.cmake). The Fabric
 // installer jar is set by the program entry, which links it.
 Settings Settings::Production() {
-  Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}, {}};
+  Settings s{ORVANE_SYNC_TARGET, ORVANE_NEWS_SITE, {}, {}, {}, ORVANE_ALLOW_UNSIGNED_UPDATES};
   s.auth.IdentityBase = ORVANE_IDENTITY_BASE;
   s.auth.UserAuthBase = ORVANE_USER_AUTH_BASE;
   s.auth.XstsBase = ORVANE_XSTS_BASE;
@@ -32,13 +32,16 @@ Settings Settings::Production() {
   meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
   s.syncChannel.tls = ORVANE_SYNC_TLS;
   s.syncChannel.caPem = sync::FromHex(ORVANE_SYNC_CA_PEM_HEX).value_or("");
-  s.allowUnsignedUpdates = ORVANE_ALLOW_UNSIGNED_UPDATES;
   return s;
 }
 
 Settings Settings::Demo(std::string runtimeSha256) {
-  Settings s{
-      fmt::format("{}:{}", demo::kHost, demo::kSyncPort), demoURL(demo::kWebsitePort), {}, {}};
+  Settings s{fmt::format("{}:{}", demo::kHost, demo::kSyncPort),
+             demoURL(demo::kWebsitePort),
+             {},
+             {},
+             {},
+             true};
   s.auth.IdentityBase = demoURL(demo::kIdentityPort);
   s.auth.UserAuthBase = demoURL(demo::kUserAuthPort);
   s.auth.XstsBase = demoURL(demo::kXstsPort);
@@ -55,7 +58,6 @@ Settings Settings::Demo(std::string runtimeSha256) {
   meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
   meta.runtime.staticHostBase = demoURL(demo::kStaticPort);
   meta.runtime.archiveSha256 = std::move(runtimeSha256);
-  s.allowUnsignedUpdates = true;  // the demo world's releases may be unsigned
   return s;
 }
 

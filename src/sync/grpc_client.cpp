@@ -68,6 +68,14 @@ Error callError(const Context& ctx, const grpc::Status& status) {
     return Error::Wrapping(ended.error(), shown.Message())
         .With(RpcStatus{code, ended.error().Message()});
   }
+  // gRPC reports a refused certificate as a failed connection; say what failed.
+  constexpr std::string_view kHandshake = "Ssl handshake failed: ";
+  const std::string& text = status.error_message();
+  if (const auto at = text.find(kHandshake);
+      status.error_code() == grpc::StatusCode::UNAVAILABLE && at != std::string::npos) {
+    return StatusError(grpc::StatusCode::UNAVAILABLE, "sync service: TLS handshake failed: " +
+                                                          text.substr(at + kHandshake.size()));
+  }
   return StatusError(status);
 }
 

@@ -74,24 +74,24 @@ TEST(SyncTls, RefusedWhenTheServiceIsNotTrusted) {
   } cases[] = {
       {"pinned to another authority",
        {.tls = true, .caPem = orvane::test::ReadFile(kTlsDir + "/other/ca.pem")},
-       "sync service: TLS handshake failed: "},
-      {"the system's roots", {.tls = true}, "sync service: TLS handshake failed: "},
-      {"plaintext client", {.tls = false}, ""},
+       "desc = sync service: TLS handshake failed: SSL_ERROR_SSL: "},
+      {"the system's roots",
+       {.tls = true},
+       "desc = sync service: TLS handshake failed: SSL_ERROR_SSL: "},
+      {"plaintext client", {.tls = false}, "Socket closed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto client = NewTSyncClient(target, c.options);
     ASSERT_TRUE(client) << client.error().Message();
     auto listed = (*client)->ListModpacks(Context::Background().WithTimeout(5s), {}, {FailFast{}});
-    // Fail-fast calls fail at once; retry while the channel is still connecting.
-    for (int i = 0;
-         i < 50 && !listed && listed.error().Message().find("handshake") == std::string::npos;
+    // Fail-fast calls fail at once; ask again while the channel is still connecting.
+    for (int i = 0; i < 50 && !listed && listed.error().Message().find(c.says) == std::string::npos;
          ++i) {
       std::this_thread::sleep_for(100ms);
       listed = (*client)->ListModpacks(Context::Background().WithTimeout(5s), {}, {FailFast{}});
     }
     ASSERT_FALSE(listed);
-    std::cerr << c.name << ": " << listed.error().Message() << "\n";
     EXPECT_EQ(CodeOf(listed.error()), grpc::StatusCode::UNAVAILABLE) << listed.error().Message();
     EXPECT_NE(listed.error().Message().find(c.says), std::string::npos) << listed.error().Message();
   }

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using orvane::test::ReadFile;
 using orvane::test::TempDir;
 using orvane::test::WriteFile;
+using namespace test;
 
 struct Ran {
   int status = -1;

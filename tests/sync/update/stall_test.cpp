@@ -47,6 +47,7 @@ class StallingService final : public pb::TSync::Service {
       return grpc::Status::CANCELLED;
     }
     out->set_has_update(true);
+    out->mutable_last_version()->set_minor(1);
     out->mutable_last_version()->set_patch(87);
     out->set_last_sha256(sha256);
     return grpc::Status::OK;
