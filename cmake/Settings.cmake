@@ -10,11 +10,40 @@ set(ORVANE_BUILD_TYPE_TEXT "dev" CACHE STRING "Build type reported to the page: 
 
 # The community's own services.
 set(ORVANE_SYNC_TARGET "sync.orvane.example:29145" CACHE STRING "Address of the community's sync service")
+# The sync channel carries modpack files, their digests and launcher updates:
+# TLS in production builds. Off only for a service that cannot speak TLS yet.
+if(ORVANE_BUILD_TYPE_TEXT STREQUAL "production")
+  set(orvane_sync_tls_default ON)
+else()
+  set(orvane_sync_tls_default OFF)
+endif()
+option(ORVANE_SYNC_TLS "Speak TLS to the sync service" ${orvane_sync_tls_default})
+# A PEM file of the certificate authority the sync service's certificate must
+# chain to, read when configuring; empty: the system's roots.
+set(ORVANE_SYNC_CA_PEM "" CACHE FILEPATH "CA certificate(s) pinned for the sync service (PEM file)")
+set(ORVANE_SYNC_CA_PEM_HEX "")
+if(ORVANE_SYNC_CA_PEM)
+  if(NOT EXISTS "${ORVANE_SYNC_CA_PEM}")
+    message(FATAL_ERROR "ORVANE_SYNC_CA_PEM names ${ORVANE_SYNC_CA_PEM}, which does not exist")
+  endif()
+  # As hexadecimal digits: a compile definition cannot hold the PEM's line breaks.
+  file(READ "${ORVANE_SYNC_CA_PEM}" ORVANE_SYNC_CA_PEM_HEX HEX)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANE_SYNC_CA_PEM}")
+endif()
 set(ORVANE_NEWS_SITE "https://orvane.example" CACHE STRING
   "The community website (news page and its images; the page's website link)")
 # Ed25519 public key (PEM, or 64 hexadecimal digits) that launcher updates must
-# be signed with; empty: updates are applied unsigned, with a warning.
+# be signed with (tools/update-signer makes one). Without it no update is
+# applied, unless unsigned updates are allowed (demo and development builds).
 set(ORVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs launcher updates")
+option(ORVANE_ALLOW_UNSIGNED_UPDATES "Apply unsigned launcher updates when no update key is set" OFF)
+if(ORVANE_BUILD_TYPE_TEXT STREQUAL "production" AND NOT ORVANE_UPDATE_PUBLIC_KEY
+   AND NOT ORVANE_ALLOW_UNSIGNED_UPDATES)
+  message(FATAL_ERROR "a production build needs an update key: set ORVANE_UPDATE_PUBLIC_KEY to the "
+          "public key from `orvane-update-signer keygen` (see README, \"Publishing a signed "
+          "release\"), or set ORVANE_ALLOW_UNSIGNED_UPDATES=ON to build a launcher that applies "
+          "unsigned updates")
+endif()
 set(ORVANE_RUNTIME_HOST "" CACHE STRING "Static host of the Java runtime archive (no final /)")
 set(ORVANE_RUNTIME_SHA256 "" CACHE STRING "SHA-256 of the Java runtime archive on that host")
 
@@ -41,7 +70,8 @@ set(ORVANE_LINK_TWITCH "https://www.twitch.tv/orvane" CACHE STRING "The communit
 set(ORVANE_LINK_YOUTUBE "https://www.youtube.com/@orvane" CACHE STRING "The community's YouTube channel")
 set(ORVANE_HEAD_RENDER "https://crafatar.com" CACHE STRING "Service that renders a player's head for the page")
 
-# The service addresses as compile definitions, for src/app/settings.cpp and its test.
+# The service addresses and the sync settings as compile definitions, for
+# src/app/settings.cpp and its test.
 set(ORVANE_SERVICE_DEFINITIONS
   ORVANE_IDENTITY_BASE="${ORVANE_IDENTITY_BASE}"
   ORVANE_USER_AUTH_BASE="${ORVANE_USER_AUTH_BASE}"
@@ -51,7 +81,10 @@ set(ORVANE_SERVICE_DEFINITIONS
   ORVANE_GAME_LIBRARIES_BASE="${ORVANE_GAME_LIBRARIES_BASE}"
   ORVANE_GAME_ASSETS_BASE="${ORVANE_GAME_ASSETS_BASE}"
   ORVANE_FABRIC_MAVEN_BASE="${ORVANE_FABRIC_MAVEN_BASE}"
-  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}")
+  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}"
+  ORVANE_SYNC_TLS=$<BOOL:${ORVANE_SYNC_TLS}>
+  ORVANE_ALLOW_UNSIGNED_UPDATES=$<BOOL:${ORVANE_ALLOW_UNSIGNED_UPDATES}>
+  ORVANE_SYNC_CA_PEM_HEX="${ORVANE_SYNC_CA_PEM_HEX}")
 
 # Packaging.
 set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <launcher@orvane.example>" CACHE STRING

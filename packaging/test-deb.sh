@@ -8,7 +8,8 @@ preset=${1:-release}
 build=build/$preset
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
-[[ -f $build/build.ninja ]] || cmake --preset "$preset" >/dev/null
+# A package check, not a release: there is no update key here to build with.
+[[ -f $build/build.ninja ]] || cmake --preset "$preset" -DORVANE_ALLOW_UNSIGNED_UPDATES=ON >/dev/null
 cmake --build --preset "$preset" --target orvane
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB >/dev/null)

@@ -18,8 +18,9 @@ constexpr const char* kAppName = ORVANE_APP_NAME;
 App::App(AppOptions options) : options_(std::move(options)) {
   if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
   if (!options_.connectSync) {
-    options_.connectSync = [target = options_.settings.syncTarget] {
-      return sync::NewTSyncClient(target);
+    options_.connectSync = [target = options_.settings.syncTarget,
+                            channel = options_.settings.syncChannel] {
+      return sync::NewTSyncClient(target, channel);
     };
   }
 }
@@ -130,6 +131,8 @@ Result<> App::SelfUpdate() {
   sync::update::UpdateSettings settings = options_.update;
   settings.buildType = runtime().Environment().buildType;
   settings.platform = runtime().Environment().platform;
+  settings.arch = runtime().Environment().arch;
+  settings.allowUnsigned = options_.settings.allowUnsignedUpdates;
   auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), settings);
   if (!updated) return Fail(updated.error());
   if (*updated) return post(flow::SuccessfullyUpdated{});

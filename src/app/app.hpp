@@ -29,8 +29,8 @@ struct AppOptions {
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
   // Adjusts the flow's services after the launcher filled them (tests).
   std::function<void(flow::Services&, const Context&)> wireServices;
-  // The own version, the update key and the stall limit of self-updates (the
-  // build's values); build type and platform come from the shell at each call.
+  // The own version and the update key of self-updates (the build's values);
+  // build type, platform and architecture come from the shell at each call.
   sync::update::UpdateSettings update;
 };
 

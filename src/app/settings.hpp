@@ -6,14 +6,17 @@
 #include "app/demo_addresses.hpp"
 #include "auth/settings.hpp"
 #include "game/settings.hpp"
+#include "sync/grpc_client.hpp"
 
 namespace orvane::app {
 
 struct Settings {
-  std::string syncTarget;   // host:port of the sync service
-  std::string newsSite;     // base address of the community website
-  auth::Settings auth;      // Microsoft sign-in and the Xbox / game-services chain
-  game::GameSettings game;  // game metadata hosts, Fabric, the Java runtime
+  std::string syncTarget;             // host:port of the sync service
+  std::string newsSite;               // base address of the community website
+  auth::Settings auth;                // Microsoft sign-in and the Xbox / game-services chain
+  game::GameSettings game;            // game metadata hosts, Fabric, the Java runtime
+  sync::ChannelOptions syncChannel;   // TLS and pinned CA of the sync service, call bounds
+  bool allowUnsignedUpdates = false;  // apply unsigned updates when no update key is set
 
   // The values the build was configured with (the real services by default).
   static Settings Production();

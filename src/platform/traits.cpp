@@ -11,6 +11,7 @@ PlatformTraits PlatformTraits::Windows() {
       .runtimeArchive = "OpenJDK17U-jre_x64_windows_hotspot_17.0.3_7.zip",
       .updatePlatform = "Windows",
       .hideOldExecutable = true,
+      .renameOverExecutable = false,
   };
 }
 
@@ -23,6 +24,7 @@ PlatformTraits PlatformTraits::Linux() {
       .runtimeArchive = "OpenJDK17U-jre_x64_linux_hotspot_17.0.3_7.zip",
       .updatePlatform = "Linux",
       .hideOldExecutable = false,
+      .renameOverExecutable = true,
   };
 }
 

@@ -14,6 +14,9 @@ struct PlatformTraits {
   std::string runtimeArchive;  // file name on the community's static host
   std::string updatePlatform;  // platform sent with an update request
   bool hideOldExecutable;      // the replaced executable is hidden, not removed
+  // A rename may replace the running executable's path in one step (POSIX);
+  // Windows must move the running executable aside first.
+  bool renameOverExecutable;
 
   static PlatformTraits Windows();
   static PlatformTraits Linux();

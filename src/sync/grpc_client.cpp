@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 #include "sync/rpc_status.hpp"
@@ -26,12 +27,23 @@ grpc::ChannelArguments channelArguments() {
   return args;
 }
 
-// Applies the context's deadline and the call options to a call.
-void configure(grpc::ClientContext& call, const Context& ctx, const CallOptions& opts) {
-  if (auto deadline = ctx.Deadline()) {
-    const auto left = *deadline - Context::Clock::now();
+std::shared_ptr<grpc::ChannelCredentials> credentials(const ChannelOptions& options) {
+  if (!options.tls) return grpc::InsecureChannelCredentials();
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = options.caPem;  // empty: the system's roots
+  return grpc::SslCredentials(ssl);
+}
+
+// Applies a deadline (the context's, or `limit` from now when that is sooner)
+// and the call options to a call.
+void configure(grpc::ClientContext& call, const Context& ctx, const CallOptions& opts,
+               std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+  std::optional<Context::Clock::duration> left;
+  if (auto deadline = ctx.Deadline()) left = *deadline - Context::Clock::now();
+  if (limit && (!left || *limit < *left)) left = *limit;
+  if (left) {
     call.set_deadline(std::chrono::system_clock::now() +
-                      std::chrono::duration_cast<std::chrono::system_clock::duration>(left));
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(*left));
   }
   for (const auto& opt : opts) {
     std::visit([&](const FailFast& f) { call.set_wait_for_ready(!f.enabled); }, opt);
@@ -55,6 +67,14 @@ Error callError(const Context& ctx, const grpc::Status& status) {
     const Error shown = StatusError(code, ended.error().Message());
     return Error::Wrapping(ended.error(), shown.Message())
         .With(RpcStatus{code, ended.error().Message()});
+  }
+  // gRPC reports a refused certificate as a failed connection; say what failed.
+  constexpr std::string_view kHandshake = "Ssl handshake failed: ";
+  const std::string& text = status.error_message();
+  if (const auto at = text.find(kHandshake);
+      status.error_code() == grpc::StatusCode::UNAVAILABLE && at != std::string::npos) {
+    return StatusError(grpc::StatusCode::UNAVAILABLE, "sync service: TLS handshake failed: " +
+                                                          text.substr(at + kHandshake.size()));
   }
   return StatusError(status);
 }
@@ -128,8 +148,8 @@ class grpcFileStream final : public FileDataClientStream {
 
 class grpcTSyncClient final : public TSyncClient {
  public:
-  explicit grpcTSyncClient(std::shared_ptr<grpc::Channel> channel)
-      : channel_(std::move(channel)), stub_(pb::TSync::NewStub(channel_)) {}
+  grpcTSyncClient(std::shared_ptr<grpc::Channel> channel, const ChannelOptions& options)
+      : channel_(std::move(channel)), stub_(pb::TSync::NewStub(channel_)), options_(options) {}
 
   Result<pb::ModpackList> ListModpacks(const orvane::Context& ctx, const pb::ModpackFilters& in,
                                        const CallOptions& opts) override {
@@ -179,7 +199,7 @@ class grpcTSyncClient final : public TSyncClient {
   Result<Out> unary(const orvane::Context& ctx, const CallOptions& opts, Call call) {
     if (auto ended = ctx.Err(); !ended) return Fail(callError(ctx, grpc::Status::CANCELLED));
     grpc::ClientContext context;
-    configure(context, ctx, opts);
+    configure(context, ctx, opts, options_.callTimeout);
     Out out;
     grpc::Status status;
     {
@@ -188,16 +208,26 @@ class grpcTSyncClient final : public TSyncClient {
     }
     if (!status.ok()) {
       reconnectIfDown(status);
+      if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED && !ctx.Done()) {
+        // Our own bound, not the caller's: say so.
+        return Fail(StatusError(grpc::StatusCode::DEADLINE_EXCEEDED,
+                                fmt::format("the sync service did not answer within {}",
+                                            DurationText(options_.callTimeout))));
+      }
       return Fail(callError(ctx, status));
     }
     return out;
   }
 
+  // The stream runs on a context of its own, which the stall guard cancels
+  // when the service goes silent.
   Result<std::unique_ptr<FileDataClientStream>> stream(const orvane::Context& ctx,
                                                        const CallOptions& opts,
                                                        const grpcFileStream::Open& open) {
     if (auto ended = ctx.Err(); !ended) return Fail(callError(ctx, grpc::Status::CANCELLED));
-    return std::unique_ptr<FileDataClientStream>(std::make_unique<grpcFileStream>(ctx, opts, open));
+    const orvane::Context call = ctx.WithCancel();
+    return std::unique_ptr<FileDataClientStream>(std::make_unique<stallGuard>(
+        call, std::make_unique<grpcFileStream>(call, opts, open), options_.stallLimit));
   }
 
   // A fail-fast call fails while the channel waits out its back-off; asking it
@@ -208,20 +238,18 @@ class grpcTSyncClient final : public TSyncClient {
 
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<pb::TSync::Stub> stub_;
+  ChannelOptions options_;
 };
 
 }  // namespace
 
-Result<std::shared_ptr<TSyncClient>> NewTSyncClient(const std::string& target) {
+Result<std::shared_ptr<TSyncClient>> NewTSyncClient(const std::string& target,
+                                                    const ChannelOptions& options) {
   if (target.empty()) return Fail("empty sync service address");
-  auto channel =
-      grpc::CreateCustomChannel(target, grpc::InsecureChannelCredentials(), channelArguments());
+  auto channel = grpc::CreateCustomChannel(target, credentials(options), channelArguments());
   if (!channel) return Fail("unable to create a channel to {}", target);
-  return NewTSyncClient(std::move(channel));
-}
-
-std::shared_ptr<TSyncClient> NewTSyncClient(std::shared_ptr<grpc::Channel> channel) {
-  return std::make_shared<grpcTSyncClient>(std::move(channel));
+  return std::shared_ptr<TSyncClient>(
+      std::make_shared<grpcTSyncClient>(std::move(channel), options));
 }
 
 }  // namespace orvane::sync

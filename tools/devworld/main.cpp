@@ -45,8 +45,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    auto sync = SyncServer::Start(
-        {.root = options->syncRoot, .releases = options->releases, .faults = options->faults});
+    auto sync = SyncServer::Start({.root = options->syncRoot,
+                                   .releases = options->releases,
+                                   .faults = options->faults,
+                                   .tlsCert = options->syncTlsCert,
+                                   .tlsKey = options->syncTlsKey});
     if (!sync) return failed(sync.error().Message());
     Website website;
     identity::IdentityServices identity({.TokenLifetime = options->tokenLifetime});

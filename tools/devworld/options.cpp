@@ -45,6 +45,17 @@ const std::vector<Option>& options() {
          o.addressFile = v;
          return {};
        }},
+      {"--sync-tls-cert", "FILE",
+       "serve the sync service over TLS with this PEM certificate chain (needs --sync-tls-key)",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.syncTlsCert = v;
+         return {};
+       }},
+      {"--sync-tls-key", "FILE", "the PEM private key of --sync-tls-cert",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.syncTlsKey = v;
+         return {};
+       }},
       {"--http-fault", "NAME[:PREFIX[:TIMES]]",
        fmt::format("answer requests of the game, Fabric and runtime hosts whose path starts with "
                    "PREFIX with a fault, TIMES times (default: always); repeatable. Names: {}",

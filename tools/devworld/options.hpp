@@ -17,6 +17,8 @@ struct WorldOptions {
   std::filesystem::path syncRoot = ORVANE_DEVWORLD_DIR "/sample";
   std::filesystem::path releases;     // empty: no launcher update is offered
   std::filesystem::path addressFile;  // empty: the addresses go to standard output only
+  // PEM certificate chain and key of the sync service; both empty: plaintext.
+  std::filesystem::path syncTlsCert, syncTlsKey;
   std::shared_ptr<FaultPlan> faults;  // set once a fault rule is given
   identity::Behaviour identity;
   std::chrono::seconds tokenLifetime = identity::IdentityConfig{}.TokenLifetime;

@@ -13,6 +13,7 @@
 #include <windows.h>
 #endif
 
+#include "sync/hex.hpp"
 #include "sync/update/bspatch.hpp"
 #include "util/log.hpp"
 
@@ -75,15 +76,45 @@ Result<> writeNew(const fs::path& path, std::span<const std::uint8_t> data) {
   return {};
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
+// Puts the old executable back after a failed swap; the error is the swap's,
+// carrying the rollback's own failure when that fails too.
+Error restore(const Error& failed, const ApplyOptions& options) {
+  auto restored = options.ops.rename(OldPath(options.target), options.target);
+  if (restored) return failed;
+  return Error::Wrapping(failed, failed.Message()).With(RollbackFailed{restored.error()});
+}
+
+// One rename of the new file over the executable: the path never goes missing.
+Result<> swapByRenameOver(const ApplyOptions& options) {
+  const fs::path& target = options.target;
+  const fs::path newPath = NewPath(target), oldPath = OldPath(target);
+  const fs::path folder = target.parent_path();
+  if (auto kept = options.ops.keep(target, oldPath); !kept) {
+    (void)options.ops.remove(newPath);
+    return Fail(kept.error());
   }
-  return out;
+  if (auto placed = options.ops.rename(newPath, target); !placed) {
+    // Nothing happened to the executable.
+    (void)options.ops.remove(newPath);
+    (void)options.ops.remove(oldPath);
+    return Fail(placed.error());
+  }
+  if (auto synced = options.ops.syncDir(folder); !synced) {
+    return Fail(restore(synced.error(), options));
+  }
+  return {};
+}
+
+// Windows cannot rename over a running executable: move it aside, then put
+// the new file in its place.
+Result<> swapByMovingAside(const ApplyOptions& options) {
+  const fs::path& target = options.target;
+  const fs::path newPath = NewPath(target), oldPath = OldPath(target);
+  if (auto moved = options.ops.rename(target, oldPath); !moved) return Fail(moved.error());
+  if (auto placed = options.ops.rename(newPath, target); !placed) {
+    return Fail(restore(placed.error(), options));
+  }
+  return options.ops.syncDir(target.parent_path());
 }
 
 }  // namespace
@@ -94,6 +125,27 @@ FileOps FileOps::Real() {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) return Fail("rename {} {}: {}", from.string(), to.string(), ec.message());
+    return {};
+  };
+  ops.keep = [](const fs::path& from, const fs::path& to) -> Result<> {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (!ec) return {};
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return Fail("keep {} as {}: {}", from.string(), to.string(), ec.message());
+    return {};
+  };
+  ops.syncDir = [](const fs::path& folder) -> Result<> {
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(osError("open", folder, errno));
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (synced != 0) return Fail(osError("sync", folder, err));
+#else
+    (void)folder;  // NTFS journals its renames
+#endif
     return {};
   };
   ops.remove = [](const fs::path& path) -> Result<> {
@@ -107,7 +159,7 @@ FileOps FileOps::Real() {
       return Fail("hide {}: error {}", path.string(), GetLastError());
     }
 #else
-    (void)path;  // the leading full stop hides it already
+    (void)path;    // the leading full stop hides it already
 #endif
     return {};
   };
@@ -143,7 +195,7 @@ Result<> ApplyUpdate(ByteReader& patch, const ApplyOptions& options) {
   const std::string digest = Sha256(content);
   if (digest != options.checksum) {
     return Fail(Errorf("Updated file has wrong checksum. Expected: {}, got: {}",
-                       hex(options.checksum), hex(digest))
+                       ToHex(options.checksum), ToHex(digest))
                     .With(ChecksumMismatch{}));
   }
 
@@ -151,13 +203,9 @@ Result<> ApplyUpdate(ByteReader& patch, const ApplyOptions& options) {
   const fs::path oldPath = OldPath(target);
   if (auto written = writeNew(newPath, content); !written) return Fail(written.error());
   (void)options.ops.remove(oldPath);  // left over from an earlier update
-  if (auto moved = options.ops.rename(target, oldPath); !moved) return Fail(moved.error());
-  if (auto placed = options.ops.rename(newPath, target); !placed) {
-    auto restored = options.ops.rename(oldPath, target);
-    if (restored) return Fail(placed.error());
-    return Fail(Error::Wrapping(placed.error(), placed.error().Message())
-                    .With(RollbackFailed{restored.error()}));
-  }
+  auto swapped =
+      options.traits.renameOverExecutable ? swapByRenameOver(options) : swapByMovingAside(options);
+  if (!swapped) return Fail(swapped.error());
   if (auto removed = options.ops.remove(oldPath); !removed) {
     // A running executable cannot be removed on Windows: hide it until the
     // next update removes it.

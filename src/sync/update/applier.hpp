@@ -2,6 +2,12 @@
 // built and checked in memory, written beside the executable as ".<name>.new",
 // and swapped in with the old executable kept as ".<name>.old" until the swap
 // has succeeded (restored when it fails).
+//
+// Where a rename may replace the executable's path (Linux), the swap is one
+// rename of the new file over the executable, so the path names the old or the
+// new executable at every moment, also across a crash; the old one is kept by
+// a hard link made beforehand. Windows moves the running executable aside
+// first and then renames the new file into its place.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +24,12 @@ namespace orvane::sync::update {
 struct FileOps {
   std::function<Result<>(const std::filesystem::path& from, const std::filesystem::path& to)>
       rename;
+  // Makes `to` a second name of `from` (a hard link, or a copy where the file
+  // system has none).
+  std::function<Result<>(const std::filesystem::path& from, const std::filesystem::path& to)> keep;
   std::function<Result<>(const std::filesystem::path&)> remove;
+  // Flushes a folder's entries to stable storage, so a swap survives a crash.
+  std::function<Result<>(const std::filesystem::path&)> syncDir;
   // Marks a file hidden (Windows' attribute; dot names are hidden elsewhere).
   std::function<Result<>(const std::filesystem::path&)> hide;
 

@@ -1,6 +1,7 @@
 #include "sync/update/self_update.hpp"
 
 #include "platform/folders.hpp"
+#include "sync/stall_guard.hpp"
 #include "sync/stream_reader.hpp"
 #include "sync/update/bspatch.hpp"
 #include "sync/update/signature.hpp"
@@ -27,10 +28,34 @@ Result<Asked> ask(const orvane::Context& ctx, TSyncClient* client, const UpdateS
   pb::HasUpdateRequest request;
   *request.mutable_version() = *version;
   request.set_platform(*platform);
-  // A service that takes the question and never answers must not hold the launcher.
-  auto answer = client->HasUpdate(ctx.WithTimeout(settings.stallLimit), request);
+  auto answer = client->HasUpdate(ctx, request);
   if (!answer) return Fail(Wrap(answer.error(), "unable to check update: {}", answer.error()));
   return Asked{*platform, *version, std::move(*answer)};
+}
+
+bool offersNewer(const Asked& asked) {
+  return asked.answer.has_update() && Less(asked.version, asked.answer.last_version());
+}
+
+// Whether the offer may be applied: newer than this launcher, and signed for
+// this platform, architecture, version and digest (or unsigned where the build
+// allows it). Nothing has been downloaded yet.
+Result<> checkOffer(const Asked& asked, const UpdateSettings& settings) {
+  const auto& answer = asked.answer;
+  if (!offersNewer(asked)) {
+    return Fail("offered version {} is not newer than {}", VerString(answer.last_version()),
+                VerString(asked.version));
+  }
+  if (HasPublicKey(settings.publicKey)) {
+    return VerifyUpdateSignature(settings.publicKey,
+                                 UpdateMessage(settings.platform, settings.arch,
+                                               answer.last_version(), answer.last_sha256()),
+                                 answer.last_signature());
+  }
+  if (!settings.allowUnsigned) return Fail("this build has no update key to check updates with");
+  log::Warning("update {} is not signed: no update key is configured",
+               VerString(answer.last_version()));
+  return {};
 }
 
 }  // namespace
@@ -46,7 +71,7 @@ Result<std::optional<pb::Version>> CheckUpdate(const orvane::Context& ctx, TSync
                                                const UpdateSettings& settings) {
   auto asked = ask(ctx, client, settings);
   if (!asked) return Fail(asked.error());
-  if (!asked->answer.has_update()) return std::optional<pb::Version>();
+  if (!offersNewer(*asked)) return std::optional<pb::Version>();
   return std::optional<pb::Version>(asked->answer.last_version());
 }
 
@@ -62,18 +87,9 @@ Result<bool> SelfUpdate(const orvane::Context& ctx, TSyncClient* client,
     return false;
   }
 
-  // Checked before anything is downloaded: the signature covers the digest
-  // that the patched executable must have.
-  if (HasPublicKey(settings.publicKey)) {
-    if (auto verified = VerifyUpdateSignature(settings.publicKey, answer.last_sha256(),
-                                              answer.last_signature());
-        !verified) {
-      log::Error("refusing update {}: {}", VerString(answer.last_version()), verified.error());
-      return Fail(Wrap(verified.error(), "unable to self update: {}", verified.error()));
-    }
-  } else {
-    log::Warning("update {} is not signed: no update key is configured",
-                 VerString(answer.last_version()));
+  if (auto accepted = checkOffer(*asked, settings); !accepted) {
+    log::Error("refusing update {}: {}", VerString(answer.last_version()), accepted.error());
+    return Fail(Wrap(accepted.error(), "unable to self update: {}", accepted.error()));
   }
 
   pb::GetUpdateRequest request;
@@ -81,14 +97,11 @@ Result<bool> SelfUpdate(const orvane::Context& ctx, TSyncClient* client,
   *request.mutable_to() = answer.last_version();
   request.set_sha256(answer.last_sha256());
   request.set_platform(asked->platform);
-  // The call's own context, so that a stalled stream can be ended.
-  const Context call = ctx.WithCancel();
-  auto stream = client->GetUpdate(call, request);
+  auto stream = client->GetUpdate(ctx, request);
   if (!stream) return Fail(Wrap(stream.error(), "unable to get update: {}", stream.error()));
   log::Info("update downloaded");
 
-  stallGuard guarded(call, std::move(*stream), settings.stallLimit);
-  streamReader reader(guarded);
+  streamReader reader(**stream);
   ByteReader patch = ReaderOf(reader);
   if (auto applied = CheckAndSelfUpdate(patch, answer.last_sha256(), settings); !applied) {
     return Fail(Wrap(applied.error(), "unable to self update: {}", applied.error()));

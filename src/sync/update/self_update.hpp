@@ -4,7 +4,6 @@
 // restart).
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +13,6 @@
 #include "sync/client.hpp"
 #include "sync/update/applier.hpp"
 #include "sync/update/byte_reader.hpp"
-#include "sync/update/stall_guard.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -25,27 +23,30 @@ struct UpdateSettings {
   std::string buildType;                 // the shell's build type; "dev" never updates
   platform::PlatformTraits traits = platform::PlatformTraits::Current();
   std::string platform = traits.shellPlatform;  // the shell's platform text
+  std::string arch;                             // the shell's architecture text ("amd64")
   std::filesystem::path executable;             // empty: the running executable
-  // Ed25519 key that must have signed an update; blank: unsigned updates are
-  // applied (and logged as such).
+  // Ed25519 key that must have signed an update (signature.hpp). Blank: no
+  // update is applied, unless `allowUnsigned` (the build setting, on in demo
+  // and development builds) lets unsigned ones through with a warning.
   std::string publicKey = ORVANE_UPDATE_PUBLIC_KEY;
+  bool allowUnsigned = false;
   FileOps ops = FileOps::Real();
-  // How long the service may take to answer the question, and how long the
-  // patch stream may stay silent, before the update gives up.
-  std::chrono::milliseconds stallLimit = kUpdateStallLimit;
 };
 
 // "windows" → Windows, "darwin" → MacOS, "linux" → Linux; anything else fails
 // with "unsupported platform: <text>".
 Result<pb::Platform> UpdatePlatform(std::string_view platform);
 
-// Whether the service offers a newer launcher: its version, or nothing.
+// Whether the service offers a launcher newer than this one: its version, or
+// nothing.
 Result<std::optional<pb::Version>> CheckUpdate(const orvane::Context& ctx, TSyncClient* client,
                                                const UpdateSettings& settings);
 
 // Updates the executable when the service offers a newer launcher. True when
 // the executable was replaced; false when there was nothing to do (a "dev"
-// build, or no update).
+// build, or no update). An offer that is not newer than this launcher, or
+// whose signature does not cover this platform, architecture, version and
+// digest, is refused before anything is downloaded or written.
 Result<bool> SelfUpdate(const orvane::Context& ctx, TSyncClient* client,
                         const UpdateSettings& settings);
 

@@ -10,6 +10,7 @@
 #include "patch_tools.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "sync/hex.hpp"
 
 namespace orvane::sync::update {
 namespace {
@@ -84,7 +85,7 @@ TEST(Applier, WrongChecksumNamesBothDigestsAndChangesNothing) {
   auto applied = l.apply(linux(expected));
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().Message(), "Updated file has wrong checksum. Expected: " +
-                                           Hex(expected) + ", got: " + Hex(Sha256(kNew)));
+                                           ToHex(expected) + ", got: " + ToHex(Sha256(kNew)));
   EXPECT_TRUE(applied.error().Is<ChecksumMismatch>());
   EXPECT_EQ(snapshot(l.dir.Path()), before);
 }
@@ -98,11 +99,24 @@ TEST(Applier, MissingExecutableFailsBeforeAnythingIsWritten) {
   EXPECT_TRUE(fs::is_empty(l.dir.Path()));
 }
 
-// Real file operations, with the nth rename (counting from 1) failing.
+ino_t inodeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+ApplyOptions windows(std::string checksum) {
+  return {{}, std::move(checksum), platform::PlatformTraits::Windows(), FileOps::Real()};
+}
+
+// Real file operations, with the nth rename (counting from 1) or the folder
+// sync failing.
 struct Faults {
   std::set<int> failingRenames;
   std::set<std::string> unremovable;
+  bool failingSync = false;
   std::vector<std::string> calls;
+  // Runs around each real rename, to look at the folder mid-swap.
+  std::function<void(const fs::path& from, const fs::path& to, bool done)> watchRename;
 
   FileOps ops() {
     FileOps real = FileOps::Real(), ops = real;
@@ -110,7 +124,19 @@ struct Faults {
       calls.push_back("rename " + from.filename().string() + " " + to.filename().string());
       if (failingRenames.count(++n))
         return Fail("rename {}: injected failure {}", from.filename().string(), n);
-      return real.rename(from, to);
+      if (watchRename) watchRename(from, to, false);
+      auto renamed = real.rename(from, to);
+      if (watchRename) watchRename(from, to, true);
+      return renamed;
+    };
+    ops.keep = [this, real](const fs::path& from, const fs::path& to) -> Result<> {
+      calls.push_back("keep " + from.filename().string() + " " + to.filename().string());
+      return real.keep(from, to);
+    };
+    ops.syncDir = [this, real](const fs::path& dir) -> Result<> {
+      calls.push_back("sync");
+      if (failingSync) return Fail("sync {}: injected failure", dir.filename().string());
+      return real.syncDir(dir);
     };
     ops.remove = [this, real](const fs::path& p) -> Result<> {
       calls.push_back("remove " + p.filename().string());
@@ -125,10 +151,77 @@ struct Faults {
   }
 };
 
-TEST(Applier, FailedFirstRenameLeavesTheExecutable) {
+// On Linux the new file is renamed over the executable: at every moment the
+// path names a whole executable, old or new, and the old one is kept by a
+// hard link until the folder is synced.
+TEST(Applier, LinuxSwapIsOneRenameOverTheExecutable) {
+  Launcher l;
+  const ino_t original = inodeOf(l.exe);
+  Faults faults;
+  std::vector<std::string> seen;
+  faults.watchRename = [&](const fs::path&, const fs::path& to, bool done) {
+    ASSERT_EQ(to, l.exe);
+    seen.push_back(ReadFile(l.exe) == (done ? kNew : kOld) ? "whole" : "broken");
+    // The kept old file is the executable's own inode, not a copy.
+    EXPECT_EQ(inodeOf(OldPath(l.exe)), original);
+  };
+  auto options = linux(Sha256(kNew));
+  options.ops = faults.ops();
+  auto applied = l.apply(options);
+  ASSERT_TRUE(applied) << applied.error().Message();
+  EXPECT_EQ(seen, (std::vector<std::string>{"whole", "whole"}));
+  EXPECT_NE(inodeOf(l.exe), original);
+  EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kNew}}));
+  EXPECT_EQ(faults.calls,
+            (std::vector<std::string>{"remove .orvane.old", "keep orvane .orvane.old",
+                                      "rename .orvane.new orvane", "sync", "remove .orvane.old"}));
+}
+
+TEST(Applier, FailedRenameOverTheExecutableLeavesIt) {
   Launcher l;
   Faults faults{{1}};
   auto options = linux(Sha256(kNew));
+  options.ops = faults.ops();
+  auto applied = l.apply(options);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(applied.error().Message(), "rename .orvane.new: injected failure 1");
+  EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
+  EXPECT_EQ(modeOf(l.exe), 0755u);
+}
+
+// A swap that cannot be made durable is undone: the old executable goes back
+// by the same kind of rename.
+TEST(Applier, FailedFolderSyncRestoresTheOldExecutable) {
+  for (bool rollbackFails : {false, true}) {
+    SCOPED_TRACE(rollbackFails ? "rollback fails too" : "rollback works");
+    Launcher l;
+    Faults faults;
+    faults.failingSync = true;
+    if (rollbackFails) faults.failingRenames = {2};
+    auto options = linux(Sha256(kNew));
+    options.ops = faults.ops();
+    auto applied = l.apply(options);
+    ASSERT_FALSE(applied);
+    EXPECT_EQ(applied.error().Message(),
+              "sync " + l.dir.Path().filename().string() + ": injected failure");
+    const auto* rollback = applied.error().Find<RollbackFailed>();
+    if (!rollbackFails) {
+      EXPECT_EQ(rollback, nullptr);
+      EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
+      continue;
+    }
+    ASSERT_NE(rollback, nullptr);
+    EXPECT_EQ(rollback->rollback.Message(), "rename .orvane.old: injected failure 2");
+    // Both executables are still there.
+    EXPECT_EQ(ReadFile(l.exe), kNew);
+    EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);
+  }
+}
+
+TEST(Applier, WindowsFailedFirstRenameLeavesTheExecutable) {
+  Launcher l;
+  Faults faults{{1}};
+  auto options = windows(Sha256(kNew));
   options.ops = faults.ops();
   auto applied = l.apply(options);
   ASSERT_FALSE(applied);
@@ -137,10 +230,10 @@ TEST(Applier, FailedFirstRenameLeavesTheExecutable) {
   EXPECT_EQ(modeOf(l.exe), 0755u);
 }
 
-TEST(Applier, FailedSecondRenameRestoresTheOldExecutable) {
+TEST(Applier, WindowsFailedSecondRenameRestoresTheOldExecutable) {
   Launcher l;
   Faults faults{{2}};
-  auto options = linux(Sha256(kNew));
+  auto options = windows(Sha256(kNew));
   options.ops = faults.ops();
   auto applied = l.apply(options);
   ASSERT_FALSE(applied);
@@ -153,10 +246,10 @@ TEST(Applier, FailedSecondRenameRestoresTheOldExecutable) {
                                       "rename .orvane.new orvane", "rename .orvane.old orvane"}));
 }
 
-TEST(Applier, FailedRollbackCarriesBothErrors) {
+TEST(Applier, WindowsFailedRollbackCarriesBothErrors) {
   Launcher l;
   Faults faults{{2, 3}};
-  auto options = linux(Sha256(kNew));
+  auto options = windows(Sha256(kNew));
   options.ops = faults.ops();
   auto applied = l.apply(options);
   ASSERT_FALSE(applied);

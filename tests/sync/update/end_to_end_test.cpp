@@ -12,6 +12,7 @@
 #include "sync/releases.hpp"
 #include "sync/sync_server.hpp"
 #include "sync/update/self_update.hpp"
+#include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 
 namespace orvane::sync::update {
@@ -43,7 +44,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 // A demo sync service with two releases of a program for Linux, signed.
 struct Service {
   TempDir releases;
-  KeyPair key = NewKeyPair();
+  UpdateKeyPair key = *NewUpdateKeyPair();
   std::unique_ptr<SyncServer> server;
   std::shared_ptr<TSyncClient> client;
 
@@ -69,8 +70,10 @@ UpdateSettings settingsFor(const fs::path& exe, const std::string& version,
   s.version = version;
   s.buildType = "production";
   s.platform = "linux";
+  s.arch = "amd64";
   s.executable = exe;
   s.publicKey = key;
+  s.allowUnsigned = false;
   return s;
 }
 
@@ -121,8 +124,8 @@ TEST(EndToEnd, RefusalsOverTheWire) {
   const auto ctx = Context::Background().WithTimeout(std::chrono::seconds(60));
 
   // Signed by a key the build does not trust.
-  auto updated =
-      SelfUpdate(ctx, service.client.get(), settingsFor(exe, "0.1.86", NewKeyPair().publicHex));
+  auto updated = SelfUpdate(ctx, service.client.get(),
+                            settingsFor(exe, "0.1.86", NewUpdateKeyPair()->publicHex));
   ASSERT_FALSE(updated);
   EXPECT_EQ(updated.error().Message(), "unable to self update: update signature is not valid");
 
@@ -163,6 +166,31 @@ TEST(EndToEnd, RunningLauncherReplacesItselfAndRestarts) {
   EXPECT_EQ(listing(dir.Path()), std::vector<std::string>{"orvane-launcher"});
 }
 
+// A community's way: the release signed beforehand (as orvane-update-signer
+// does), the service holding only the record, never the private key.
+TEST(EndToEnd, ReleaseSignedAheadIsServedAndApplied) {
+  TempDir releases, dir;
+  install(UPDATE_SAMPLE_V1, releases / "linux" / "0.1.86");
+  install(UPDATE_SAMPLE_V2, releases / "linux" / "0.1.87");
+  const UpdateKeyPair key = *NewUpdateKeyPair();
+  auto signed_ = SignRelease(key.privatePem, "linux", "amd64", *ParseVersion("0.1.87"),
+                             ReadFile(UPDATE_SAMPLE_V2));
+  ASSERT_TRUE(signed_) << signed_.error().Message();
+  WriteFile(releases / "linux" / "0.1.87.signed", FormatSignedRelease(*signed_));
+  auto server = SyncServer::Start({.root = kSample, .port = 0, .releases = releases.Path()});
+  ASSERT_TRUE(server) << server.error().Message();
+  auto client = *NewTSyncClient((*server)->Target());
+  const auto ctx = Context::Background().WithTimeout(std::chrono::seconds(60));
+  ASSERT_TRUE(client->ListModpacks(ctx, {}, {FailFast{false}}));
+
+  const fs::path exe = dir / "orvane";
+  install(UPDATE_SAMPLE_V1, exe);
+  auto updated = SelfUpdate(ctx, client.get(), settingsFor(exe, "0.1.86", key.publicHex));
+  ASSERT_TRUE(updated) << updated.error().Message();
+  EXPECT_TRUE(*updated);
+  EXPECT_EQ(Sha256(ReadFile(exe)), Sha256(ReadFile(UPDATE_SAMPLE_V2)));
+}
+
 TEST(DemoReleases, RejectsWhatItCannotServe) {
   {
     TempDir root;
@@ -185,7 +213,21 @@ TEST(DemoReleases, RejectsWhatItCannotServe) {
     WriteFile(root / "update-key.pem", "not a key");
     auto loaded = devworld::LoadReleases(root.Path());
     ASSERT_FALSE(loaded);
-    EXPECT_NE(loaded.error().Message().find("is not an Ed25519 private key"), std::string::npos);
+    EXPECT_NE(loaded.error().Message().find("update-key.pem: not an Ed25519 private key"),
+              std::string::npos)
+        << loaded.error().Message();
+  }
+  {
+    // A signed record that belongs to another build.
+    TempDir root;
+    WriteFile(root / "linux" / "1.0.0", "the real one");
+    auto signed_ = SignRelease(NewUpdateKeyPair()->privatePem, "linux", "amd64",
+                               *ParseVersion("1.0.0"), "another one");
+    WriteFile(root / "linux" / "1.0.0.signed", FormatSignedRelease(*signed_));
+    auto loaded = devworld::LoadReleases(root.Path());
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().Message().find("was signed for another release"), std::string::npos)
+        << loaded.error().Message();
   }
 }
 

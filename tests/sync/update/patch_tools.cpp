@@ -3,7 +3,6 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstring>
 #include <memory>
@@ -33,12 +32,6 @@ std::string bunzip2(const std::string& data) {
 
 std::int64_t offsetAt(const std::string& s, std::size_t pos) {
   return DecodeOffset(reinterpret_cast<const std::uint8_t*>(s.data() + pos));
-}
-
-std::string bioText(BIO* bio) {
-  char* data = nullptr;
-  const long len = BIO_get_mem_data(bio, &data);
-  return std::string(data, static_cast<std::size_t>(len));
 }
 
 }  // namespace
@@ -109,48 +102,6 @@ std::string Sha256(const std::string& data) {
   unsigned int len = 0;
   EVP_Digest(data.data(), data.size(), out, &len, EVP_sha256(), nullptr);
   return std::string(reinterpret_cast<char*>(out), len);
-}
-
-std::string Hex(const std::string& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-KeyPair NewKeyPair() {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
-  KeyPair pair;
-  std::unique_ptr<BIO, decltype(&BIO_free)> priv(BIO_new(BIO_s_mem()), BIO_free);
-  PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  pair.privatePem = bioText(priv.get());
-  std::unique_ptr<BIO, decltype(&BIO_free)> pub(BIO_new(BIO_s_mem()), BIO_free);
-  PEM_write_bio_PUBKEY(pub.get(), key.get());
-  pair.publicPem = bioText(pub.get());
-  unsigned char raw[32];
-  std::size_t len = sizeof raw;
-  EVP_PKEY_get_raw_public_key(key.get(), raw, &len);
-  pair.publicHex = Hex(std::string(reinterpret_cast<char*>(raw), len));
-  return pair;
-}
-
-std::string Sign(const KeyPair& key, const std::string& message) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(key.privatePem.data(), static_cast<int>(key.privatePem.size())), BIO_free);
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  std::string sig(64, '\0');
-  std::size_t len = sig.size();
-  EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get());
-  EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len,
-                 reinterpret_cast<const unsigned char*>(message.data()), message.size());
-  sig.resize(len);
-  return sig;
 }
 
 }  // namespace orvane::sync::update::test

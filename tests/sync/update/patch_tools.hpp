@@ -1,6 +1,5 @@
 // Helpers of the update tests: real patches from Debian's bsdiff, taking a
-// patch apart and putting it together again (to alter real patches), and
-// Ed25519 keys.
+// patch apart and putting it together again (to alter real patches).
 #pragma once
 
 #include <cstdint>
@@ -33,14 +32,5 @@ std::string Offset(std::int64_t value);
 ByteReader ChunkedReader(std::string data, std::size_t chunk);
 
 std::string Sha256(const std::string& data);
-std::string Hex(const std::string& bytes);
-
-struct KeyPair {
-  std::string privatePem;  // PKCS#8
-  std::string publicPem;
-  std::string publicHex;  // the raw 32 bytes
-};
-KeyPair NewKeyPair();
-std::string Sign(const KeyPair& key, const std::string& message);
 
 }  // namespace orvane::sync::update::test

@@ -8,8 +8,10 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/fakes.hpp"
+#include "sync/hex.hpp"
 #include "sync/rpc_status.hpp"
 #include "sync/update/bspatch.hpp"
+#include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 
 namespace orvane::sync::update {
@@ -100,8 +102,10 @@ struct World {
     settings.version = "0.1.86";
     settings.buildType = "production";
     settings.platform = "windows";
+    settings.arch = "amd64";
     settings.executable = dir / "orvane";
     settings.publicKey = "";
+    settings.allowUnsigned = true;
   }
 
   Result<bool> update() { return SelfUpdate(Context::Background(), &client, settings); }
@@ -233,7 +237,7 @@ TEST(SelfUpdate, FailuresWhileApplying) {
       {"wrong digest", [&](World& w) { w.client.answer.set_last_sha256(wrongDigest); },
        [&](const World&) {
          return "unable to self update: Updated file has wrong checksum. Expected: " +
-                Hex(wrongDigest) + ", got: " + Hex(Sha256(kNew));
+                ToHex(wrongDigest) + ", got: " + ToHex(Sha256(kNew));
        }},
       {"stream fails inside the header",
        [](World& w) {
@@ -286,51 +290,74 @@ TEST(SelfUpdate, FailuresWhileApplying) {
 TEST(SelfUpdate, FailedRollbackIsLogged) {
   World w;
   FileOps real = FileOps::Real();
-  int renames = 0;
+  // The swap is made but cannot be made durable, and the old executable
+  // cannot be put back.
+  w.settings.ops.syncDir = [](const fs::path&) -> Result<> { return Fail("sync: device busy"); };
   w.settings.ops.rename = [&](const fs::path& from, const fs::path& to) -> Result<> {
-    if (++renames >= 2) return Fail("rename {}: device busy", from.filename().string());
+    if (from == OldPath(w.dir / "orvane")) {
+      return Fail("rename {}: device busy", from.filename().string());
+    }
     return real.rename(from, to);
   };
   LogCapture logs;
   auto updated = w.update();
   ASSERT_FALSE(updated);
-  EXPECT_EQ(updated.error().Message(), "unable to self update: rename .orvane.new: device busy");
-  EXPECT_TRUE(logs.Contains("error: unable to self update: rename .orvane.new: device busy"));
+  EXPECT_EQ(updated.error().Message(), "unable to self update: sync: device busy");
+  EXPECT_TRUE(logs.Contains("error: unable to self update: sync: device busy"));
   EXPECT_TRUE(
       logs.Contains("error: unable to rollback from bad update: rename .orvane.old: device busy"))
       << logs.All();
 }
 
+std::string signFor(const UpdateKeyPair& key, std::string_view platform, std::string_view arch,
+                    std::string_view version, const std::string& digest) {
+  auto signature =
+      SignUpdate(key.privatePem, UpdateMessage(platform, arch, *ParseVersion(version), digest));
+  EXPECT_TRUE(signature) << signature.error().Message();
+  return signature.value_or("");
+}
+
 TEST(SelfUpdate, SignatureRules) {
-  const KeyPair key = NewKeyPair(), other = NewKeyPair();
+  const UpdateKeyPair key = *NewUpdateKeyPair(), other = *NewUpdateKeyPair();
   std::string flatPem = key.publicPem;
   std::replace(flatPem.begin(), flatPem.end(), '\n', ' ');  // as the build setting holds it
   const std::string digest = Sha256(kNew);
+  const std::string good = signFor(key, "windows", "amd64", "0.1.87", digest);
   const struct {
     const char* name;
     std::string publicKey;
     std::string signature;
     std::string error;  // empty: applied
   } cases[] = {
-      {"right signature, hex key", key.publicHex, Sign(key, digest), ""},
-      {"right signature, PEM key", key.publicPem, Sign(key, digest), ""},
-      {"right signature, PEM key on one line", flatPem, Sign(key, digest), ""},
+      {"right signature, hex key", key.publicHex, good, ""},
+      {"right signature, PEM key", key.publicPem, good, ""},
+      {"right signature, PEM key on one line", flatPem, good, ""},
       {"missing signature", key.publicHex, "", "unable to self update: update is not signed"},
-      {"signed by another key", key.publicHex, Sign(other, digest),
+      {"signed by another key", key.publicHex, signFor(other, "windows", "amd64", "0.1.87", digest),
        "unable to self update: update signature is not valid"},
-      {"signature over another digest", key.publicHex, Sign(key, Sha256(kOld)),
+      {"signature over another digest", key.publicHex,
+       signFor(key, "windows", "amd64", "0.1.87", Sha256(kOld)),
        "unable to self update: update signature is not valid"},
-      {"truncated signature", key.publicHex, Sign(key, digest).substr(0, 63),
+      {"signed for another platform", key.publicHex,
+       signFor(key, "linux", "amd64", "0.1.87", digest),
        "unable to self update: update signature is not valid"},
-      {"unusable key setting", "c0ffee", Sign(key, digest),
+      {"signed for another architecture", key.publicHex,
+       signFor(key, "windows", "arm64", "0.1.87", digest),
+       "unable to self update: update signature is not valid"},
+      {"signature over the digest alone (the old form)", key.publicHex,
+       *SignUpdate(key.privatePem, digest), "unable to self update: update signature is not valid"},
+      {"truncated signature", key.publicHex, good.substr(0, 63),
+       "unable to self update: update signature is not valid"},
+      {"unusable key setting", "c0ffee", good,
        "unable to self update: invalid update public key: expected 64 hexadecimal digits, got 6"},
-      {"not an Ed25519 key", std::string(64, 'g'), Sign(key, digest),
+      {"not an Ed25519 key", std::string(64, 'g'), good,
        "unable to self update: invalid update public key: not a hexadecimal number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     World w;
     w.settings.publicKey = c.publicKey;
+    w.settings.allowUnsigned = false;
     w.client.answer.set_last_signature(c.signature);
     LogCapture logs;
     auto updated = w.update();
@@ -345,6 +372,69 @@ TEST(SelfUpdate, SignatureRules) {
     // Refused before the patch is even asked for.
     EXPECT_TRUE(w.client.fetched.empty());
     EXPECT_EQ(snapshot(w.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
+  }
+}
+
+// A service replays a real, correctly signed older release as the newest one:
+// its signature names its own version, so it is refused, and the executable
+// stays byte for byte what it was.
+TEST(SelfUpdate, ReplayedOlderReleaseIsRefused) {
+  const UpdateKeyPair key = *NewUpdateKeyPair();
+  const std::string older = "launcher 0.1.85\n" + std::string(2000, 'x') + "end";
+  World w;
+  w.settings.publicKey = key.publicHex;
+  w.settings.allowUnsigned = false;
+  w.client.answer.set_last_sha256(Sha256(older));
+  w.client.answer.set_last_signature(signFor(key, "windows", "amd64", "0.1.85", Sha256(older)));
+  w.client.chunks = chunked(Bsdiff(kOld, older, w.scratch.Path()), 50);
+  const std::string before = ReadFile(w.dir / "orvane");
+
+  auto updated = w.update();
+  ASSERT_FALSE(updated);
+  EXPECT_EQ(updated.error().Message(), "unable to self update: update signature is not valid");
+  EXPECT_TRUE(w.client.fetched.empty());
+  EXPECT_EQ(ReadFile(w.dir / "orvane"), before);
+  EXPECT_EQ(snapshot(w.dir.Path()).size(), 1u);
+}
+
+// Offers that are refused before anything is asked for or written, whatever
+// their signature says.
+TEST(SelfUpdate, RefusesOffersThatAreNotNewerOrNotSigned) {
+  const UpdateKeyPair key = *NewUpdateKeyPair();
+  const struct {
+    const char* name;
+    const char* offered;
+    bool withKey;
+    bool allowUnsigned;
+    std::string error;
+  } cases[] = {
+      {"the running version again", "0.1.86", true, false,
+       "unable to self update: offered version 0.1.86 is not newer than 0.1.86"},
+      {"an older version", "0.1.9", true, false,
+       "unable to self update: offered version 0.1.9 is not newer than 0.1.86"},
+      {"an older version, unsigned build", "0.0.99", false, true,
+       "unable to self update: offered version 0.0.99 is not newer than 0.1.86"},
+      {"no update key and unsigned updates not allowed", "0.1.87", false, false,
+       "unable to self update: this build has no update key to check updates with"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    *w.client.answer.mutable_last_version() = *ParseVersion(c.offered);
+    w.client.answer.set_last_signature(signFor(key, "windows", "amd64", c.offered, Sha256(kNew)));
+    w.settings.publicKey = c.withKey ? key.publicHex : "";
+    w.settings.allowUnsigned = c.allowUnsigned;
+    LogCapture logs;
+    auto updated = w.update();
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().Message(), c.error);
+    EXPECT_TRUE(w.client.fetched.empty());
+    EXPECT_EQ(snapshot(w.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
+    EXPECT_TRUE(logs.Contains("error: refusing update")) << logs.All();
+    // CheckUpdate does not report an offer that is not newer.
+    auto found = CheckUpdate(Context::Background(), &w.client, w.settings);
+    ASSERT_TRUE(found) << found.error().Message();
+    EXPECT_EQ(found->has_value(), std::string(c.offered) == "0.1.87");
   }
 }
 

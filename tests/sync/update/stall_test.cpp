@@ -1,5 +1,6 @@
-// The update stream's stall limit against a real gRPC service on 127.0.0.1
-// that stops sending part-way through the patch and waits to be cancelled.
+// The update's bounds against a real gRPC service on 127.0.0.1 that stops
+// sending part-way through the patch (or never answers) and waits to be
+// cancelled: the client's stall limit and call deadline end it.
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "support/temp_dir.hpp"
 #include "sync/fakes.hpp"
 #include "sync/grpc_client.hpp"
+#include "sync/rpc_status.hpp"
 #include "sync/update/bspatch.hpp"
 #include "sync/update/self_update.hpp"
 
@@ -45,6 +47,7 @@ class StallingService final : public pb::TSync::Service {
       return grpc::Status::CANCELLED;
     }
     out->set_has_update(true);
+    out->mutable_last_version()->set_minor(1);
     out->mutable_last_version()->set_patch(87);
     out->set_last_sha256(sha256);
     return grpc::Status::OK;
@@ -70,16 +73,21 @@ struct Served {
   std::unique_ptr<grpc::Server> server;
   std::shared_ptr<TSyncClient> client;
 
-  explicit Served(StallingService& service) {
+  Served(StallingService& service, std::chrono::milliseconds limit) {
     int port = 0;
     grpc::ServerBuilder builder;
     builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
     builder.RegisterService(&service);
     server = builder.BuildAndStart();
     if (!server || port == 0) throw std::runtime_error("test server did not start");
-    client = *NewTSyncClient("127.0.0.1:" + std::to_string(port));
-    // The update calls fail fast: connect first (the answer itself does not matter).
-    (void)client->ListModpacks(Context::Background().WithTimeout(60s), {}, {FailFast{false}});
+    client = *NewTSyncClient("127.0.0.1:" + std::to_string(port),
+                             {.callTimeout = limit, .stallLimit = limit});
+    // The update calls fail fast: connect first (the answer itself does not
+    // matter; each try is bounded by the short call deadline).
+    for (int i = 0; i < 200; ++i) {
+      auto listed = client->ListModpacks(Context::Background(), {}, {FailFast{false}});
+      if (listed || CodeOf(listed.error()) == grpc::StatusCode::UNIMPLEMENTED) break;
+    }
   }
   ~Served() {
     server->Shutdown(std::chrono::system_clock::now() + 2s);
@@ -112,14 +120,14 @@ Pair makePair(const fs::path& scratch) {
   return p;
 }
 
-UpdateSettings settingsFor(const fs::path& exe, std::chrono::milliseconds stallLimit) {
+UpdateSettings settingsFor(const fs::path& exe) {
   UpdateSettings s;
   s.version = "0.1.86";
   s.buildType = "production";
   s.platform = "linux";
   s.executable = exe;
   s.publicKey = "";
-  s.stallLimit = stallLimit;
+  s.allowUnsigned = true;
   return s;
 }
 
@@ -142,13 +150,13 @@ TEST(UpdateStall, SilentServiceEndsTheUpdateWithAClearError) {
     service.patch = pair.patch;
     service.sha256 = Sha256(pair.newData);
     service.sendBytes = c.sent;
-    Served served(service);
+    Served served(service, 300ms);
     TempDir dir;
     const fs::path exe = dir / "orvane";
     WriteFile(exe, pair.oldData);
 
-    auto updated = SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(),
-                              settingsFor(exe, 300ms));
+    auto updated =
+        SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(), settingsFor(exe));
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error().Message(),
               "unable to self update: unable to read tsync response the sync service sent "
@@ -165,16 +173,17 @@ TEST(UpdateStall, SilentServiceEndsTheUpdateWithAClearError) {
 TEST(UpdateStall, ServiceThatNeverAnswersTheQuestionEndsTheUpdate) {
   StallingService service;
   service.silentAnswer = true;
-  Served served(service);
+  Served served(service, 300ms);
   TempDir dir;
   const fs::path exe = dir / "orvane";
   WriteFile(exe, "old");
 
-  auto updated = SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(),
-                            settingsFor(exe, 300ms));
+  auto updated =
+      SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(), settingsFor(exe));
   ASSERT_FALSE(updated);
-  EXPECT_TRUE(updated.error().Message().starts_with("unable to check update: "))
-      << updated.error().Message();
+  EXPECT_EQ(updated.error().Message(),
+            "unable to check update: rpc error: code = DeadlineExceeded desc = the sync service "
+            "did not answer within 300ms");
   EXPECT_EQ(ReadFile(exe), "old");
 }
 
@@ -189,13 +198,13 @@ TEST(UpdateStall, SlowButSteadyStreamFinishes) {
   service.sendBytes = pair.patch.size();
   service.chunk = pair.patch.size() / 25 + 1;
   service.gap = 100ms;
-  Served served(service);
+  Served served(service, 1500ms);
   TempDir dir;
   const fs::path exe = dir / "orvane";
   WriteFile(exe, pair.oldData);
 
-  auto updated = SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(),
-                            settingsFor(exe, 1500ms));
+  auto updated =
+      SelfUpdate(Context::Background().WithTimeout(120s), served.client.get(), settingsFor(exe));
   ASSERT_TRUE(updated) << updated.error().Message();
   EXPECT_TRUE(*updated);
   EXPECT_EQ(ReadFile(exe), pair.newData);

@@ -1,7 +1,5 @@
 #include "sync/releases.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "sync/update/applier.hpp"
+#include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
 
@@ -20,7 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+constexpr std::string_view kSignedSuffix = ".signed";
+
+// The demo world signs for the machine it runs on, as the launchers built
+// beside it report their architecture.
+#if defined(__aarch64__)
+constexpr const char* kArch = "arm64";
+#else
+constexpr const char* kArch = "amd64";
+#endif
 
 Result<std::string> readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,36 +38,20 @@ Result<std::string> readAll(const fs::path& path) {
   return s.str();
 }
 
-std::string sha256(const std::string& data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), out, &len, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<char*>(out), len);
-}
-
-Result<PKey> readKey(const fs::path& path) {
-  auto pem = readAll(path);
-  if (!pem) return Fail(pem.error());
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem->data(), int(pem->size())),
-                                                BIO_free);
-  PKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-  if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
-    return Fail("{} is not an Ed25519 private key", path.string());
+// The signed record of a release made by orvane-update-signer, checked
+// against the release it sits beside.
+Result<sync::update::SignedRelease> readSigned(const fs::path& path, const std::string& platform,
+                                               const pb::Version& version,
+                                               const std::string& sha256) {
+  auto text = readAll(path);
+  if (!text) return Fail(text.error());
+  auto signed_ = sync::update::ParseSignedRelease(*text);
+  if (!signed_) return Fail(Wrap(signed_.error(), "{}: {}", path.string(), signed_.error()));
+  if (signed_->platform != platform ||
+      sync::VerString(signed_->version) != sync::VerString(version) || signed_->sha256 != sha256) {
+    return Fail("{} was signed for another release", path.string());
   }
-  return key;
-}
-
-Result<std::string> sign(EVP_PKEY* key, const std::string& message) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  std::size_t len = 64;
-  std::string sig(len, '\0');
-  if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1 ||
-      EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len,
-                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
-    return Fail("unable to sign the release");
-  }
-  sig.resize(len);
-  return sig;
+  return signed_;
 }
 
 Result<fs::path> findProgram(const std::string& name) {
@@ -102,13 +94,15 @@ Result<std::string> makePatch(const fs::path& bsdiff, const fs::path& from, cons
   return readAll(out);
 }
 
-Result<Release> loadPlatform(const fs::path& dir, EVP_PKEY* key, const std::string& bsdiffName,
+Result<Release> loadPlatform(const fs::path& dir, const std::string& platform,
+                             const std::string& keyPem, const std::string& bsdiffName,
                              const fs::path& scratch) {
   std::map<std::string, std::pair<pb::Version, fs::path>> versions;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path path = it->path();
     const std::string name = path.filename().string();
+    if (name.ends_with(kSignedSuffix)) continue;
     auto version = sync::ParseVersion(name);
     std::error_code fileEc;
     if (!version || sync::VerString(*version) != name || !fs::is_regular_file(path, fileEc)) {
@@ -127,11 +121,17 @@ Result<Release> loadPlatform(const fs::path& dir, EVP_PKEY* key, const std::stri
   release.version = newest->first;
   auto content = readAll(newest->second);
   if (!content) return Fail(content.error());
-  release.sha256 = sha256(*content);
-  if (key != nullptr) {
-    auto signature = sign(key, release.sha256);
-    if (!signature) return Fail(signature.error());
-    release.signature = *signature;
+  release.sha256 = sync::update::Sha256(
+      std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size()));
+  if (const fs::path signedFile = fs::path(newest->second) += kSignedSuffix;
+      fs::exists(signedFile, ec)) {
+    auto signed_ = readSigned(signedFile, platform, release.version, release.sha256);
+    if (!signed_) return Fail(signed_.error());
+    release.signature = signed_->signature;
+  } else if (!keyPem.empty()) {
+    auto signed_ = sync::update::SignRelease(keyPem, platform, kArch, release.version, *content);
+    if (!signed_) return Fail(Wrap(signed_.error(), "update-key.pem: {}", signed_.error()));
+    release.signature = signed_->signature;
   }
   for (const auto& [name, v] : versions) {
     if (&v == newest) continue;
@@ -154,11 +154,11 @@ const Release* Releases::Newest(pb::Platform platform) const {
 Result<Releases> LoadReleases(const fs::path& root, const std::string& bsdiff) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return Fail("releases: {} is not a folder", root.string());
-  PKey key(nullptr, EVP_PKEY_free);
+  std::string keyPem;
   if (const fs::path keyFile = root / "update-key.pem"; fs::exists(keyFile, ec)) {
-    auto read = readKey(keyFile);
+    auto read = readAll(keyFile);
     if (!read) return Fail(Wrap(read.error(), "releases: {}", read.error()));
-    key = std::move(*read);
+    keyPem = std::move(*read);
   }
   auto scratch = scratchDir::Make();
   if (!scratch) return Fail(scratch.error());
@@ -168,10 +168,10 @@ Result<Releases> LoadReleases(const fs::path& root, const std::string& bsdiff) {
   for (const auto& [name, platform] : platforms) {
     const fs::path dir = root / name;
     if (!fs::is_directory(dir, ec)) continue;
-    auto release = loadPlatform(dir, key.get(), bsdiff, (*scratch)->path);
+    auto release = loadPlatform(dir, name, keyPem, bsdiff, (*scratch)->path);
     if (!release) return Fail(Wrap(release.error(), "releases: {}", release.error()));
     log::Info("releases: {} {} with {} patch(es){}", name, sync::VerString(release->version),
-              release->patches.size(), key ? ", signed" : "");
+              release->patches.size(), release->signature.empty() ? "" : ", signed");
     releases.newest.emplace(platform, std::move(*release));
   }
   return releases;

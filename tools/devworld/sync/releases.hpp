@@ -2,11 +2,16 @@
 //
 //   <root>/<platform>/<major.minor.patch>  one launcher executable per version;
 //                                          platform "windows", "linux" or "darwin"
+//   <root>/<platform>/<version>.signed     the release's signature, as
+//                                          orvane-update-signer printed it
 //   <root>/update-key.pem                  optional Ed25519 private key (PKCS#8
-//                                          PEM); answers then carry a signature
+//                                          PEM) that signs releases without a
+//                                          .signed file, for this machine's
+//                                          architecture
 //
-// At start the newest version of each platform is hashed (and signed), and a
-// patch from every older version to it is made by the bsdiff program.
+// At start the newest version of each platform is hashed (and its signature
+// read or made), and a patch from every older version to it is made by the
+// bsdiff program.
 #pragma once
 
 #include <filesystem>
@@ -20,8 +25,8 @@ namespace orvane::devworld {
 
 struct Release {
   pb::Version version;
-  std::string sha256;                          // of the executable, 32 bytes
-  std::string signature;                       // Ed25519 over sha256; empty without a key
+  std::string sha256;     // of the executable, 32 bytes
+  std::string signature;  // Ed25519 (sync/update/signature.hpp); empty when unsigned
   std::map<std::string, std::string> patches;  // "1.2.3" (the older version) → patch
 };
 

@@ -142,6 +142,23 @@ class syncService final : public pb::TSync::Service {
   std::shared_ptr<FaultPlan> faults_;
 };
 
+Result<std::string> readPem(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("unable to open {}", path.string());
+  return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+Result<std::shared_ptr<grpc::ServerCredentials>> credentials(const SyncOptions& options) {
+  if (options.tlsCert.empty() && options.tlsKey.empty()) return grpc::InsecureServerCredentials();
+  auto cert = readPem(options.tlsCert);
+  if (!cert) return Fail(cert.error());
+  auto key = readPem(options.tlsKey);
+  if (!key) return Fail(key.error());
+  grpc::SslServerCredentialsOptions ssl;
+  ssl.pem_key_cert_pairs.push_back({*key, *cert});
+  return grpc::SslServerCredentials(ssl);
+}
+
 }  // namespace
 
 struct SyncServer::Impl {
@@ -167,6 +184,8 @@ Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options
     if (!loaded) return Fail(Wrap(loaded.error(), "sync service: {}", loaded.error()));
     releases = std::move(*loaded);
   }
+  auto creds = credentials(options);
+  if (!creds) return Fail(Wrap(creds.error(), "sync service: {}", creds.error()));
   auto impl = std::make_unique<Impl>();
   impl->host = options.host;
   impl->service = std::make_unique<syncService>(std::move(*catalogue), std::move(releases),
@@ -176,13 +195,14 @@ Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options
   grpc::ServerBuilder builder;
   // One server per port: a second demo world must fail, not share the port.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-  builder.AddListeningPort(address, grpc::InsecureServerCredentials(), &impl->port);
+  builder.AddListeningPort(address, *creds, &impl->port);
   builder.RegisterService(impl->service.get());
   impl->server = builder.BuildAndStart();
   if (!impl->server || impl->port == 0) {
     return Fail("sync service: unable to listen on {}", address);
   }
-  log::Info("sync service listening on {}:{}", impl->host, impl->port);
+  log::Info("sync service listening on {}:{}{}", impl->host, impl->port,
+            options.tlsCert.empty() ? "" : " (TLS)");
   return std::unique_ptr<SyncServer>(new SyncServer(std::move(impl)));
 }
 

@@ -1,6 +1,7 @@
 // The demo world's sync service: a real gRPC server of the six TSync methods
 // over a catalogue folder (catalogue.hpp) and, when given, a folder of launcher
-// releases (releases.hpp), bound to the loopback address.
+// releases (releases.hpp), bound to the loopback address; TLS when given a
+// certificate and its key.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,9 @@ struct SyncOptions {
   std::size_t chunkSize = 64 * 1024;  // bytes per DownloadFile and GetUpdate message
   std::filesystem::path releases;     // launcher releases (releases.hpp); empty: no updates
   std::shared_ptr<FaultPlan> faults;  // when set, asked before each file is streamed
+  // PEM files of the server's certificate (its chain) and private key; both
+  // empty: plaintext.
+  std::filesystem::path tlsCert, tlsKey;
 };
 
 class SyncServer {

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   settings.version = PROBE_VERSION;
   settings.buildType = "production";
   settings.platform = "linux";
+  settings.arch = "amd64";
   settings.publicKey = argc > 3 ? argv[3] : "";
   auto updated = sync::update::SelfUpdate(ctx, client->get(), settings);
   if (!updated) {

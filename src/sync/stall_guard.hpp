@@ -1,7 +1,7 @@
-// A limit on how long the update stream may go quiet. The patch streams for as
-// long as it needs, but a receive that has waited the whole limit without a
+// A limit on how long a sync stream may go quiet. A file or patch streams for
+// as long as it needs, but a receive that has waited the whole limit without a
 // chunk ends the call, so a sync service that stops sending mid-stream cannot
-// hang the update (and the page call behind it) forever.
+// hang a preparation or an update forever.
 #pragma once
 
 #include <chrono>
@@ -16,10 +16,10 @@
 #include "util/context.hpp"
 #include "util/error.hpp"
 
-namespace orvane::sync::update {
+namespace orvane::sync {
 
-// How long the update stream may stay silent while the launcher waits for it.
-inline constexpr std::chrono::milliseconds kUpdateStallLimit = std::chrono::seconds(15);
+// How long a stream may stay silent while the launcher waits for it.
+inline constexpr std::chrono::milliseconds kStreamStallLimit = std::chrono::seconds(15);
 
 // Carried by the error of a stream that stayed silent for `limit`.
 struct StreamStalled {
@@ -29,11 +29,14 @@ struct StreamStalled {
 // "the sync service sent nothing for 15s" (or "…for 300ms").
 Error StalledError(std::chrono::milliseconds limit);
 
-class stallGuard final : public FileDataStream {
+// "15s" or "300ms".
+std::string DurationText(std::chrono::milliseconds d);
+
+class stallGuard final : public FileDataClientStream {
  public:
   // `call` is the context the stream was opened with; it is cancelled (which
   // ends the call) when a receive waits longer than `limit`.
-  stallGuard(Context call, std::unique_ptr<FileDataClientStream> stream,
+  stallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
              std::chrono::milliseconds limit);
   ~stallGuard() override = default;
   stallGuard(const stallGuard&) = delete;
@@ -43,10 +46,15 @@ class stallGuard final : public FileDataStream {
   // StalledError (on this and every later call).
   Result<std::optional<pb::FileData>> Recv() override;
 
+  Result<Metadata> Header() override { return stream_->Header(); }
+  Metadata Trailer() const override { return stream_->Trailer(); }
+  Result<> CloseSend() override { return stream_->CloseSend(); }
+  orvane::Context Context() const override { return stream_->Context(); }
+
  private:
   void watch(std::stop_token stop);
 
-  Context call_;
+  orvane::Context call_;
   std::unique_ptr<FileDataClientStream> stream_;
   std::chrono::milliseconds limit_;
   std::mutex mu_;
@@ -58,4 +66,4 @@ class stallGuard final : public FileDataStream {
   std::jthread watchdog_;  // last: stopped and joined before the rest goes
 };
 
-}  // namespace orvane::sync::update
+}  // namespace orvane::sync

@@ -1,24 +1,20 @@
-#include "sync/update/stall_guard.hpp"
+#include "sync/stall_guard.hpp"
 
 #include <string>
 
-namespace orvane::sync::update {
+namespace orvane::sync {
 
-namespace {
-
-std::string durationText(std::chrono::milliseconds d) {
+std::string DurationText(std::chrono::milliseconds d) {
   if (d.count() % 1000 == 0) return fmt::format("{}s", d.count() / 1000);
   return fmt::format("{}ms", d.count());
 }
 
-}  // namespace
-
 Error StalledError(std::chrono::milliseconds limit) {
-  return Errorf("the sync service sent nothing for {}", durationText(limit))
+  return Errorf("the sync service sent nothing for {}", DurationText(limit))
       .With(StreamStalled{limit});
 }
 
-stallGuard::stallGuard(Context call, std::unique_ptr<FileDataClientStream> stream,
+stallGuard::stallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
                        std::chrono::milliseconds limit)
     : call_(std::move(call)), stream_(std::move(stream)), limit_(limit) {
   watchdog_ = std::jthread([this](std::stop_token stop) { watch(stop); });
@@ -60,4 +56,4 @@ Result<std::optional<pb::FileData>> stallGuard::Recv() {
   return chunk;
 }
 
-}  // namespace orvane::sync::update
+}  // namespace orvane::sync

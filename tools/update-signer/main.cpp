@@ -1,0 +1,103 @@
+// orvane-update-signer: makes the Ed25519 key pair a community signs its
+// launcher releases with, and signs a built launcher for one platform,
+// architecture and version (README, "Publishing a signed release").
+//
+//   orvane-update-signer keygen <private-key.pem>
+//   orvane-update-signer sign <private-key.pem> <platform> <arch> <version> <executable>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "sync/update/signature.hpp"
+#include "sync/version.hpp"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::sync::update;
+
+constexpr const char* kUsage =
+    "usage: orvane-update-signer keygen <private-key.pem>\n"
+    "       orvane-update-signer sign <private-key.pem> <platform> <arch> <version> "
+    "<executable>\n"
+    "  platform: windows, linux or darwin; arch: amd64, arm64, ...; version: major.minor.patch\n";
+
+Result<std::string> readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("unable to open {}", path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return Fail("unable to read {}", path);
+  return s.str();
+}
+
+// Created owner-only, never over an existing key.
+Result<> writeSecret(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Fail("unable to create {}: {}", path, std::strerror(errno));
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || !synced) return Fail("unable to write {}", path);
+  return {};
+}
+
+Result<> keygen(const char* privatePath) {
+  auto pair = NewUpdateKeyPair();
+  if (!pair) return Fail(pair.error());
+  if (auto written = writeSecret(privatePath, pair->privatePem); !written) {
+    return Fail(written.error());
+  }
+  std::printf("private key written to %s: keep it secret, it signs every release\n", privatePath);
+  std::printf("ORVANE_UPDATE_PUBLIC_KEY=%s\n", pair->publicHex.c_str());
+  return {};
+}
+
+Result<> sign(const char* privatePath, std::string_view platform, std::string_view arch,
+              std::string_view versionText, const char* executablePath) {
+  if (platform != "windows" && platform != "linux" && platform != "darwin") {
+    return Fail("unknown platform {:?}: windows, linux or darwin", platform);
+  }
+  if (arch.empty() || arch.find_first_of(" \t\n") != std::string_view::npos) {
+    return Fail("bad architecture {:?}", arch);
+  }
+  auto version = sync::ParseVersion(versionText);
+  if (!version || sync::VerString(*version) != versionText) {
+    return Fail("bad version {:?}: expected major.minor.patch", versionText);
+  }
+  auto key = readFile(privatePath);
+  if (!key) return Fail(key.error());
+  auto executable = readFile(executablePath);
+  if (!executable) return Fail(executable.error());
+  auto release = SignRelease(*key, platform, arch, *version, *executable);
+  if (!release) return Fail(Wrap(release.error(), "{}: {}", privatePath, release.error()));
+  std::fputs(FormatSignedRelease(*release).c_str(), stdout);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  Result<> done = Fail("unknown command");
+  if (command == "keygen" && argc == 3) {
+    done = keygen(argv[2]);
+  } else if (command == "sign" && argc == 7) {
+    done = sign(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  } else {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!done) {
+    std::fprintf(stderr, "orvane-update-signer: %s\n", done.error().Message().c_str());
+    return 1;
+  }
+  return 0;
+}
