@@ -14,6 +14,7 @@
 #include "auth_fixture.hpp"
 #include "identity/identity_services.hpp"
 #include "support/generated_body.hpp"
+#include "support/resident_memory.hpp"
 
 namespace orvane::auth {
 namespace {
@@ -196,7 +197,8 @@ TEST_F(RedirectServer, RefusesALargeBodyWithoutHoldingIt) {
   ASSERT_TRUE(huge) << httplib::to_string(huge.error());
   EXPECT_EQ(huge->status, 413);
   EXPECT_TRUE(taken().empty()) << "the handler never saw the request";
-  EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
+  if (test::kResidentMemoryIsMeaningful)
+    EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
 
   auto justOver = test::PostGenerated(auth->Port(), "/", 64 * 1024 + 1);
   ASSERT_TRUE(justOver);

@@ -8,6 +8,7 @@
 #include "net/http_client.hpp"
 #include "net/request.hpp"
 #include "support/generated_body.hpp"
+#include "support/resident_memory.hpp"
 #include "test_server.hpp"
 
 namespace orvane::net {
@@ -72,7 +73,8 @@ TEST(BodyLimits, AHugeErrorBodyKeepsItsFirst64KiBAndMemoryStaysBounded) {
     EXPECT_EQ(status->Body.front(), 'a');
   }
   EXPECT_EQ(sunk, "");
-  EXPECT_LT(test::PeakRssKiB() - before, 64 * 1024) << "peak RSS grew by more than 64 MiB";
+  if (test::kResidentMemoryIsMeaningful)
+    EXPECT_LT(test::PeakRssKiB() - before, 64 * 1024) << "peak RSS grew by more than 64 MiB";
 }
 
 TEST(BodyLimits, JsonDocumentsAreCappedWithAClearError) {

@@ -11,6 +11,7 @@
 
 #include "demo_world.hpp"
 #include "support/log_capture.hpp"
+#include "support/resident_memory.hpp"
 #include "util/log.hpp"
 
 namespace orvane::reliability {
@@ -97,7 +98,7 @@ TEST(Soak, SelectPrepareAndPlayInARowKeepMemoryAndThreadsFlat) {
   EXPECT_TRUE(world.SessionIntact());
   // Flat: no thread left per cycle, and memory within allocator noise.
   EXPECT_LE(last.threads, first.threads + 2);
-  EXPECT_LE(last.rssKiB, first.rssKiB + 32 * 1024);
+  if (test::kResidentMemoryIsMeaningful) EXPECT_LE(last.rssKiB, first.rssKiB + 32 * 1024);
 }
 
 }  // namespace

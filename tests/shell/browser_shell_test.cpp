@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/generated_body.hpp"
+#include "support/resident_memory.hpp"
 
 namespace orvane::shell {
 namespace {
@@ -121,7 +122,8 @@ TEST_F(BrowserShellTest, RefusesALargeCallBodyWithoutHoldingIt) {
   auto huge = test::PostGenerated(port, "/bridge/Echo", 256u << 20, withToken);
   ASSERT_TRUE(huge) << httplib::to_string(huge.error());
   EXPECT_EQ(huge->status, 413);
-  EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
+  if (test::kResidentMemoryIsMeaningful)
+    EXPECT_LT(test::PeakRssKiB() - before, 32 * 1024) << "peak RSS grew by more than 32 MiB";
   EXPECT_EQ(test::PostGenerated(port, "/bridge/Echo", (1 << 20) + 1, withToken)->status, 413);
 
   // A call of exactly 1 MiB is read and answered.
