@@ -24,8 +24,10 @@ class FakeRuntime : public shell::Runtime {
   void ReloadPage() override {}
   void WindowMinimise() override {}
   void WindowToggleMaximise() override {}
-  void BrowserOpenURL(const std::string&) override {}
   std::atomic<int> quits{0};
+
+ protected:
+  void openInBrowser(const std::string&) override {}
 };
 
 // An App started as the shell starts it, with its own user folders.
