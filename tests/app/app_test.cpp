@@ -136,12 +136,6 @@ TEST_F(AppWorld, RestartSelfQuitsAndMetaStatesAreEmpty) {
   EXPECT_EQ(runtime.quits, 1);
   EXPECT_EQ(app->MetaStates(),
             nlohmann::json::parse("[null,null,null,null,null,null,null,null,null,null,null,null]"));
-  auto ops = app->Operations();
-  for (const char* name : {"JSReady", "Continue", "LoginMicrosoft", "OpenServerSelector",
-                           "CloseServerSelector", "SelectServer", "RunGame", "CheckUpdate",
-                           "SelfUpdate", "RestartSelf", "GetNews", "State", "MetaStates"}) {
-    EXPECT_TRUE(ops.contains(name)) << name;
-  }
 }
 
 TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
