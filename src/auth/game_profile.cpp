@@ -1,5 +1,4 @@
-// The chain as a whole, ending with the game profile request.
-#include "auth/mojang.hpp"
+#include "auth/game_profile.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -36,19 +35,8 @@ Result<std::string> fetchProfile(const Settings& settings, const std::string& ga
 
 }  // namespace
 
-Result<flow::Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<flow::OAuthToken>& msToken) {
-  if (!flow::TokenUsable(msToken)) return Fail("token is invalid");
-
-  auto xbl = receiveXBLToken(settings, *msToken);
-  if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));
-  auto xsts = receiveXSTSToken(settings, *xbl);
-  if (!xsts) return Fail(Wrap(xsts.error(), "unable to get xsts: {}", xsts.error()));
-  auto gameToken = loginWithXbox(settings, *xbl, *xsts);
-  if (!gameToken)
-    return Fail(Wrap(gameToken.error(), "unable to login in xbox: {}", gameToken.error()));
-
-  auto body = fetchProfile(settings, *gameToken);
+Result<flow::Profile> requestGameProfile(const Settings& settings, const std::string& gameToken) {
+  auto body = fetchProfile(settings, gameToken);
   if (!body) return Fail(body.error());
 
   auto decoded = [&]() -> Result<flow::Profile> {
@@ -66,7 +54,7 @@ Result<flow::Profile> RequestMojangProfile(const Settings& settings,
   }
   if (decoded->ID.empty()) return Fail("profile not found");
   flow::Profile profile = std::move(*decoded);
-  profile.AccessToken = *gameToken;
+  profile.AccessToken = gameToken;
   profile.MSToken.reset();
   return profile;
 }

@@ -1,0 +1,24 @@
+#include "auth/mojang.hpp"
+
+#include "auth/game_login.hpp"
+#include "auth/game_profile.hpp"
+#include "auth/xbox_user_token.hpp"
+#include "auth/xsts_token.hpp"
+
+namespace orvane::auth {
+
+Result<flow::Profile> RequestMojangProfile(const Settings& settings,
+                                           const std::optional<flow::OAuthToken>& msToken) {
+  if (!flow::TokenUsable(msToken)) return Fail("token is invalid");
+
+  auto xbl = receiveXBLToken(settings, *msToken);
+  if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));
+  auto xsts = receiveXSTSToken(settings, *xbl);
+  if (!xsts) return Fail(Wrap(xsts.error(), "unable to get xsts: {}", xsts.error()));
+  auto gameToken = loginWithXbox(settings, *xbl, *xsts);
+  if (!gameToken)
+    return Fail(Wrap(gameToken.error(), "unable to login in xbox: {}", gameToken.error()));
+  return requestGameProfile(settings, *gameToken);
+}
+
+}  // namespace orvane::auth
