@@ -19,11 +19,6 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
   shell::Options settings;
-  settings.title = "OrvaneLauncher";
-  settings.width = settings.minWidth = 1280;
-  settings.height = settings.minHeight = 720;
-  settings.background = {23, 22, 20, 255};
-  settings.frameless = true;
   settings.assets = assets;
   settings.onStartup = [&app](Context ctx, shell::Runtime& runtime) { app.startup(ctx, runtime); };
   settings.onDomReady = [] {};

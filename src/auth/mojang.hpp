@@ -1,13 +1,12 @@
-// The token chain from a Microsoft OAuth token to the player's game profile:
-// Xbox Live user authentication, XSTS authorization for the game services,
-// the game services' Xbox login, and the profile itself.
+// Mojang's side of signing in: from a Microsoft OAuth token to the player's
+// game profile, through the chain's steps (xbox_user_token, xsts_token,
+// game_login, game_profile).
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "auth/settings.hpp"
-#include "auth/xbox_records.hpp"
+#include "flow/oauth_token.hpp"
 #include "flow/session.hpp"
 #include "util/error.hpp"
 
@@ -18,15 +17,5 @@ namespace orvane::auth {
 // Microsoft token is not usable.
 Result<flow::Profile> RequestMojangProfile(const Settings& settings,
                                            const std::optional<flow::OAuthToken>& msToken);
-
-// The steps, in order.
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken);
-Result<std::string> receiveXSTSToken(const Settings& settings, const xbltResponse& xbl);
-Result<std::string> loginWithXbox(const Settings& settings, const xbltResponse& xbl,
-                                  const std::string& xstsToken);
-
-// The XErr values the XSTS service answers with for accounts it refuses.
-inline constexpr std::int64_t kXErrNoXboxAccount = 2148916233;  // 0x8015DC09
-inline constexpr std::int64_t kXErrChildAccount = 2148916238;   // 0x8015DC0E
 
 }  // namespace orvane::auth

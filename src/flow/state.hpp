@@ -72,5 +72,7 @@ std::string DescribeChange(const State& from, const State& to);
 
 // The logged-in state that a signed-in session leads to.
 StateLoggedIn LoggedInFrom(StateBootstrap base);
+// Whether the session holds a profile whose sign-in still counts.
+bool SignedIn(const std::shared_ptr<Session>& session);
 
 }  // namespace orvane::flow

@@ -18,15 +18,6 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 }  // namespace
 
-bool unpackNatives(const std::string& archive, const std::string& nativesDir) {
-  if (auto done = decompressAll(archive, nativesDir); !done) {
-    log::Error("[AM] Decompressing Failed: {}; {}", archive, done.error());
-    return false;
-  }
-  log::Info("[AM] Extracted: {}", archive);
-  return true;
-}
-
 Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
                    std::unique_ptr<net::DownloadScheduler> sch,
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,

@@ -80,10 +80,6 @@ class Launcher {
   std::shared_ptr<NativesRecord> natives_;
 };
 
-// The post-processing of a native archive: unpacks it into `nativesDir` and
-// logs the outcome with the "[AM] " prefix. Returns whether it worked.
-bool unpackNatives(const std::string& archive, const std::string& nativesDir);
-
 // Builds a launcher for `mc`, registering the client jar, the libraries and
 // their native archives, the assets and, with a manifest, the modpack's files
 // under `gameDir`. Native archives are unpacked as soon as they are fetched.

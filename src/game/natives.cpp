@@ -152,4 +152,13 @@ bool nativesMissing(const std::string& archive, const std::string& target) {
   return false;
 }
 
+bool unpackNatives(const std::string& archive, const std::string& nativesDir) {
+  if (auto done = decompressAll(archive, nativesDir); !done) {
+    log::Error("[AM] Decompressing Failed: {}; {}", archive, done.error());
+    return false;
+  }
+  log::Info("[AM] Extracted: {}", archive);
+  return true;
+}
+
 }  // namespace orvane::game

@@ -22,4 +22,8 @@ Result<> decompressAll(const std::string& archive, const std::string& target);
 // the archive cannot be read).
 bool nativesMissing(const std::string& archive, const std::string& target);
 
+// The post-processing of a native archive: unpacks it into `nativesDir` and
+// logs the outcome with the "[AM] " prefix. Returns whether it worked.
+bool unpackNatives(const std::string& archive, const std::string& nativesDir);
+
 }  // namespace orvane::game

@@ -1,14 +1,17 @@
 // The desktop shell: a frameless window that shows the embedded page and lets
 // it call the application object's bound operations and the shell's runtime.
-// Backends (gtk/, browser/) implement the protected *Impl operations only.
+// What every shell must do lives here; backends (gtk/, browser/) implement the
+// protected operations, which is only what differs between them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/environment_info.hpp"
 #include "shell/assets.hpp"
@@ -26,8 +29,18 @@ class Runtime {
   virtual void ReloadPage() = 0;
   virtual void WindowMinimise() = 0;
   virtual void WindowToggleMaximise() = 0;
-  virtual void BrowserOpenURL(const std::string& url) = 0;
+  // Hands web addresses to the system browser; anything else is refused and
+  // logged, whatever the page asks for.
+  void BrowserOpenURL(const std::string& url);
+
+ protected:
+  // Only ever called with a web address.
+  virtual void openInBrowser(const std::string& url) = 0;
 };
+
+// An http:// or https:// address (scheme in any case), the only kind handed to
+// the system browser: other schemes would reach local files or programs.
+bool IsWebAddress(std::string_view uri);
 
 // One bound operation: JSON arguments in, JSON result (null for none) or error out.
 using Operation = std::function<Result<nlohmann::json>(const nlohmann::json& arguments)>;
@@ -37,11 +50,16 @@ struct Colour {
   std::uint8_t r, g, b, a;
 };
 
+// The launcher's window unless a caller says otherwise.
+struct Window {
+  std::string title = "OrvaneLauncher";
+  int width = 1280, height = 720, minWidth = 1280, minHeight = 720;
+  Colour background{23, 22, 20, 255};
+  bool frameless = true;
+};
+
 struct Options {
-  std::string title;
-  int width = 0, height = 0, minWidth = 0, minHeight = 0;
-  Colour background{0, 0, 0, 255};
-  bool frameless = false;
+  Window window;
   std::span<const Asset> assets;
   // Runs on a detached thread of its own once the window exists and lives until
   // the process ends; gets the shell's runtime.
@@ -54,12 +72,22 @@ struct Options {
 
 class Shell : public Runtime {
  public:
-  // Opens the window and blocks until it closes.
-  Result<> Run(const Options& options) { return runImpl(options); }
+  // Opens the window, starts the application beside the UI loop and blocks
+  // until the window closes.
+  Result<> Run(const Options& options);
 
  protected:
-  virtual Result<> runImpl(const Options& options) = 0;
+  // Shows the window (or starts serving the page) without blocking.
+  virtual Result<> open(const Options& options) = 0;
+  // Runs the UI loop until the window has closed.
+  virtual void loop() = 0;
+  // The runtime the hooks get; it lives at least as long as they run.
+  virtual std::shared_ptr<Runtime> hookRuntime() = 0;
 };
+
+// Runs a hook on a detached thread so that a slow hook never holds up the
+// window; a thread that cannot start is logged, not thrown.
+void StartHookThread(std::string_view name, std::function<void()> hook);
 
 // Handles one call from the page: "runtime.*" names reach the runtime (logging,
 // window, browser, quit), every other name a bound operation. Shells call it on

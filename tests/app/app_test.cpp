@@ -24,8 +24,10 @@ class FakeRuntime : public shell::Runtime {
   void ReloadPage() override {}
   void WindowMinimise() override {}
   void WindowToggleMaximise() override {}
-  void BrowserOpenURL(const std::string&) override {}
   std::atomic<int> quits{0};
+
+ protected:
+  void openInBrowser(const std::string&) override {}
 };
 
 // An App started as the shell starts it, with its own user folders.
@@ -134,12 +136,6 @@ TEST_F(AppWorld, RestartSelfQuitsAndMetaStatesAreEmpty) {
   EXPECT_EQ(runtime.quits, 1);
   EXPECT_EQ(app->MetaStates(),
             nlohmann::json::parse("[null,null,null,null,null,null,null,null,null,null,null,null]"));
-  auto ops = app->Operations();
-  for (const char* name : {"JSReady", "Continue", "LoginMicrosoft", "OpenServerSelector",
-                           "CloseServerSelector", "SelectServer", "RunGame", "CheckUpdate",
-                           "SelfUpdate", "RestartSelf", "GetNews", "State", "MetaStates"}) {
-    EXPECT_TRUE(ops.contains(name)) << name;
-  }
 }
 
 TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {

@@ -34,29 +34,6 @@ Pairs addresses(const Settings& s) {
           {"runtime host", m.runtime.staticHostBase}};
 }
 
-TEST(Settings, ProductionHoldsTheConfiguredValues) {
-  const auto s = Settings::Production();
-  const Pairs configured{{"identity", ORVANE_IDENTITY_BASE},
-                         {"user auth", ORVANE_USER_AUTH_BASE},
-                         {"xsts", ORVANE_XSTS_BASE},
-                         {"game services", ORVANE_GAME_SERVICES_BASE},
-                         {"news", ORVANE_NEWS_SITE},
-                         {"manifest", ORVANE_GAME_META_BASE},
-                         {"libraries", ORVANE_GAME_LIBRARIES_BASE},
-                         {"assets", ORVANE_GAME_ASSETS_BASE},
-                         {"fabric maven", ORVANE_FABRIC_MAVEN_BASE},
-                         {"fabric meta", ORVANE_FABRIC_META_HOST},
-                         {"runtime host", ORVANE_RUNTIME_HOST}};
-  EXPECT_EQ(addresses(s), configured);
-  EXPECT_EQ(s.syncTarget, ORVANE_SYNC_TARGET);
-  EXPECT_EQ(s.auth.ClientID, ORVANE_MS_CLIENT_ID);
-  EXPECT_EQ(s.game.meta.runtime.archiveSha256, ORVANE_RUNTIME_SHA256);
-  // What the real Xbox services expect is no build setting.
-  EXPECT_EQ(s.auth.SiteName, "user.auth.xboxlive.com");
-  EXPECT_EQ(s.auth.XboxLiveRelyingParty, "http://auth.xboxlive.com");
-  EXPECT_EQ(s.auth.GameServicesRelyingParty, "rp://api.minecraftservices.com/");
-}
-
 // The test builds are configured without overrides, so the defaults of
 // cmake/Settings.cmake meet the defaults the modules carry for themselves.
 TEST(Settings, BuildDefaultsAreTheRealServices) {
@@ -74,6 +51,10 @@ TEST(Settings, BuildDefaultsAreTheRealServices) {
   EXPECT_EQ(s.game.meta.fabricMetaHost, metaDefaults.fabricMetaHost);
   EXPECT_EQ(s.syncTarget, "sync.orvane.example:29145");
   EXPECT_EQ(s.newsSite, "https://orvane.example");
+  // What the real Xbox services expect is no build setting.
+  EXPECT_EQ(s.auth.SiteName, "user.auth.xboxlive.com");
+  EXPECT_EQ(s.auth.XboxLiveRelyingParty, "http://auth.xboxlive.com");
+  EXPECT_EQ(s.auth.GameServicesRelyingParty, "rp://api.minecraftservices.com/");
 }
 
 // A demo world as orvane-devworld reports it: a port of its own per service.

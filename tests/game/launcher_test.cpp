@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <map>
 
-#include "fake_sync.hpp"
 #include "game/prepare.hpp"
 #include "game_fixture.hpp"
+#include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
-#include "sync/fakes.hpp"
 
 namespace orvane::game {
 namespace {
@@ -56,7 +55,7 @@ class LauncherTest : public ::testing::Test {
       auto it = syncFiles.find(f.uri());
       if (it == syncFiles.end()) return Fail("no such file {}", f.uri());
       return std::unique_ptr<sync::TSync_DownloadFileClient>(
-          std::make_unique<sync::test::FakeStream>(std::vector<std::string>{it->second}));
+          std::make_unique<orvane::test::FakeStream>(std::vector<std::string>{it->second}));
     };
   }
 
@@ -74,7 +73,7 @@ class LauncherTest : public ::testing::Test {
   TempDir dir;
   meta::test::FileServer server;
   std::shared_ptr<FakeVersion> version = std::make_shared<FakeVersion>();
-  std::shared_ptr<ScriptedSync> client = std::make_shared<ScriptedSync>();
+  std::shared_ptr<orvane::test::FakeSync> client = std::make_shared<orvane::test::FakeSync>();
   std::map<std::string, std::string> syncFiles;
   pb::Manifest manifest;
   Context ctx = Context::Background().WithTSync(client);
@@ -134,14 +133,14 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
 
   // Everything is in place: nothing is fetched, nothing reported.
   const int hits = server.TotalHits();
-  const int syncCalls = client->downloadCalls;
+  const int syncCalls = client->download.Calls();
   auto again = build();
   ASSERT_TRUE(again);
   Channel<net::Progress> quiet(256);
   ASSERT_TRUE((*again)->SmartDownload(4, quiet));
   EXPECT_TRUE(drain(quiet).empty());
   EXPECT_EQ(server.TotalHits(), hits);
-  EXPECT_EQ(client->downloadCalls, syncCalls);
+  EXPECT_EQ(client->download.Calls(), syncCalls);
 
   // The natives folder went missing while the archive stayed valid: unpacked again.
   fs::remove_all(version->NativesDir());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_sync.hpp"
 #include "game/server_status.hpp"
+#include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::game {
@@ -78,21 +78,25 @@ TEST(ModpackList, IdsThatAreNotPlainFolderNamesAreLeftOutAndLogged) {
 }
 
 TEST(ModpackList, FetchFailsFastAndLogs) {
-  auto sync = std::make_shared<test::ScriptedSync>();
+  auto sync = std::make_shared<orvane::test::FakeSync>();
   const auto ctx = Context::Background().WithTSync(sync);
   pb::ModpackList all;
   *all.add_modpacks() = meta("hidden", pb::ModpackMeta::Vanilla, true);
-  sync->list = [&] { return all; };
+  sync->list = [&](const pb::ModpackFilters&) { return all; };
 
   LogCapture log;
   auto got = FetchModpacks(ctx);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty()) << "every modpack hidden: an empty list";
   EXPECT_TRUE(log.Contains("debug: got modpack ")) << log.All();
-  ASSERT_EQ(sync->lastListOptions.size(), 1u);
-  EXPECT_EQ(std::get<sync::FailFast>(sync->lastListOptions[0]), sync::FailFast{true});
+  const auto listOptions = sync->list.Options();
+  ASSERT_EQ(listOptions.size(), 1u);
+  ASSERT_EQ(listOptions[0].size(), 1u);
+  EXPECT_EQ(std::get<sync::FailFast>(listOptions[0][0]), sync::FailFast{true});
 
-  sync->list = [] { return Result<pb::ModpackList>(Fail("connection refused")); };
+  sync->list = [](const pb::ModpackFilters&) {
+    return Result<pb::ModpackList>(Fail("connection refused"));
+  };
   auto failed = FetchModpacks(ctx);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(
@@ -102,7 +106,7 @@ TEST(ModpackList, FetchFailsFastAndLogs) {
 }
 
 TEST(ServerStatus, PlayersOfTheModpackOrOffline) {
-  auto sync = std::make_shared<test::ScriptedSync>();
+  auto sync = std::make_shared<orvane::test::FakeSync>();
   const auto ctx = Context::Background().WithTSync(sync);
   std::string asked;
   sync->players = [&](const pb::ModpackID& id) -> Result<pb::ListPlayersResponse> {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "fake_sync.hpp"
 #include "game/game_host.hpp"
 #include "game/meta/game_root.hpp"
+#include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -76,7 +76,7 @@ class Prepare : public ::testing::Test {
 
   static devworld::GameHost* host_;
   meta::test::ScopedCacheDir cache;
-  std::shared_ptr<test::ScriptedSync> sync = std::make_shared<test::ScriptedSync>();
+  std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
   Context ctx = Context::Background().WithTSync(sync);
   fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
 };
@@ -97,7 +97,7 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().Message().starts_with("invalid mc instance: "))
       << unknown.error().Message();
-  EXPECT_EQ(sync->manifestCalls, 0) << "only Fabric modpacks ask for a manifest";
+  EXPECT_EQ(sync->manifest.Calls(), 0) << "only Fabric modpacks ask for a manifest";
 
   // The sync service cannot deliver a Fabric modpack's manifest.
   sync->manifest = [](const pb::ModpackID& id) -> Result<pb::Manifest> {
@@ -124,7 +124,7 @@ TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
   const auto last = std::get<net::Progress>(first.all[first.all.size() - 2]);
   EXPECT_EQ(last.DownloadedBytes, last.TotalBytes) << "every file arrived";
   EXPECT_GT(kinds.size(), host_->AssetObjects());
-  EXPECT_EQ(sync->manifestCalls, 0);
+  EXPECT_EQ(sync->manifest.Calls(), 0);
   EXPECT_TRUE(fs::exists(gameDir / "mods/own.jar")) << "a vanilla modpack's mods are not touched";
   EXPECT_TRUE(fs::exists(cache.GameRoot() + "/versions/1.20.1/natives"));
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "flow/flow_fixture.hpp"
-#include "game/fake_sync.hpp"
 #include "game/meta/game_root.hpp"
+#include "support/fake_sync.hpp"
 
 namespace orvane::app {
 namespace {
@@ -41,7 +41,7 @@ class GameServices : public ::testing::Test {
   // Before the services: their tasks post here until the group joins them.
   flow::SignalChannel signals;
   flow::testing::FlowWorld world;
-  std::shared_ptr<game::test::ScriptedSync> sync = std::make_shared<game::test::ScriptedSync>();
+  std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
   Context ctx = Context::Background().WithCancel().WithTSync(sync);
   std::vector<std::jthread> tasks;
 };
@@ -95,7 +95,7 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
 }
 
 TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
-  sync->list = [] {
+  sync->list = [](const pb::ModpackFilters&) {
     pb::ModpackList l;
     l.add_modpacks()->mutable_modpack()->set_id("shown");
     auto* hidden = l.add_modpacks();
@@ -110,7 +110,9 @@ TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
   ASSERT_EQ(ready->ModPackList.size(), 1u);
   EXPECT_EQ(ready->ModPackList[0].Id, "shown");
 
-  sync->list = [] { return Result<pb::ModpackList>(Fail("unavailable")); };
+  sync->list = [](const pb::ModpackFilters&) {
+    return Result<pb::ModpackList>(Fail("unavailable"));
+  };
   world.services.modpackListTask(ctx, signals);  // returns without posting
   EXPECT_FALSE(signals.TryRecv());
 }

@@ -367,13 +367,15 @@ TEST(PostRequest, SendsTextUnchangedWithFixedHeadersInOrder) {
   EXPECT_TRUE(request.ends_with("\r\n\r\nabc"));
   const auto ct = request.find("Content-Type: application/json\r\n");
   const auto accept = request.find("Accept: */*\r\n");
-  const auto agent = request.find(std::string("User-Agent: ") + kUserAgent + "\r\n");
+  // The services see one browser's agent, word for word.
+  const auto agent = request.find(
+      "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
+      "Gecko) Chrome/81.0.4044.138 Safari/537.36\r\n");
   ASSERT_NE(ct, std::string::npos);
   ASSERT_NE(accept, std::string::npos);
   ASSERT_NE(agent, std::string::npos);
   EXPECT_LT(ct, accept);
   EXPECT_LT(accept, agent);
-  EXPECT_EQ(std::string_view(kUserAgent).size(), 115u);
 }
 
 TEST(PostRequest, RecordsGoAsJsonAndFailuresAsErrHttpCode) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.hpp"
+#include "support/fake_sync.hpp"
 
 namespace orvane::sync {
 namespace {
 
-using test::FakeStream;
+using orvane::test::FakeStream;
 
 // Reads until the end (or an error) and returns each call's count, with -1
 // for the end of data.

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "fakes.hpp"
+#include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/grpc_client.hpp"
@@ -18,12 +18,12 @@ namespace orvane::sync {
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::test::FakeStream;
+using orvane::test::FakeSync;
 using orvane::test::LogCapture;
 using orvane::test::ReadFile;
 using orvane::test::TempDir;
 using orvane::test::WriteFile;
-using test::FakeClient;
-using test::FakeStream;
 
 pb::FileID fileID(const std::string& uri, std::string sha1 = std::string(20, '\x01'),
                   std::uint32_t size = 3) {
@@ -42,9 +42,9 @@ SyncFileInfo info(const pb::FileID& f) {
 }
 
 // A client whose streams yield `chunks` then `end`.
-std::shared_ptr<FakeClient> streaming(std::vector<std::string> chunks,
-                                      std::optional<Error> end = std::nullopt) {
-  auto client = std::make_shared<FakeClient>();
+std::shared_ptr<FakeSync> streaming(std::vector<std::string> chunks,
+                                    std::optional<Error> end = std::nullopt) {
+  auto client = std::make_shared<FakeSync>();
   client->download = [chunks,
                       end](const pb::FileID&) -> Result<std::unique_ptr<FileDataClientStream>> {
     return std::unique_ptr<FileDataClientStream>(std::make_unique<FakeStream>(chunks, end));
@@ -105,8 +105,9 @@ TEST(SyncFileInfo, DownloaderTakesTheClientFromTheContext) {
   auto download = i.GetDownloader(ctx);
   ASSERT_TRUE(download(ctx, i.URL(), (dir / "a.jar").string()));
   EXPECT_EQ(ReadFile(dir / "a.jar"), "abc");
-  ASSERT_EQ(client->requests.size(), 1u);
-  EXPECT_EQ(client->requests[0].SerializeAsString(), fileID("mods/a.jar").SerializeAsString());
+  const auto requests = client->download.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].SerializeAsString(), fileID("mods/a.jar").SerializeAsString());
 
   auto none = i.GetDownloader(Context::Background());
   auto failed = none(Context::Background(), i.URL(), (dir / "b.jar").string());
@@ -175,7 +176,7 @@ TEST(DownloadSyncFile, FailuresBeforeTheStream) {
   EXPECT_EQ(ReadFile(dir / "folder/inside"), "keep");
 
   // The request cannot be made: the file that was opened is deleted.
-  auto refusing = std::make_shared<FakeClient>();
+  auto refusing = std::make_shared<FakeSync>();
   refusing->download = [](const pb::FileID&) -> Result<std::unique_ptr<FileDataClientStream>> {
     return Fail(StatusError(grpc::StatusCode::UNAVAILABLE, "connection refused"));
   };

@@ -90,9 +90,9 @@ void BrowserShell::WindowMinimise() {
 void BrowserShell::WindowToggleMaximise() {
   log::Info("[RUNTIME] WindowToggleMaximise");
 }
-void BrowserShell::BrowserOpenURL(const std::string& url) {
+void BrowserShell::openInBrowser(const std::string& url) {
   log::Info("[RUNTIME] BrowserOpenURL {}", url);
-  if (url.starts_with("http://") || url.starts_with("https://")) openWithDesktop(url);
+  openWithDesktop(url);
 }
 
 std::string BrowserShell::Address() const {
@@ -106,7 +106,7 @@ bool BrowserShell::WaitUntilListening() const {
   return port_ > 0;
 }
 
-Result<> BrowserShell::runImpl(const Options& options) {
+Result<> BrowserShell::open(const Options& options) {
   if (config_.token.empty()) {
     auto token = RandomHex(16);
     if (!token) {
@@ -183,15 +183,11 @@ Result<> BrowserShell::runImpl(const Options& options) {
   origin_ = fmt::format("http://127.0.0.1:{}", port);
   std::printf("orvane-browser listening on %s\n", Address().c_str());
   std::fflush(stdout);
-
-  if (options.onStartup) {
-    std::thread([onStartup = options.onStartup, this] {
-      onStartup(Context::Background(), *this);
-    }).detach();
-  }
-  server_.listen_after_bind();
-  if (options.onShutdown) options.onShutdown(*this);
   return {};
+}
+
+void BrowserShell::loop() {
+  server_.listen_after_bind();
 }
 
 }  // namespace orvane::shell

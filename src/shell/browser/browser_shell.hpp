@@ -34,7 +34,6 @@ class BrowserShell : public Shell {
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
-  void BrowserOpenURL(const std::string& url) override;
 
   // "http://127.0.0.1:PORT/?token=TOKEN" once the server listens.
   std::string Address() const;
@@ -49,7 +48,11 @@ class BrowserShell : public Shell {
   };
 
  protected:
-  Result<> runImpl(const Options& options) override;
+  void openInBrowser(const std::string& url) override;
+  Result<> open(const Options& options) override;
+  void loop() override;
+  // The shell's owner keeps it alive while its hooks run.
+  std::shared_ptr<Runtime> hookRuntime() override { return {std::shared_ptr<Runtime>(), this}; }
 
  private:
   Config config_;

@@ -5,8 +5,6 @@
 
 #include <filesystem>
 #include <future>
-#include <system_error>
-#include <thread>
 
 #include "platform/traits.hpp"
 #include "shell/gtk/app_scheme.hpp"
@@ -21,16 +19,6 @@ namespace orvane::shell::gtk {
 namespace detail {
 
 namespace {
-
-// Runs a hook on a thread of its own so that a slow hook never holds up the
-// window; the thread keeps the shell's state alive while it runs.
-void startHookThread(const char* name, std::function<void()> hook) {
-  try {
-    std::thread(std::move(hook)).detach();
-  } catch (const std::system_error& e) {
-    log::Error("unable to start the {} hook: {}", name, e.what());
-  }
-}
 
 std::string userFolder(const char* base, std::string_view name) {
   return (std::filesystem::path(base) / name).string();
@@ -104,11 +92,7 @@ void ShellCore::WindowToggleMaximise() {
   });
 }
 
-void ShellCore::BrowserOpenURL(const std::string& url) {
-  if (!IsWebAddress(url)) {
-    log::Error("not opening {:?} in the browser: only http and https addresses are opened", url);
-    return;
-  }
+void ShellCore::openInBrowser(const std::string& url) {
   // On the main thread so that the launch's completion is delivered there.
   PostToMainThread([url] {
     g_app_info_launch_default_for_uri_async(
@@ -160,7 +144,8 @@ void ShellCore::onLoadChanged(WebKitLoadEvent event) {
   if (event != WEBKIT_LOAD_FINISHED || !IsLauncherAddress(committed_)) return;
   loadedSinceCrash_ = true;
   if (options_->onDomReady) {
-    startHookThread("page-loaded",
+    // The thread keeps the shell's state alive while it runs.
+    StartHookThread("page-loaded",
                     [self = shared_from_this(), options = options_] { options->onDomReady(); });
   }
 }
@@ -255,15 +240,16 @@ void ShellCore::createWindow(const Options& options) {
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   auto* window = GTK_WINDOW(window_);
-  gtk_window_set_title(window, options.title.c_str());
-  gtk_window_set_default_size(window, options.width, options.height);
+  const Window& look = options.window;
+  gtk_window_set_title(window, look.title.c_str());
+  gtk_window_set_default_size(window, look.width, look.height);
   GdkGeometry limits{};
-  limits.min_width = options.minWidth;
-  limits.min_height = options.minHeight;
+  limits.min_width = look.minWidth;
+  limits.min_height = look.minHeight;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  gtk_window_set_decorated(window, !options.frameless);
+  gtk_window_set_decorated(window, !look.frameless);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  setBackground(window_, options.background);
+  setBackground(window_, look.background);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<ShellCore*>(self)->onDestroyed();
@@ -290,7 +276,7 @@ void ShellCore::finishScript(unsigned long id, Result<std::string> result) {
   promise->set_value(std::move(result));
 }
 
-Result<> ShellCore::Run(const Options& options) {
+Result<> ShellCore::Open(const Options& options) {
   if (window_) return Fail("the shell is already running");
   if (!gtk_init_check(nullptr, nullptr)) return Fail("unable to open the display");
 
@@ -301,19 +287,14 @@ Result<> ShellCore::Run(const Options& options) {
   createWindow(*options_);
   gtk_widget_show_all(window_);
   webkit_web_view_load_uri(view_, std::string(kStartAddress).c_str());
+  return {};
+}
 
-  if (options_->onStartup) {
-    startHookThread("start-up", [self = shared_from_this(), options = options_] {
-      options->onStartup(Context::Background(), *self);
-    });
-  }
+void ShellCore::Loop() {
   gtk_main();
-
   // The window is gone; its web context goes with it.
   g_object_unref(context_);
   context_ = nullptr;
-  if (options_->onShutdown) options_->onShutdown(*this);
-  return {};
 }
 
 Result<std::string> ShellCore::EvaluateScript(std::string body, std::chrono::milliseconds timeout) {
@@ -391,14 +372,20 @@ void GtkShell::WindowMinimise() {
 void GtkShell::WindowToggleMaximise() {
   core_->WindowToggleMaximise();
 }
-void GtkShell::BrowserOpenURL(const std::string& url) {
-  core_->BrowserOpenURL(url);
+void GtkShell::openInBrowser(const std::string& url) {
+  core_->openInBrowser(url);
 }
 Result<std::string> GtkShell::EvaluateScript(std::string body, std::chrono::milliseconds timeout) {
   return core_->EvaluateScript(std::move(body), timeout);
 }
-Result<> GtkShell::runImpl(const Options& options) {
-  return core_->Run(options);
+Result<> GtkShell::open(const Options& options) {
+  return core_->Open(options);
+}
+void GtkShell::loop() {
+  core_->Loop();
+}
+std::shared_ptr<Runtime> GtkShell::hookRuntime() {
+  return core_;
 }
 
 }  // namespace orvane::shell::gtk

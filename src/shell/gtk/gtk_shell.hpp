@@ -38,7 +38,6 @@ class GtkShell : public Shell {
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
-  void BrowserOpenURL(const std::string& url) override;
 
   // Runs `body` as the body of an async function in the page that is shown and
   // returns the JSON text of what it resolves to, or its exception's text.
@@ -47,7 +46,11 @@ class GtkShell : public Shell {
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
  protected:
-  Result<> runImpl(const Options& options) override;
+  void openInBrowser(const std::string& url) override;
+  Result<> open(const Options& options) override;
+  void loop() override;
+  // The shared state, which page calls and hooks keep alive past a run.
+  std::shared_ptr<Runtime> hookRuntime() override;
 
  private:
   // Shared with the threads of page calls and hooks, which may outlive a run.

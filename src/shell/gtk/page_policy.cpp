@@ -1,28 +1,12 @@
 #include "shell/gtk/page_policy.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/shell.hpp"
 
 namespace orvane::shell::gtk {
 
-namespace {
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-}  // namespace
-
 bool IsLauncherAddress(std::string_view uri) {
   return uri.starts_with(kStartAddress);
-}
-
-bool IsWebAddress(std::string_view uri) {
-  return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://");
 }
 
 std::string OriginOf(std::string_view uri) {

@@ -11,9 +11,6 @@ namespace orvane::shell::gtk {
 // An address of the launcher's own page ("orvane://app/...").
 bool IsLauncherAddress(std::string_view uri);
 
-// An http:// or https:// address, the only kind handed to the system browser.
-bool IsWebAddress(std::string_view uri);
-
 // Scheme and host of an address, for log lines: sign-in addresses carry
 // request parameters that do not belong in a log.
 std::string OriginOf(std::string_view uri);

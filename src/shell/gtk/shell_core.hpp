@@ -26,9 +26,12 @@ class ShellCore final : public Runtime, public std::enable_shared_from_this<Shel
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
-  void BrowserOpenURL(const std::string& url) override;
+  // Public: GtkShell hands it the addresses its policy let through.
+  void openInBrowser(const std::string& url) override;
 
-  Result<> Run(const Options& options);
+  // Shows the window; Loop then runs GTK's main loop until it has closed.
+  Result<> Open(const Options& options);
+  void Loop();
   Result<std::string> EvaluateScript(std::string body, std::chrono::milliseconds timeout);
 
   // Main thread only.

@@ -127,11 +127,6 @@ int main(int argc, char** argv) {
   };
 
   shell::Options options;
-  options.title = "OrvaneLauncher";
-  options.width = options.minWidth = 1280;
-  options.height = options.minHeight = 720;
-  options.background = {23, 22, 20, 255};
-  options.frameless = true;
   options.assets = shell::EmbeddedAssets();
   options.onStartup = [&](Context, shell::Runtime&) {
     if (probing) probe(shell);

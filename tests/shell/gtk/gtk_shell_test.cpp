@@ -102,11 +102,6 @@ class GtkShellTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!test::DisplaySession::Get()) GTEST_SKIP() << test::DisplaySession::Unavailable();
-    options_.title = "OrvaneLauncher";
-    options_.width = options_.minWidth = 1280;
-    options_.height = options_.minHeight = 720;
-    options_.background = {23, 22, 20, 255};
-    options_.frameless = true;
     options_.assets = kAssets;
     options_.onDomReady = [this] { loads_.Add(); };
   }

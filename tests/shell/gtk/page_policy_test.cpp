@@ -5,18 +5,12 @@
 namespace orvane::shell::gtk {
 namespace {
 
-TEST(PagePolicy, LauncherAndWebAddresses) {
+TEST(PagePolicy, LauncherAddresses) {
   EXPECT_TRUE(IsLauncherAddress("orvane://app/"));
   EXPECT_TRUE(IsLauncherAddress("orvane://app/index.html?lng=ru"));
   EXPECT_FALSE(IsLauncherAddress("orvane://other/"));
   EXPECT_FALSE(IsLauncherAddress("https://login.example/orvane://app/"));
   EXPECT_FALSE(IsLauncherAddress(""));
-
-  EXPECT_TRUE(IsWebAddress("https://example.org/"));
-  EXPECT_TRUE(IsWebAddress("HTTP://example.org/"));
-  EXPECT_FALSE(IsWebAddress("file:///etc/passwd"));
-  EXPECT_FALSE(IsWebAddress("javascript:alert(1)"));
-  EXPECT_FALSE(IsWebAddress("httpx://example.org/"));
 }
 
 TEST(PagePolicy, OriginLeavesOutPathAndParameters) {

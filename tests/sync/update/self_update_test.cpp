@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "patch_tools.hpp"
+#include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/fakes.hpp"
 #include "sync/hex.hpp"
 #include "sync/rpc_status.hpp"
 #include "sync/update/bspatch.hpp"
@@ -18,57 +18,43 @@ namespace orvane::sync::update {
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::test::FakeStream;
+using orvane::test::FakeSync;
 using orvane::test::LogCapture;
 using orvane::test::ReadFile;
 using orvane::test::TempDir;
 using orvane::test::WriteFile;
-using sync::test::FakeStream;
 using namespace test;
 
 const std::string kOld = "launcher 0.1.86\n" + std::string(3000, 'x') + "end";
 const std::string kNew = "launcher 0.1.87\n" + std::string(3500, 'x') + "end!";
 
-// Answers HasUpdate and GetUpdate as scripted and records the requests.
-class UpdateClient final : public TSyncClient {
- public:
+// The update service as each test scripts it, answering HasUpdate and
+// GetUpdate through the fake sync client.
+struct UpdateService {
   std::optional<Error> hasUpdateError, getUpdateError;
   pb::HasUpdateResponse answer;
   std::vector<std::string> chunks;
   std::optional<Error> streamEnd;
-  std::vector<pb::HasUpdateRequest> asked;
-  std::vector<pb::GetUpdateRequest> fetched;
+  FakeSync sync;
 
-  Result<pb::HasUpdateResponse> HasUpdate(const orvane::Context&, const pb::HasUpdateRequest& in,
-                                          const CallOptions& opts) override {
-    EXPECT_TRUE(opts.empty());
-    asked.push_back(in);
-    if (hasUpdateError) return Fail(*hasUpdateError);
-    return answer;
+  UpdateService() {
+    sync.hasUpdate = [this](const pb::HasUpdateRequest&) -> Result<pb::HasUpdateResponse> {
+      EXPECT_TRUE(sync.hasUpdate.Options().back().empty());
+      if (hasUpdateError) return Fail(*hasUpdateError);
+      return answer;
+    };
+    sync.getUpdate =
+        [this](const pb::GetUpdateRequest&) -> Result<std::unique_ptr<TSync_GetUpdateClient>> {
+      if (getUpdateError) return Fail(*getUpdateError);
+      return std::unique_ptr<TSync_GetUpdateClient>(new FakeStream(chunks, streamEnd));
+    };
   }
-  Result<std::unique_ptr<TSync_GetUpdateClient>> GetUpdate(const orvane::Context&,
-                                                           const pb::GetUpdateRequest& in,
-                                                           const CallOptions&) override {
-    fetched.push_back(in);
-    if (getUpdateError) return Fail(*getUpdateError);
-    return std::unique_ptr<TSync_GetUpdateClient>(new FakeStream(chunks, streamEnd));
-  }
-  Result<pb::ModpackList> ListModpacks(const orvane::Context&, const pb::ModpackFilters&,
-                                       const CallOptions&) override {
-    return Fail("unexpected");
-  }
-  Result<pb::Manifest> GetManifest(const orvane::Context&, const pb::ModpackID&,
-                                   const CallOptions&) override {
-    return Fail("unexpected");
-  }
-  Result<std::unique_ptr<TSync_DownloadFileClient>> DownloadFile(const orvane::Context&,
-                                                                 const pb::FileID&,
-                                                                 const CallOptions&) override {
-    return Fail("unexpected");
-  }
-  Result<pb::ListPlayersResponse> ListPlayers(const orvane::Context&, const pb::ModpackID&,
-                                              const CallOptions&) override {
-    return Fail("unexpected");
-  }
+  UpdateService(const UpdateService&) = delete;
+  UpdateService& operator=(const UpdateService&) = delete;
+
+  std::vector<pb::HasUpdateRequest> asked() const { return sync.hasUpdate.Requests(); }
+  std::vector<pb::GetUpdateRequest> fetched() const { return sync.getUpdate.Requests(); }
 };
 
 std::vector<std::string> chunked(const std::string& data, std::size_t size) {
@@ -88,17 +74,17 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 // A launcher 0.1.86 in a temporary folder and a service offering 0.1.87.
 struct World {
   TempDir scratch, dir;
-  UpdateClient client;
+  UpdateService service;
   UpdateSettings settings;
   std::string patch;
 
   World() {
     WriteFile(dir / "orvane", kOld);
     patch = Bsdiff(kOld, kNew, scratch.Path());
-    client.answer.set_has_update(true);
-    *client.answer.mutable_last_version() = *ParseVersion("0.1.87");
-    client.answer.set_last_sha256(Sha256(kNew));
-    client.chunks = chunked(patch, 50);
+    service.answer.set_has_update(true);
+    *service.answer.mutable_last_version() = *ParseVersion("0.1.87");
+    service.answer.set_last_sha256(Sha256(kNew));
+    service.chunks = chunked(patch, 50);
     settings.version = "0.1.86";
     settings.buildType = "production";
     settings.platform = "windows";
@@ -108,7 +94,7 @@ struct World {
     settings.allowUnsigned = true;
   }
 
-  Result<bool> update() { return SelfUpdate(Context::Background(), &client, settings); }
+  Result<bool> update() { return SelfUpdate(Context::Background(), &service.sync, settings); }
 };
 
 TEST(SelfUpdate, AppliesTheServicesPatch) {
@@ -119,11 +105,11 @@ TEST(SelfUpdate, AppliesTheServicesPatch) {
   EXPECT_TRUE(*updated);
   EXPECT_EQ(snapshot(w.dir.Path()), (std::map<std::string, std::string>{{"orvane", kNew}}));
 
-  ASSERT_EQ(w.client.asked.size(), 1u);
-  EXPECT_EQ(VerString(w.client.asked[0].version()), "0.1.86");
-  EXPECT_EQ(w.client.asked[0].platform(), pb::Windows);
-  ASSERT_EQ(w.client.fetched.size(), 1u);
-  const auto& get = w.client.fetched[0];
+  ASSERT_EQ(w.service.asked().size(), 1u);
+  EXPECT_EQ(VerString(w.service.asked()[0].version()), "0.1.86");
+  EXPECT_EQ(w.service.asked()[0].platform(), pb::Windows);
+  ASSERT_EQ(w.service.fetched().size(), 1u);
+  const auto get = w.service.fetched()[0];
   EXPECT_EQ(VerString(get.from()), "0.1.86");
   EXPECT_EQ(VerString(get.to()), "0.1.87");
   EXPECT_EQ(get.sha256(), Sha256(kNew));
@@ -142,16 +128,16 @@ TEST(SelfUpdate, DevBuildNeverAsks) {
   auto updated = w.update();
   ASSERT_TRUE(updated) << updated.error().Message();
   EXPECT_FALSE(*updated);
-  EXPECT_TRUE(w.client.asked.empty());
+  EXPECT_TRUE(w.service.asked().empty());
   EXPECT_EQ(logs.Lines(), std::vector<std::string>{"info: self update"});
   EXPECT_EQ(ReadFile(w.dir / "orvane"), kOld);
 
   // CheckUpdate has no build-type test.
-  auto found = CheckUpdate(Context::Background(), &w.client, w.settings);
+  auto found = CheckUpdate(Context::Background(), &w.service.sync, w.settings);
   ASSERT_TRUE(found) << found.error().Message();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ(VerString(**found), "0.1.87");
-  EXPECT_EQ(w.client.asked.size(), 1u);
+  EXPECT_EQ(w.service.asked().size(), 1u);
 }
 
 TEST(SelfUpdate, MapsThePlatform) {
@@ -166,35 +152,35 @@ TEST(SelfUpdate, MapsThePlatform) {
     SCOPED_TRACE(c.text);
     World w;
     w.settings.platform = c.text;
-    auto found = CheckUpdate(Context::Background(), &w.client, w.settings);
+    auto found = CheckUpdate(Context::Background(), &w.service.sync, w.settings);
     auto updated = w.update();
     if (c.sent) {
       ASSERT_TRUE(found) << found.error().Message();
       ASSERT_TRUE(updated) << updated.error().Message();
-      ASSERT_EQ(w.client.asked.size(), 2u);
-      EXPECT_EQ(w.client.asked[0].platform(), *c.sent);
-      EXPECT_EQ(w.client.fetched.at(0).platform(), *c.sent);
+      ASSERT_EQ(w.service.asked().size(), 2u);
+      EXPECT_EQ(w.service.asked()[0].platform(), *c.sent);
+      EXPECT_EQ(w.service.fetched().at(0).platform(), *c.sent);
     } else {
       ASSERT_FALSE(found);
       ASSERT_FALSE(updated);
       EXPECT_EQ(found.error().Message(), fmt::format("unsupported platform: {}", c.text));
       EXPECT_EQ(updated.error().Message(), found.error().Message());
-      EXPECT_TRUE(w.client.asked.empty());
+      EXPECT_TRUE(w.service.asked().empty());
     }
   }
 }
 
 TEST(SelfUpdate, NoUpdateAvailable) {
   World w;
-  w.client.answer.Clear();
+  w.service.answer.Clear();
   LogCapture logs;
   auto updated = w.update();
   ASSERT_TRUE(updated) << updated.error().Message();
   EXPECT_FALSE(*updated);
-  EXPECT_TRUE(w.client.fetched.empty());
+  EXPECT_TRUE(w.service.fetched().empty());
   EXPECT_EQ(logs.Lines(),
             (std::vector<std::string>{"info: self update", "info: no update available"}));
-  auto found = CheckUpdate(Context::Background(), &w.client, w.settings);
+  auto found = CheckUpdate(Context::Background(), &w.service.sync, w.settings);
   ASSERT_TRUE(found) << found.error().Message();
   EXPECT_FALSE(found->has_value());
 }
@@ -208,10 +194,10 @@ TEST(SelfUpdate, FailuresBeforeThePatch) {
   } cases[] = {
       {"own version", [](World& w) { w.settings.version = "x.y"; },
        ParseVersion("x.y").error().Message()},
-      {"HasUpdate", [&](World& w) { w.client.hasUpdateError = down; },
+      {"HasUpdate", [&](World& w) { w.service.hasUpdateError = down; },
        "unable to check update: rpc error: code = Unavailable desc = down"},
       {"no client", [](World&) {}, "unable to check update: no sync service client"},
-      {"GetUpdate", [&](World& w) { w.client.getUpdateError = down; },
+      {"GetUpdate", [&](World& w) { w.service.getUpdateError = down; },
        "unable to get update: rpc error: code = Unavailable desc = down"},
   };
   for (const auto& c : cases) {
@@ -234,35 +220,36 @@ TEST(SelfUpdate, FailuresWhileApplying) {
     std::function<void(World&)> arrange;
     std::function<std::string(const World&)> error;
   } cases[] = {
-      {"wrong digest", [&](World& w) { w.client.answer.set_last_sha256(wrongDigest); },
+      {"wrong digest", [&](World& w) { w.service.answer.set_last_sha256(wrongDigest); },
        [&](const World&) {
          return "unable to self update: Updated file has wrong checksum. Expected: " +
                 ToHex(wrongDigest) + ", got: " + ToHex(Sha256(kNew));
        }},
       {"stream fails inside the header",
        [](World& w) {
-         w.client.chunks = {w.patch.substr(0, 10)};
-         w.client.streamEnd = StatusError(grpc::StatusCode::UNAVAILABLE, "gone");
+         w.service.chunks = {w.patch.substr(0, 10)};
+         w.service.streamEnd = StatusError(grpc::StatusCode::UNAVAILABLE, "gone");
        },
        [](const World&) {
          return std::string(
              "unable to self update: unable to read tsync response rpc error: code = "
              "Unavailable desc = gone");
        }},
-      {"stream ends inside the header", [](World& w) { w.client.chunks = {w.patch.substr(0, 10)}; },
+      {"stream ends inside the header",
+       [](World& w) { w.service.chunks = {w.patch.substr(0, 10)}; },
        [](const World&) { return std::string("unable to self update: unexpected EOF"); }},
       {"corrupt patch",
        [](World& w) {
          w.patch[3] = 'X';
-         w.client.chunks = chunked(w.patch, 50);
+         w.service.chunks = chunked(w.patch, 50);
        },
        [](const World&) { return std::string("unable to self update: corrupt patch"); }},
       {"stream fails inside the extra block",
        [](World& w) {
          const auto* p = reinterpret_cast<const std::uint8_t*>(w.patch.data());
          const auto extraAt = 32 + DecodeOffset(p + 8) + DecodeOffset(p + 16);
-         w.client.chunks = {w.patch.substr(0, static_cast<std::size_t>(extraAt) + 5)};
-         w.client.streamEnd = StatusError(grpc::StatusCode::UNAVAILABLE, "gone");
+         w.service.chunks = {w.patch.substr(0, static_cast<std::size_t>(extraAt) + 5)};
+         w.service.streamEnd = StatusError(grpc::StatusCode::UNAVAILABLE, "gone");
        },
        [](const World&) { return std::string("unable to self update: corrupt patch"); }},
       {"executable missing", [](World& w) { fs::remove(w.dir / "orvane"); },
@@ -358,7 +345,7 @@ TEST(SelfUpdate, SignatureRules) {
     World w;
     w.settings.publicKey = c.publicKey;
     w.settings.allowUnsigned = false;
-    w.client.answer.set_last_signature(c.signature);
+    w.service.answer.set_last_signature(c.signature);
     LogCapture logs;
     auto updated = w.update();
     EXPECT_FALSE(logs.Contains("not signed: no update key"));
@@ -370,7 +357,7 @@ TEST(SelfUpdate, SignatureRules) {
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error().Message(), c.error);
     // Refused before the patch is even asked for.
-    EXPECT_TRUE(w.client.fetched.empty());
+    EXPECT_TRUE(w.service.fetched().empty());
     EXPECT_EQ(snapshot(w.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
   }
 }
@@ -384,15 +371,15 @@ TEST(SelfUpdate, ReplayedOlderReleaseIsRefused) {
   World w;
   w.settings.publicKey = key.publicHex;
   w.settings.allowUnsigned = false;
-  w.client.answer.set_last_sha256(Sha256(older));
-  w.client.answer.set_last_signature(signFor(key, "windows", "amd64", "0.1.85", Sha256(older)));
-  w.client.chunks = chunked(Bsdiff(kOld, older, w.scratch.Path()), 50);
+  w.service.answer.set_last_sha256(Sha256(older));
+  w.service.answer.set_last_signature(signFor(key, "windows", "amd64", "0.1.85", Sha256(older)));
+  w.service.chunks = chunked(Bsdiff(kOld, older, w.scratch.Path()), 50);
   const std::string before = ReadFile(w.dir / "orvane");
 
   auto updated = w.update();
   ASSERT_FALSE(updated);
   EXPECT_EQ(updated.error().Message(), "unable to self update: update signature is not valid");
-  EXPECT_TRUE(w.client.fetched.empty());
+  EXPECT_TRUE(w.service.fetched().empty());
   EXPECT_EQ(ReadFile(w.dir / "orvane"), before);
   EXPECT_EQ(snapshot(w.dir.Path()).size(), 1u);
 }
@@ -420,19 +407,19 @@ TEST(SelfUpdate, RefusesOffersThatAreNotNewerOrNotSigned) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     World w;
-    *w.client.answer.mutable_last_version() = *ParseVersion(c.offered);
-    w.client.answer.set_last_signature(signFor(key, "windows", "amd64", c.offered, Sha256(kNew)));
+    *w.service.answer.mutable_last_version() = *ParseVersion(c.offered);
+    w.service.answer.set_last_signature(signFor(key, "windows", "amd64", c.offered, Sha256(kNew)));
     w.settings.publicKey = c.withKey ? key.publicHex : "";
     w.settings.allowUnsigned = c.allowUnsigned;
     LogCapture logs;
     auto updated = w.update();
     ASSERT_FALSE(updated);
     EXPECT_EQ(updated.error().Message(), c.error);
-    EXPECT_TRUE(w.client.fetched.empty());
+    EXPECT_TRUE(w.service.fetched().empty());
     EXPECT_EQ(snapshot(w.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
     EXPECT_TRUE(logs.Contains("error: refusing update")) << logs.All();
     // CheckUpdate does not report an offer that is not newer.
-    auto found = CheckUpdate(Context::Background(), &w.client, w.settings);
+    auto found = CheckUpdate(Context::Background(), &w.service.sync, w.settings);
     ASSERT_TRUE(found) << found.error().Message();
     EXPECT_EQ(found->has_value(), std::string(c.offered) == "0.1.87");
   }

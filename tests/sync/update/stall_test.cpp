@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "patch_tools.hpp"
+#include "support/fake_sync.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/fakes.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/rpc_status.hpp"
 #include "sync/update/bspatch.hpp"
@@ -215,7 +215,7 @@ TEST(UpdateStall, SlowButSteadyStreamFinishes) {
 TEST(UpdateStall, SlowConsumerIsNoStall) {
   const Context call = Context::Background().WithCancel();
   stallGuard guarded(
-      call, std::make_unique<sync::test::FakeStream>(std::vector<std::string>{"a", "b", "c"}),
+      call, std::make_unique<orvane::test::FakeStream>(std::vector<std::string>{"a", "b", "c"}),
       50ms);
   std::string got;
   for (;;) {

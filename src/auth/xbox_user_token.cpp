@@ -1,5 +1,5 @@
-// Step 1: Xbox Live user authentication with the Microsoft access token.
-#include "auth/mojang.hpp"
+#include "auth/xbox_user_token.hpp"
+
 #include "net/request.hpp"
 
 namespace orvane::auth {

@@ -1,5 +1,5 @@
-// Step 3: the game services' Xbox login, which yields the game access token.
-#include "auth/mojang.hpp"
+#include "auth/game_login.hpp"
+
 #include "net/request.hpp"
 
 namespace orvane::auth {

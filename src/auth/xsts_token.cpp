@@ -1,8 +1,7 @@
-// Step 2: XSTS authorization for the game services, with the refusals the
-// service explains through its "XErr" value.
+#include "auth/xsts_token.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "auth/mojang.hpp"
 #include "net/request.hpp"
 
 namespace orvane::auth {

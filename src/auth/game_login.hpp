@@ -1,0 +1,16 @@
+// Step 3 of the sign-in chain: the game services' Xbox login, which yields the
+// game access token.
+#pragma once
+
+#include <string>
+
+#include "auth/settings.hpp"
+#include "auth/xbox_records.hpp"
+#include "util/error.hpp"
+
+namespace orvane::auth {
+
+Result<std::string> loginWithXbox(const Settings& settings, const xbltResponse& xbl,
+                                  const std::string& xstsToken);
+
+}  // namespace orvane::auth

@@ -1,0 +1,62 @@
+#include "auth/game_profile.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "net/body_limits.hpp"
+#include "net/http_client.hpp"
+
+namespace orvane::auth {
+
+namespace {
+
+// GET of the profile on the shared client; the body is read whatever the
+// status, since an error answer is told apart by its missing id.
+Result<std::string> fetchProfile(const Settings& settings, const std::string& gameToken) {
+  net::HttpRequest request;
+  request.method = "GET";
+  request.url = settings.GameServicesBase + "/minecraft/profile";
+  if (auto parsed = net::HttpClient::ParseURL(request.url); !parsed)
+    return Fail(Wrap(parsed.error(), "unable to create request to mojang: {}", parsed.error()));
+  request.headers = {"Authorization: Bearer " + gameToken};
+
+  std::string body;
+  const net::BodyHandler onBody = [&](long, std::string_view bytes) {
+    return net::AppendWithin(body, bytes, net::kMaxJsonDocument);
+  };
+  net::HttpOutcome outcome = net::HttpClient::Shared().Do(Context::Background(), request, onBody);
+  if (outcome.status == 0) {
+    Error cause = outcome.error ? *outcome.error : Error("no response");
+    return Fail(Wrap(cause, "unable to send request to mojang: {}", cause));
+  }
+  if (outcome.error)
+    return Fail(Wrap(*outcome.error, "unable to read response from mojang: {}", *outcome.error));
+  return body;
+}
+
+}  // namespace
+
+Result<flow::Profile> requestGameProfile(const Settings& settings, const std::string& gameToken) {
+  auto body = fetchProfile(settings, gameToken);
+  if (!body) return Fail(body.error());
+
+  auto decoded = [&]() -> Result<flow::Profile> {
+    nlohmann::json j;
+    try {
+      j = nlohmann::json::parse(*body);
+    } catch (const std::exception& e) {
+      return Fail("{}", e.what());
+    }
+    return flow::ProfileFromJSON(j);
+  }();
+  if (!decoded) {
+    return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
+                     decoded.error(), *body));
+  }
+  if (decoded->ID.empty()) return Fail("profile not found");
+  flow::Profile profile = std::move(*decoded);
+  profile.AccessToken = gameToken;
+  profile.MSToken.reset();
+  return profile;
+}
+
+}  // namespace orvane::auth

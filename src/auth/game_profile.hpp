@@ -1,0 +1,17 @@
+// Step 4 of the sign-in chain: the player's game profile, asked for with the
+// game access token.
+#pragma once
+
+#include <string>
+
+#include "auth/settings.hpp"
+#include "flow/session.hpp"
+#include "util/error.hpp"
+
+namespace orvane::auth {
+
+// ID and Name from the game services, AccessToken the game token; MSToken is
+// left empty.
+Result<flow::Profile> requestGameProfile(const Settings& settings, const std::string& gameToken);
+
+}  // namespace orvane::auth

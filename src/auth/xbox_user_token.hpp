@@ -1,0 +1,14 @@
+// Step 1 of the sign-in chain: Xbox Live user authentication with the
+// Microsoft access token.
+#pragma once
+
+#include "auth/settings.hpp"
+#include "auth/xbox_records.hpp"
+#include "flow/oauth_token.hpp"
+#include "util/error.hpp"
+
+namespace orvane::auth {
+
+Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken);
+
+}  // namespace orvane::auth

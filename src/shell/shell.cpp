@@ -1,0 +1,55 @@
+#include "shell/shell.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <thread>
+
+#include "util/log.hpp"
+
+namespace orvane::shell {
+
+namespace {
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+}  // namespace
+
+bool IsWebAddress(std::string_view uri) {
+  return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://");
+}
+
+void Runtime::BrowserOpenURL(const std::string& url) {
+  if (!IsWebAddress(url)) {
+    log::Error("not opening {:?} in the browser: only http and https addresses are opened", url);
+    return;
+  }
+  openInBrowser(url);
+}
+
+void StartHookThread(std::string_view name, std::function<void()> hook) {
+  try {
+    std::thread(std::move(hook)).detach();
+  } catch (const std::system_error& e) {
+    log::Error("unable to start the {} hook: {}", name, e.what());
+  }
+}
+
+Result<> Shell::Run(const Options& options) {
+  if (auto opened = open(options); !opened) return opened;
+  auto runtime = hookRuntime();
+  if (options.onStartup) {
+    StartHookThread("start-up", [runtime, onStartup = options.onStartup] {
+      onStartup(Context::Background(), *runtime);
+    });
+  }
+  loop();
+  if (options.onShutdown) options.onShutdown(*runtime);
+  return {};
+}
+
+}  // namespace orvane::shell
