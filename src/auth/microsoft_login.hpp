@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "auth/session.hpp"
 #include "auth/settings.hpp"
-#include "flow/session.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 

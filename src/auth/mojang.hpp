@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "auth/session.hpp"
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
-#include "flow/session.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {

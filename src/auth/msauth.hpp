@@ -12,7 +12,7 @@
 
 #include "auth/loopback_server.hpp"
 #include "auth/oauth_client.hpp"
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 

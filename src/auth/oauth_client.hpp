@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 #include "flow/signals.hpp"
-#include "flow/task_group.hpp"
 #include "game/server.hpp"
 #include "util/context.hpp"
+#include "util/task_group.hpp"
 
 namespace orvane::flow {
 

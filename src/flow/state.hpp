@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "auth/session.hpp"
 #include "flow/services.hpp"
-#include "flow/session.hpp"
 #include "flow/signals.hpp"
 #include "game/server.hpp"
 #include "platform/environment_info.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 #include "fuzz_support.hpp"
 
 using namespace orvane;

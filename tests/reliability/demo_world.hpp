@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "auth/session.hpp"
 #include "faults/fault_plan.hpp"
-#include "flow/session.hpp"
 #include "game/game_host.hpp"
 #include "game/meta/game_root.hpp"
 #include "install_check.hpp"

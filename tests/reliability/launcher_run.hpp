@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/session.hpp"
 #include "flow/engine.hpp"
-#include "flow/session.hpp"
 #include "game/settings.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"

@@ -1,4 +1,4 @@
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 
 #include <date/date.h>
 

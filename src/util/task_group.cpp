@@ -1,4 +1,4 @@
-#include "flow/task_group.hpp"
+#include "util/task_group.hpp"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 
 namespace orvane::flow {
 

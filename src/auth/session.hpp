@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "platform/data_protection.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
