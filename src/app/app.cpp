@@ -45,7 +45,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   log::Info("{} {}", kAppName, options_.update.version);
 
   runtime_ = &runtime;
-  sessionStorage_ = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
+  sessionStorage_ = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       configDir_ / "sess.json", std::make_shared<platform::DataProtection>(options_.keyStore)});
 
   ctx_ = ctx;
@@ -56,7 +56,6 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
       log::Error("can't connect to modpack server: {}", client.error());
     }
   }
-  ctx_ = ctx.WithTSync(tsync_);
   {
     std::lock_guard lock(startedMu_);
     started_ = true;
@@ -68,7 +67,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   services.sessionStorage = sessionStorage_;
   services.startMicrosoftLogin =
       auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
-  WireGameServices(services, ctx_, options_.settings.game);
+  WireGameServices(services, tsync_, options_.settings.game);
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 
@@ -90,7 +89,7 @@ void App::waitStarted() {
 
 Result<> App::JSReady() {
   waitStarted();
-  auto session = std::make_shared<flow::Session>(sessionStorage_);
+  auto session = std::make_shared<auth::Session>(sessionStorage_);
   if (auto loaded = session->Load(ctx_); !loaded)
     log::Fatal("session not loaded: {}", loaded.error());
   return post(flow::Ready{runtime().Environment(), session, false});

@@ -86,7 +86,7 @@ class App {
   std::shared_ptr<sync::TSyncClient> tsync_;
   std::atomic<bool> respawn_{false};
   std::filesystem::path configDir_, cacheDir_;
-  std::shared_ptr<const flow::SessionStorage> sessionStorage_;
+  std::shared_ptr<const auth::SessionStorage> sessionStorage_;
   std::atomic<bool> started_{false};
   std::mutex startedMu_;
   std::condition_variable startedCv_;

@@ -36,9 +36,9 @@ Result<std::string> fetchProfile(const Settings& settings, const std::string& ga
 
 }  // namespace
 
-Result<flow::Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<flow::OAuthToken>& msToken) {
-  if (!flow::TokenUsable(msToken)) return Fail("token is invalid");
+Result<Profile> RequestMojangProfile(const Settings& settings,
+                                     const std::optional<OAuthToken>& msToken) {
+  if (!TokenUsable(msToken)) return Fail("token is invalid");
 
   auto xbl = receiveXBLToken(settings, *msToken);
   if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));
@@ -51,21 +51,21 @@ Result<flow::Profile> RequestMojangProfile(const Settings& settings,
   auto body = fetchProfile(settings, *gameToken);
   if (!body) return Fail(body.error());
 
-  auto decoded = [&]() -> Result<flow::Profile> {
+  auto decoded = [&]() -> Result<Profile> {
     nlohmann::json j;
     try {
       j = nlohmann::json::parse(*body);
     } catch (const std::exception& e) {
       return Fail("{}", e.what());
     }
-    return flow::ProfileFromJSON(j);
+    return ProfileFromJSON(j);
   }();
   if (!decoded) {
     return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
                      decoded.error(), *body));
   }
   if (decoded->ID.empty()) return Fail("profile not found");
-  flow::Profile profile = std::move(*decoded);
+  Profile profile = std::move(*decoded);
   profile.AccessToken = *gameToken;
   profile.MSToken.reset();
   return profile;

@@ -16,11 +16,11 @@ namespace orvane::auth {
 // The whole chain. The result carries ID, Name and the game access token;
 // MSToken is left for the caller to fill. Fails before any request when the
 // Microsoft token is not usable.
-Result<flow::Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<flow::OAuthToken>& msToken);
+Result<Profile> RequestMojangProfile(const Settings& settings,
+                                     const std::optional<OAuthToken>& msToken);
 
 // The steps, in order.
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken);
+Result<xbltResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken);
 Result<std::string> receiveXSTSToken(const Settings& settings, const xbltResponse& xbl);
 Result<std::string> loginWithXbox(const Settings& settings, const xbltResponse& xbl,
                                   const std::string& xstsToken);

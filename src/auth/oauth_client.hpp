@@ -36,7 +36,7 @@ std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
 // Exchanges `code` at the token endpoint (grant "authorization_code", with the
 // client identifier, redirect address and PKCE verifier). Neither the code nor
 // the verifier nor any token appears in an error's text.
-Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
-                                  const std::string& code, const std::string& verifier);
+Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
+                            const std::string& verifier);
 
 }  // namespace orvane::auth

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <sstream>
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 using namespace std::chrono;
 
@@ -117,4 +117,4 @@ Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j) {
   return token;
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

@@ -18,12 +18,12 @@ namespace orvane::flow {
 
 struct StateBootstrap {
   std::string Component = "Bootstrap";
-  std::shared_ptr<flow::Session> Session;
+  std::shared_ptr<auth::Session> Session;
   platform::EnvironmentInfo Env;
   std::optional<std::string> Popup;
 
   bool operator==(const StateBootstrap& o) const {
-    return Component == o.Component && SameSession(Session, o.Session) && Env == o.Env &&
+    return Component == o.Component && auth::SameSession(Session, o.Session) && Env == o.Env &&
            Popup == o.Popup;
   }
 };

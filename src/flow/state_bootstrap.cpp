@@ -10,9 +10,9 @@ StateLoggedIn LoggedInFrom(StateBootstrap base) {
 }
 
 namespace {
-bool signedIn(const std::shared_ptr<Session>& session) {
-  const SessionData data = session->Snapshot();
-  return !data.profile.ID.empty() && TokenUsable(data.profile.MSToken);
+bool signedIn(const std::shared_ptr<auth::Session>& session) {
+  const auth::SessionData data = session->Snapshot();
+  return !data.profile.ID.empty() && auth::TokenUsable(data.profile.MSToken);
 }
 }  // namespace
 
@@ -30,7 +30,7 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
   if (!ready->Env.platform.empty()) copy.Env = ready->Env;
   if (copy.Session) {
     bool welcome = false;
-    copy.Session->Update([&](SessionData& data) {
+    copy.Session->Update([&](auth::SessionData& data) {
       if (data.FirstRun && !ready->Continue) {
         data.FirstRun = false;
         welcome = true;
@@ -60,14 +60,14 @@ std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& 
   if (std::holds_alternative<Login>(signal)) {
     if (!copy.Base.Session) {
       auto storage = services.sessionStorage;
-      copy.Base.Session = std::make_shared<Session>(storage);
+      copy.Base.Session = std::make_shared<auth::Session>(storage);
     }
     auto address = services.startMicrosoftLogin
                        ? services.startMicrosoftLogin(ctx, copy.Base.Session)
                        : Result<std::string>(tl::unexpect, Error("sign-in is not available"));
     if (!address) {
       const std::string text = address.error().Message();
-      copy.Base.Session->Update([&](SessionData& data) { data.LastError = text; });
+      copy.Base.Session->Update([&](auth::SessionData& data) { data.LastError = text; });
       return copy;
     }
     copy.LoginRedirect = *address;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-namespace orvane::flow {
+namespace orvane {
 
 TaskGroup::~TaskGroup() {
   std::list<Entry> tasks;
@@ -37,4 +37,4 @@ void TaskGroup::reapFinished() {
   }
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane

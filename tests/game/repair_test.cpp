@@ -77,7 +77,7 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
   const auto prepare = [&] {
     auto outcome = std::make_unique<Outcome>();
-    FullPrepare(server, Context::Background(), outcome->sink(), gameDir, settings);
+    FullPrepare(server, Context::Background(), nullptr, outcome->sink(), gameDir, settings);
     return outcome;
   };
 

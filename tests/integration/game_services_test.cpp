@@ -21,7 +21,7 @@ class GameServices : public ::testing::Test {
     game::GameSettings settings;
     settings.statusInterval = 100ms;
     settings.meta.manifestBase = "http://127.0.0.1:1";  // nothing to resolve here
-    WireGameServices(world.services, ctx, settings);
+    WireGameServices(world.services, sync, settings);
   }
   void TearDown() override {
     ctx.Cancel();
@@ -42,7 +42,7 @@ class GameServices : public ::testing::Test {
   flow::SignalChannel signals;
   flow::testing::FlowWorld world;
   std::shared_ptr<game::test::ScriptedSync> sync = std::make_shared<game::test::ScriptedSync>();
-  Context ctx = Context::Background().WithCancel().WithTSync(sync);
+  Context ctx = Context::Background().WithCancel();
   std::vector<std::jthread> tasks;
 };
 
