@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   server.Current = orvane::game::ServerInfo{modpack, "", {}, {}};
 
   orvane::game::GameSettings settings;
+  settings.meta.appFolder = "OrvaneLauncher";
   settings.meta.manifestBase = base;
   settings.meta.librariesBase = base + "/libraries/";
   settings.meta.assetsBase = base + "/assets/objects/";

@@ -15,11 +15,13 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
     log::Warning("unable to use {}={:?}: not one of trace, debug, info, warning, error",
                  log::kLevelVariable, levelSetting);
   }
+  const std::string storageName = options.settings.build.appName;
   App app(std::move(options));
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
   shell::Options settings;
   settings.title = "OrvaneLauncher";
+  settings.storageName = storageName;
   settings.width = settings.minWidth = 1280;
   settings.height = settings.minHeight = 720;
   settings.background = {23, 22, 20, 255};

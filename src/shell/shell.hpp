@@ -39,6 +39,7 @@ struct Colour {
 
 struct Options {
   std::string title;
+  std::string storageName;  // names the web view's storage folders: the application's name
   int width = 0, height = 0, minWidth = 0, minHeight = 0;
   Colour background{0, 0, 0, 255};
   bool frameless = false;

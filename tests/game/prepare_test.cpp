@@ -71,6 +71,7 @@ class Prepare : public ::testing::Test {
   GameSettings settings() const {
     GameSettings s;
     s.meta = host_->Settings();
+    s.meta.appFolder = meta::test::kAppFolder;
     return s;
   }
 

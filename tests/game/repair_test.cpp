@@ -68,6 +68,7 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   meta::test::ScopedCacheDir cache;
   GameSettings settings;
   settings.meta = (*host)->Settings();
+  settings.meta.appFolder = meta::test::kAppFolder;
   ModpackInfo modpack;
   modpack.Id = "pack";
   modpack.Kind = Vanilla;

@@ -21,6 +21,7 @@ class GameServices : public ::testing::Test {
     game::GameSettings settings;
     settings.statusInterval = 100ms;
     settings.meta.manifestBase = "http://127.0.0.1:1";  // nothing to resolve here
+    settings.meta.appFolder = meta::test::kAppFolder;
     WireGameServices(world.services, sync, settings);
   }
   void TearDown() override {

@@ -59,6 +59,9 @@ class Play : public ::testing::Test {
     world.services.cacheDir = cache.Path() / "OrvaneLauncher";
     game::GameSettings settings;
     settings.meta = host.Settings();
+    settings.meta.appFolder = meta::test::kAppFolder;
+    settings.launcherName = "OrvaneLauncher";
+    settings.launcherVersion = "0.1.86";
     settings.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
     gameSettings = settings;
     app::WireGameServices(world.services, client, settings);

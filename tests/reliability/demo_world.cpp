@@ -67,6 +67,9 @@ LauncherSettings DemoWorld::Settings() const {
   LauncherSettings s;
   s.syncTarget = syncTarget_;
   s.game.meta = host_->Settings();
+  s.game.meta.appFolder = meta::test::kAppFolder;
+  s.game.launcherName = "OrvaneLauncher";
+  s.game.launcherVersion = "0.1.86";
   s.game.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
   s.cacheDir = CacheDir();
   s.storage = storage_;
