@@ -70,9 +70,31 @@ set(ORVANE_LINK_TWITCH "https://www.twitch.tv/orvane" CACHE STRING "The communit
 set(ORVANE_LINK_YOUTUBE "https://www.youtube.com/@orvane" CACHE STRING "The community's YouTube channel")
 set(ORVANE_HEAD_RENDER "https://crafatar.com" CACHE STRING "Service that renders a player's head for the page")
 
-# The service addresses and the sync settings as compile definitions, for
-# src/app/settings.cpp and its test.
-set(ORVANE_SERVICE_DEFINITIONS
+# Spelt for src/app/production_settings.cpp.in, the one unit that holds them.
+# A PEM key's line breaks are not needed to read it back.
+string(REPLACE "\n" " " ORVANE_UPDATE_PUBLIC_KEY_TEXT "${ORVANE_UPDATE_PUBLIC_KEY}")
+if(ORVANE_SYNC_TLS)
+  set(ORVANE_SYNC_TLS_VALUE true)
+else()
+  set(ORVANE_SYNC_TLS_VALUE false)
+endif()
+if(ORVANE_ALLOW_UNSIGNED_UPDATES)
+  set(ORVANE_ALLOW_UNSIGNED_UPDATES_VALUE true)
+else()
+  set(ORVANE_ALLOW_UNSIGNED_UPDATES_VALUE false)
+endif()
+
+# The settings as compile definitions, for the test that checks them against
+# Settings::Production().
+set(ORVANE_SETTINGS_TEST_DEFINITIONS
+  ORVANE_APP_NAME="${ORVANE_APP_NAME}"
+  ORVANE_VERSION="${ORVANE_VERSION}"
+  ORVANE_BUILD_TYPE_TEXT="${ORVANE_BUILD_TYPE_TEXT}"
+  ORVANE_SYNC_TARGET="${ORVANE_SYNC_TARGET}"
+  ORVANE_NEWS_SITE="${ORVANE_NEWS_SITE}"
+  ORVANE_MS_CLIENT_ID="${ORVANE_MS_CLIENT_ID}"
+  ORVANE_RUNTIME_HOST="${ORVANE_RUNTIME_HOST}"
+  ORVANE_RUNTIME_SHA256="${ORVANE_RUNTIME_SHA256}"
   ORVANE_IDENTITY_BASE="${ORVANE_IDENTITY_BASE}"
   ORVANE_USER_AUTH_BASE="${ORVANE_USER_AUTH_BASE}"
   ORVANE_XSTS_BASE="${ORVANE_XSTS_BASE}"
@@ -81,10 +103,7 @@ set(ORVANE_SERVICE_DEFINITIONS
   ORVANE_GAME_LIBRARIES_BASE="${ORVANE_GAME_LIBRARIES_BASE}"
   ORVANE_GAME_ASSETS_BASE="${ORVANE_GAME_ASSETS_BASE}"
   ORVANE_FABRIC_MAVEN_BASE="${ORVANE_FABRIC_MAVEN_BASE}"
-  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}"
-  ORVANE_SYNC_TLS=$<BOOL:${ORVANE_SYNC_TLS}>
-  ORVANE_ALLOW_UNSIGNED_UPDATES=$<BOOL:${ORVANE_ALLOW_UNSIGNED_UPDATES}>
-  ORVANE_SYNC_CA_PEM_HEX="${ORVANE_SYNC_CA_PEM_HEX}")
+  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}")
 
 # Packaging.
 set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <launcher@orvane.example>" CACHE STRING

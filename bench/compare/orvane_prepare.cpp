@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   server.Current = orvane::game::ServerInfo{modpack, "", {}, {}};
 
   orvane::game::GameSettings settings;
+  settings.meta.appFolder = "OrvaneLauncher";
   settings.meta.manifestBase = base;
   settings.meta.librariesBase = base + "/libraries/";
   settings.meta.assetsBase = base + "/assets/objects/";
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     return true;
   };
   const auto gameDir = std::filesystem::path(cache) / "OrvaneLauncher/instances/bench";
-  orvane::game::FullPrepare(server, orvane::Context::Background(), sink, gameDir, settings);
+  orvane::game::FullPrepare(server, orvane::Context::Background(), nullptr, sink, gameDir,
+                            settings);
 
   std::printf("fetched=%zu bytes=%lld/%lld completed=%d peak_rss_kib=%ld\n", records,
               static_cast<long long>(last.DownloadedBytes), static_cast<long long>(last.TotalBytes),

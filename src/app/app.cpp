@@ -11,10 +11,6 @@
 
 namespace orvane::app {
 
-namespace {
-constexpr const char* kAppName = ORVANE_APP_NAME;
-}
-
 App::App(AppOptions options) : options_(std::move(options)) {
   if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
   if (!options_.connectSync) {
@@ -34,18 +30,19 @@ shell::Runtime& App::runtime() {
 void App::startup(const Context& ctx, shell::Runtime& runtime) {
   auto cache = platform::UserCacheDir();
   if (!cache) log::Fatal("unable to detect cache dir");
-  cacheDir_ = *cache / kAppName;
+  const Settings::Build& build = options_.settings.build;
+  cacheDir_ = *cache / build.appName;
   makeAppDir(cacheDir_);
   auto config = platform::UserConfigDir();
   if (!config) log::Fatal("unable to detect config dir");
-  configDir_ = *config / kAppName;
+  configDir_ = *config / build.appName;
   makeAppDir(configDir_);
   log::AddFileSink(cacheDir_);
   // Which launcher wrote the log from here on (an update changes it at the restart).
-  log::Info("{} {}", kAppName, options_.update.version);
+  log::Info("{} {}", build.appName, build.version);
 
   runtime_ = &runtime;
-  sessionStorage_ = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
+  sessionStorage_ = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       configDir_ / "sess.json", std::make_shared<platform::DataProtection>(options_.keyStore)});
 
   ctx_ = ctx;
@@ -56,7 +53,6 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
       log::Error("can't connect to modpack server: {}", client.error());
     }
   }
-  ctx_ = ctx.WithTSync(tsync_);
   {
     std::lock_guard lock(startedMu_);
     started_ = true;
@@ -68,7 +64,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   services.sessionStorage = sessionStorage_;
   services.startMicrosoftLogin =
       auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
-  WireGameServices(services, ctx_, options_.settings.game);
+  WireGameServices(services, tsync_, gameSettings());
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 
@@ -90,7 +86,7 @@ void App::waitStarted() {
 
 Result<> App::JSReady() {
   waitStarted();
-  auto session = std::make_shared<flow::Session>(sessionStorage_);
+  auto session = std::make_shared<auth::Session>(sessionStorage_);
   if (auto loaded = session->Load(ctx_); !loaded)
     log::Fatal("session not loaded: {}", loaded.error());
   return post(flow::Ready{runtime().Environment(), session, false});
@@ -115,12 +111,29 @@ Result<> App::RunGame() {
   return post(flow::RunGame{});
 }
 
-Result<nlohmann::json> App::CheckUpdate() {
-  waitStarted();
+sync::update::UpdateSettings App::updateSettings() {
   sync::update::UpdateSettings settings = options_.update;
+  settings.version = options_.settings.build.version;
+  settings.publicKey = options_.settings.build.updatePublicKey;
+  settings.allowUnsigned = options_.settings.allowUnsignedUpdates;
   settings.buildType = runtime().Environment().buildType;
   settings.platform = runtime().Environment().platform;
-  auto found = sync::update::CheckUpdate(ctx_, tsync_.get(), settings);
+  settings.arch = runtime().Environment().arch;
+  return settings;
+}
+
+// The game names itself and keeps its files after the build.
+game::GameSettings App::gameSettings() const {
+  game::GameSettings settings = options_.settings.game;
+  settings.launcherName = options_.settings.build.appName;
+  settings.launcherVersion = options_.settings.build.version;
+  settings.meta.appFolder = options_.settings.build.appName;
+  return settings;
+}
+
+Result<nlohmann::json> App::CheckUpdate() {
+  waitStarted();
+  auto found = sync::update::CheckUpdate(ctx_, tsync_.get(), updateSettings());
   if (!found) return Fail(found.error());
   if (!*found) return nlohmann::json(nullptr);
   return nlohmann::json{
@@ -128,12 +141,7 @@ Result<nlohmann::json> App::CheckUpdate() {
 }
 Result<> App::SelfUpdate() {
   waitStarted();
-  sync::update::UpdateSettings settings = options_.update;
-  settings.buildType = runtime().Environment().buildType;
-  settings.platform = runtime().Environment().platform;
-  settings.arch = runtime().Environment().arch;
-  settings.allowUnsigned = options_.settings.allowUnsignedUpdates;
-  auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), settings);
+  auto updated = sync::update::SelfUpdate(ctx_, tsync_.get(), updateSettings());
   if (!updated) return Fail(updated.error());
   if (*updated) return post(flow::SuccessfullyUpdated{});
   return {};

@@ -23,14 +23,15 @@ namespace orvane::app {
 
 // What start-up needs that differs between the real program and tests.
 struct AppOptions {
-  Settings settings = Settings::Production();
+  Settings settings;  // the programs hand in Settings::Production() or the demo world's
   std::shared_ptr<platform::KeyStore> keyStore;  // the Secret Service by default
   // Creates the sync-service client; a gRPC channel to settings.syncTarget by default.
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
   // Adjusts the flow's services after the launcher filled them (tests).
   std::function<void(flow::Services&, const Context&)> wireServices;
-  // The own version and the update key of self-updates (the build's values);
-  // build type, platform and architecture come from the shell at each call.
+  // Where self-updates apply and how they touch files; the version, the key and
+  // the unsigned-update setting come from `settings`, build type, platform
+  // and architecture from the shell at each call.
   sync::update::UpdateSettings update;
 };
 
@@ -69,6 +70,8 @@ class App {
 
  private:
   Result<> post(flow::Signal signal);
+  sync::update::UpdateSettings updateSettings();
+  game::GameSettings gameSettings() const;
   void waitStarted();
   shell::Runtime& runtime();
 
@@ -86,7 +89,7 @@ class App {
   std::shared_ptr<sync::TSyncClient> tsync_;
   std::atomic<bool> respawn_{false};
   std::filesystem::path configDir_, cacheDir_;
-  std::shared_ptr<const flow::SessionStorage> sessionStorage_;
+  std::shared_ptr<const auth::SessionStorage> sessionStorage_;
   std::atomic<bool> started_{false};
   std::mutex startedMu_;
   std::condition_variable startedCv_;

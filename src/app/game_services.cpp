@@ -22,14 +22,14 @@ bool post(flow::SignalChannel& signals, const Context& ctx, flow::Signal signal)
 // The session as the game launch reads it.
 class SessionCredential final : public game::PlayerCredential {
  public:
-  explicit SessionCredential(std::shared_ptr<flow::Session> session)
+  explicit SessionCredential(std::shared_ptr<auth::Session> session)
       : session_(std::move(session)) {}
   std::string AccessToken() const override { return session_ ? session_->AccessToken() : ""; }
   std::string ID() const override { return session_ ? session_->ID() : ""; }
   std::string Name() const override { return session_ ? session_->Name() : ""; }
 
  private:
-  std::shared_ptr<flow::Session> session_;
+  std::shared_ptr<auth::Session> session_;
 };
 
 // Fetches the selected modpack's status when it is selected and then at every
@@ -37,7 +37,8 @@ class SessionCredential final : public game::PlayerCredential {
 class StatusPoller {
  public:
   // checkServerStatus for a newly selected modpack: fetched at once.
-  explicit StatusPoller(std::chrono::milliseconds interval) : interval_(interval) {}
+  StatusPoller(std::chrono::milliseconds interval, std::shared_ptr<sync::TSyncClient> client)
+      : interval_(interval), client_(std::move(client)) {}
 
   void Select(const std::string& id, flow::Services& services, const Context& ctx,
               flow::SignalChannel& signals) {
@@ -66,13 +67,14 @@ class StatusPoller {
         changed_ = false;
         id = selected_;
       }
-      const auto status = game::checkServerStatus(ctx, id);
+      const auto status = game::checkServerStatus(ctx, client_, id);
       if (!post(signals, ctx, flow::ServerStatus{status.Online, status.Players})) return;
       next = std::chrono::steady_clock::now() + interval_;
     }
   }
 
   const std::chrono::milliseconds interval_;
+  const std::shared_ptr<sync::TSyncClient> client_;
   std::mutex mu_;
   std::condition_variable_any cv_;
   std::string selected_;
@@ -82,17 +84,17 @@ class StatusPoller {
 
 }  // namespace
 
-void WireGameServices(flow::Services& services, const Context& /*ctx*/,
+void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
                       const game::GameSettings& settings) {
-  auto poller = std::make_shared<StatusPoller>(settings.statusInterval);
+  auto poller = std::make_shared<StatusPoller>(settings.statusInterval, client);
 
-  services.modpackListTask = [](const Context& ctx, flow::SignalChannel& signals) {
-    auto list = game::FetchModpacks(ctx);
+  services.modpackListTask = [client](const Context& ctx, flow::SignalChannel& signals) {
+    auto list = game::FetchModpacks(ctx, client);
     if (!list) return;  // logged; the selector keeps loading until closed
     post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list)});
   };
 
-  services.fullPrepare = [&services, settings, poller](
+  services.fullPrepare = [&services, client, settings, poller](
                              const Context& ctx, flow::SignalChannel& signals, game::Server server,
                              std::filesystem::path gameDir) {
     if (server.Current) poller->Select(server.Current->Modpack.Id, services, ctx, signals);
@@ -112,17 +114,17 @@ void WireGameServices(flow::Services& services, const Context& /*ctx*/,
           },
           std::move(report));
     };
-    game::FullPrepare(server, ctx, sink, gameDir, settings);
+    game::FullPrepare(server, ctx, client, sink, gameDir, settings);
   };
 
-  services.gameTask = [&services, settings](const Context& ctx, flow::SignalChannel& signals,
-                                            game::Server server,
-                                            std::shared_ptr<flow::Session> session) {
+  services.gameTask = [&services, client, settings](
+                          const Context& ctx, flow::SignalChannel& signals, game::Server server,
+                          std::shared_ptr<auth::Session> session) {
     const auto run = [&]() -> Result<> {
       auto gameDir =
           game::GameFolder(services.cacheDir, server.Current ? server.Current->Modpack.Id : "");
       if (!gameDir) return Fail(gameDir.error());
-      auto launcher = game::GetLauncher(server, ctx, *gameDir, settings);
+      auto launcher = game::GetLauncher(server, ctx, client, *gameDir, settings);
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };

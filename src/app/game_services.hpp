@@ -5,15 +5,17 @@
 
 #include "flow/services.hpp"
 #include "game/settings.hpp"
+#include "sync/client.hpp"
 #include "util/context.hpp"
 
 namespace orvane::app {
 
-// Fills `modpackListTask`, `fullPrepare` and `gameTask` of `services`. Game
-// folders live under services.cacheDir, which must be set already. Once a
-// modpack is selected its server status is fetched at once and every
-// settings.statusInterval (30 seconds) until the context ends, and posted as ServerStatus.
-void WireGameServices(flow::Services& services, const Context& ctx,
+// Fills `modpackListTask`, `fullPrepare` and `gameTask` of `services`, which
+// talk to the sync service through `client`. Game folders live under
+// services.cacheDir, which must be set already. Once a modpack is selected its
+// server status is fetched at once and every settings.statusInterval (30
+// seconds) until the context ends, and posted as ServerStatus.
+void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
                       const game::GameSettings& settings);
 
 }  // namespace orvane::app

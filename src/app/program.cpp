@@ -15,10 +15,12 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
     log::Warning("unable to use {}={:?}: not one of trace, debug, info, warning, error",
                  log::kLevelVariable, levelSetting);
   }
+  const std::string storageName = options.settings.build.appName;
   App app(std::move(options));
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
   shell::Options settings;
+  settings.storageName = storageName;
   settings.assets = assets;
   settings.onStartup = [&app](Context ctx, shell::Runtime& runtime) { app.startup(ctx, runtime); };
   settings.onDomReady = [] {};

@@ -1,4 +1,5 @@
-// The launcher's compiled-in settings: where the outside services are.
+// The launcher's settings: what this build is and where the outside services
+// are. The program entries hand them in; the libraries read no build setting.
 #pragma once
 
 #include <string>
@@ -11,6 +12,15 @@
 namespace orvane::app {
 
 struct Settings {
+  // What this build is, whichever services it talks to.
+  struct Build {
+    std::string appName;          // names the application folders
+    std::string version;          // this launcher's version
+    std::string type;             // "production" or "dev", as the page and the service are told
+    std::string updatePublicKey;  // the key launcher updates must be signed with; blank: none
+  };
+
+  Build build;
   std::string syncTarget;             // host:port of the sync service
   std::string newsSite;               // base address of the community website
   auth::Settings auth;                // Microsoft sign-in and the Xbox / game-services chain
@@ -18,10 +28,14 @@ struct Settings {
   sync::ChannelOptions syncChannel;   // TLS and pinned CA of the sync service, call bounds
   bool allowUnsignedUpdates = false;  // apply unsigned updates when no update key is set
 
-  // The values the build was configured with (the real services by default).
+  // The values the build was configured with (the real services by default),
+  // written by the configure step into the one unit the programs link
+  // (production_settings.cpp.in). The Fabric installer jar is set by the
+  // program entry, which links it.
   static Settings Production();
   // A running demo world at `world`; `runtimeSha256` is the digest of its
-  // runtime archive, computed when the demo world was built.
+  // runtime archive, computed when the demo world was built. `build` is left
+  // to the program.
   static Settings Demo(const demo::Addresses& world, std::string runtimeSha256);
 };
 

@@ -35,25 +35,25 @@ Result<std::string> fetchProfile(const Settings& settings, const std::string& ga
 
 }  // namespace
 
-Result<flow::Profile> requestGameProfile(const Settings& settings, const std::string& gameToken) {
+Result<Profile> requestGameProfile(const Settings& settings, const std::string& gameToken) {
   auto body = fetchProfile(settings, gameToken);
   if (!body) return Fail(body.error());
 
-  auto decoded = [&]() -> Result<flow::Profile> {
+  auto decoded = [&]() -> Result<Profile> {
     nlohmann::json j;
     try {
       j = nlohmann::json::parse(*body);
     } catch (const std::exception& e) {
       return Fail("{}", e.what());
     }
-    return flow::ProfileFromJSON(j);
+    return ProfileFromJSON(j);
   }();
   if (!decoded) {
     return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
                      decoded.error(), *body));
   }
   if (decoded->ID.empty()) return Fail("profile not found");
-  flow::Profile profile = std::move(*decoded);
+  Profile profile = std::move(*decoded);
   profile.AccessToken = gameToken;
   profile.MSToken.reset();
   return profile;

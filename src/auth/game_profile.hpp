@@ -5,13 +5,13 @@
 #include <string>
 
 #include "auth/settings.hpp"
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
 // ID and Name from the game services, AccessToken the game token; MSToken is
 // left empty.
-Result<flow::Profile> requestGameProfile(const Settings& settings, const std::string& gameToken);
+Result<Profile> requestGameProfile(const Settings& settings, const std::string& gameToken);
 
 }  // namespace orvane::auth

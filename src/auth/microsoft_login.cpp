@@ -15,16 +15,16 @@ using ResultQueue = Channel<Error>;
 // and save, then the page reload in every case. Errors go to the watcher; a
 // queue the watcher has closed drops them at once.
 MsAuth::Handler resultHandler(Settings settings, std::shared_ptr<ResultQueue> results,
-                              std::shared_ptr<flow::Session> session,
-                              std::function<void()> reloadPage, std::stop_token stop) {
-  return [=](std::optional<flow::OAuthToken> token, std::optional<Error> err) {
+                              std::shared_ptr<Session> session, std::function<void()> reloadPage,
+                              std::stop_token stop) {
+  return [=](std::optional<OAuthToken> token, std::optional<Error> err) {
     auto post = [&](Error e) { results->Send(std::move(e), stop); };
     if (err) {
       post(std::move(*err));
     } else if (auto profile = RequestMojangProfile(settings, token); !profile) {
       post(Wrap(profile.error(), "unable to get profile: {}", profile.error()));
     } else {
-      session->Update([&](flow::SessionData& data) {
+      session->Update([&](SessionData& data) {
         data.LastError.reset();
         data.profile = std::move(*profile);
         data.profile.MSToken = std::move(token);
@@ -42,28 +42,11 @@ MicrosoftLogins::MicrosoftLogins(Settings settings, std::function<void()> reload
     : settings_(std::move(settings)), reloadPage_(std::move(reloadPage)) {}
 
 MicrosoftLogins::~MicrosoftLogins() {
-  std::list<Attempt> attempts;
-  {
-    std::lock_guard lock(mu_);
-    attempts.swap(attempts_);
-  }
-  for (auto& a : attempts) a.ctx.Cancel();
-  attempts.clear();  // joins the watchers
+  ending_.request_stop();  // the watchers are joined when watchers_ goes
 }
 
-void MicrosoftLogins::reapFinished() {
-  std::list<Attempt> finished;
-  std::lock_guard lock(mu_);
-  for (auto it = attempts_.begin(); it != attempts_.end();) {
-    auto next = std::next(it);
-    if (*it->done) finished.splice(finished.end(), attempts_, it);
-    it = next;
-  }
-}
-
-Result<std::string> MicrosoftLogins::startMicrosoftLogin(
-    const Context& ctx, const std::shared_ptr<flow::Session>& session) {
-  reapFinished();
+Result<std::string> MicrosoftLogins::startMicrosoftLogin(const Context& ctx,
+                                                         const std::shared_ptr<Session>& session) {
   auto results = std::make_shared<ResultQueue>(0);
   // Our own child of the caller's context, so that this owner can end it too.
   Context attemptCtx = ctx.WithCancel();
@@ -81,9 +64,11 @@ Result<std::string> MicrosoftLogins::startMicrosoftLogin(
   const std::string address = auth->GetAuthURL();
   log::Info("sign-in started, redirect server on port {}", auth->Port());
 
-  auto done = std::make_shared<std::atomic<bool>>(false);
   const auto lifetime = settings_.AttemptLifetime;
-  std::jthread watcher([auth = std::move(auth), results, attemptCtx, lifetime, done]() mutable {
+  watchers_.Spawn([auth = std::move(auth), results, attemptCtx, lifetime,
+                   ending = ending_.get_token()]() mutable {
+    // Runs at once when the owner is already being destroyed.
+    std::stop_callback endWithOwner(ending, [attemptCtx] { attemptCtx.Cancel(); });
     const Context wait = attemptCtx.WithTimeout(lifetime);
     auto outcome = results->Recv(wait.StopToken());
     // Closed before the shutdown: a request still posting must not hold the
@@ -93,16 +78,13 @@ Result<std::string> MicrosoftLogins::startMicrosoftLogin(
     if (auto down = auth->Shutdown(attemptCtx); !down)
       log::Error("unable to shutdown auth server: {}", down.error());
     auth.reset();  // joins the serving tasks
-    *done = true;
   });
-  std::lock_guard lock(mu_);
-  attempts_.push_back({attemptCtx, std::move(watcher), done});
   return address;
 }
 
 LoginStarter MicrosoftLoginStarter(Settings settings, std::function<void()> reloadPage) {
   auto logins = std::make_shared<MicrosoftLogins>(std::move(settings), std::move(reloadPage));
-  return [logins](const Context& ctx, std::shared_ptr<flow::Session> session) {
+  return [logins](const Context& ctx, std::shared_ptr<Session> session) {
     return logins->startMicrosoftLogin(ctx, session);
   };
 }

@@ -4,16 +4,15 @@
 #pragma once
 
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 
+#include "auth/session.hpp"
 #include "auth/settings.hpp"
-#include "flow/session.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
+#include "util/task_group.hpp"
 
 namespace orvane::auth {
 
@@ -31,24 +30,17 @@ class MicrosoftLogins {
   // Starts one attempt for `session` and returns the sign-in page's address,
   // or "unable to start auth server: ..." when no redirect server could start.
   Result<std::string> startMicrosoftLogin(const Context& ctx,
-                                          const std::shared_ptr<flow::Session>& session);
+                                          const std::shared_ptr<Session>& session);
 
  private:
-  struct Attempt {
-    Context ctx;
-    std::jthread watcher;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  void reapFinished();
-
   const Settings settings_;
   const std::function<void()> reloadPage_;
-  std::mutex mu_;
-  std::list<Attempt> attempts_;
+  // Ends the attempts still waiting; requested before the watchers are joined.
+  std::stop_source ending_;
+  TaskGroup watchers_;
 };
 
-using LoginStarter =
-    std::function<Result<std::string>(const Context&, std::shared_ptr<flow::Session>)>;
+using LoginStarter = std::function<Result<std::string>(const Context&, std::shared_ptr<Session>)>;
 
 // The sign-in as the flow's services take it; the attempts live as long as
 // the last copy of the returned function.

@@ -7,9 +7,9 @@
 
 namespace orvane::auth {
 
-Result<flow::Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<flow::OAuthToken>& msToken) {
-  if (!flow::TokenUsable(msToken)) return Fail("token is invalid");
+Result<Profile> RequestMojangProfile(const Settings& settings,
+                                           const std::optional<OAuthToken>& msToken) {
+  if (!TokenUsable(msToken)) return Fail("token is invalid");
 
   auto xbl = receiveXBLToken(settings, *msToken);
   if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));

@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "auth/session.hpp"
 #include "auth/settings.hpp"
-#include "flow/oauth_token.hpp"
-#include "flow/session.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
@@ -15,7 +15,7 @@ namespace orvane::auth {
 // The whole chain. The result carries ID, Name and the game access token;
 // MSToken is left for the caller to fill. Fails before any request when the
 // Microsoft token is not usable.
-Result<flow::Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<flow::OAuthToken>& msToken);
+Result<Profile> RequestMojangProfile(const Settings& settings,
+                                     const std::optional<OAuthToken>& msToken);
 
 }  // namespace orvane::auth

@@ -72,7 +72,7 @@ void MsAuth::ServeHTTP(const httplib::Request& request, httplib::Response& respo
     handler_(std::nullopt, Error("state doesn't match"));
     return;
   }
-  auto token = [&]() -> Result<flow::OAuthToken> {
+  auto token = [&]() -> Result<OAuthToken> {
     // A refused consent comes back without a code; there is nothing to exchange.
     if (code.empty()) {
       // The standard error code is a short token; anything else stays out of the log.

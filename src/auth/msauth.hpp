@@ -12,7 +12,7 @@
 
 #include "auth/loopback_server.hpp"
 #include "auth/oauth_client.hpp"
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -26,8 +26,7 @@ class MsAuth {
  public:
   // Called once per request to the redirect server, inside the request, with
   // the exchanged token or the error.
-  using Handler =
-      std::function<void(std::optional<flow::OAuthToken> token, std::optional<Error> err)>;
+  using Handler = std::function<void(std::optional<OAuthToken> token, std::optional<Error> err)>;
 
   // A new attempt with a fresh state value and verifier; no server yet.
   // `identityBase` is the identity platform's base address.

@@ -84,8 +84,8 @@ std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
   return conf.AuthURL + joiner + EncodeQuery(std::move(params));
 }
 
-Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
-                                  const std::string& code, const std::string& verifier) {
+Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
+                            const std::string& verifier) {
   if (auto parsed = net::HttpClient::ParseURL(conf.TokenURL); !parsed)
     return Fail(Wrap(parsed.error(), "invalid token endpoint: {}", parsed.error()));
   net::HttpRequest request;
@@ -122,7 +122,7 @@ Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
   }
   if (!j.is_object()) return Fail("cannot fetch token: the answer is not a JSON object");
 
-  flow::OAuthToken token;
+  OAuthToken token;
   token.AccessToken = text(j, "access_token");
   token.TokenType = text(j, "token_type");
   token.RefreshToken = text(j, "refresh_token");

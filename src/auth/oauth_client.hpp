@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -36,7 +36,7 @@ std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
 // Exchanges `code` at the token endpoint (grant "authorization_code", with the
 // client identifier, redirect address and PKCE verifier). Neither the code nor
 // the verifier nor any token appears in an error's text.
-Result<flow::OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf,
-                                  const std::string& code, const std::string& verifier);
+Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
+                            const std::string& verifier);
 
 }  // namespace orvane::auth

@@ -1,5 +1,6 @@
-// Where the sign-in talks to and how it names itself there. The defaults are
-// the real services; the demo world and the tests pass their loopback values.
+// Where the sign-in talks to and how it names itself there. The launcher's
+// settings name the real services; the demo world and the tests pass their
+// loopback values.
 #pragma once
 
 #include <chrono>
@@ -9,10 +10,10 @@ namespace orvane::auth {
 
 struct Settings {
   // Base addresses (scheme, host, optional port; no trailing "/").
-  std::string IdentityBase = "https://login.microsoftonline.com";
-  std::string UserAuthBase = "https://user.auth.xboxlive.com";
-  std::string XstsBase = "https://xsts.auth.xboxlive.com";
-  std::string GameServicesBase = "https://api.minecraftservices.com";
+  std::string IdentityBase;
+  std::string UserAuthBase;
+  std::string XstsBase;
+  std::string GameServicesBase;
 
   // The application's registration identifier at the identity platform
   // (a GUID text); a build setting.

@@ -4,7 +4,7 @@
 
 namespace orvane::auth {
 
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken) {
+Result<xbltResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken) {
   xbltRequest request;
   request.Properties.AuthMethod = "RPS";
   request.Properties.SiteName = settings.SiteName;

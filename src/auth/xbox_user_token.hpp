@@ -4,11 +4,11 @@
 
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const flow::OAuthToken& msToken);
+Result<xbltResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken);
 
 }  // namespace orvane::auth

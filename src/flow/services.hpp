@@ -7,25 +7,26 @@
 #include <memory>
 #include <string>
 
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 #include "flow/signals.hpp"
-#include "flow/task_group.hpp"
 #include "game/server.hpp"
 #include "util/context.hpp"
+#include "util/task_group.hpp"
 
 namespace orvane::flow {
 
 struct Services {
   // Starts a Microsoft sign-in for the session; the sign-in page's address.
-  std::function<Result<std::string>(const Context&, std::shared_ptr<Session>)> startMicrosoftLogin;
+  std::function<Result<std::string>(const Context&, std::shared_ptr<auth::Session>)>
+      startMicrosoftLogin;
   // Background bodies started by the logged-in state; each reports by posting signals.
   std::function<void(const Context&, SignalChannel&)> modpackListTask;
   std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir)>
       fullPrepare;
-  std::function<void(const Context&, SignalChannel&, game::Server, std::shared_ptr<Session>)>
+  std::function<void(const Context&, SignalChannel&, game::Server, std::shared_ptr<auth::Session>)>
       gameTask;
-  std::shared_ptr<const SessionStorage> sessionStorage;  // for sessions created by the flow
-  std::filesystem::path cacheDir;                        // application cache folder
+  std::shared_ptr<const auth::SessionStorage> sessionStorage;  // for sessions created by the flow
+  std::filesystem::path cacheDir;                              // application cache folder
   TaskGroup tasks;
 };
 

@@ -12,13 +12,15 @@
 #include "util/channel.hpp"
 #include "util/error.hpp"
 
-namespace orvane::flow {
-
+namespace orvane::auth {
 class Session;
+}
+
+namespace orvane::flow {
 
 struct Ready {
   platform::EnvironmentInfo Env;
-  std::shared_ptr<flow::Session> Session;
+  std::shared_ptr<auth::Session> Session;
   bool Continue = false;
 };
 struct Login {};

@@ -11,7 +11,7 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
-void saveSession(const std::shared_ptr<Session>& session) {
+void saveSession(const std::shared_ptr<auth::Session>& session) {
   if (!session) return;
   if (auto saved = session->Save(); !saved) log::Error("{}", saved.error());
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
+#include "auth/session.hpp"
 #include "flow/services.hpp"
-#include "flow/session.hpp"
 #include "flow/signals.hpp"
 #include "game/server.hpp"
 #include "platform/environment_info.hpp"
@@ -18,12 +18,12 @@ namespace orvane::flow {
 
 struct StateBootstrap {
   std::string Component = "Bootstrap";
-  std::shared_ptr<flow::Session> Session;
+  std::shared_ptr<auth::Session> Session;
   platform::EnvironmentInfo Env;
   std::optional<std::string> Popup;
 
   bool operator==(const StateBootstrap& o) const {
-    return Component == o.Component && SameSession(Session, o.Session) && Env == o.Env &&
+    return Component == o.Component && auth::SameSession(Session, o.Session) && Env == o.Env &&
            Popup == o.Popup;
   }
 };
@@ -73,6 +73,6 @@ std::string DescribeChange(const State& from, const State& to);
 // The logged-in state that a signed-in session leads to.
 StateLoggedIn LoggedInFrom(StateBootstrap base);
 // Whether the session holds a profile whose sign-in still counts.
-bool SignedIn(const std::shared_ptr<Session>& session);
+bool SignedIn(const std::shared_ptr<auth::Session>& session);
 
 }  // namespace orvane::flow

@@ -9,9 +9,9 @@ StateLoggedIn LoggedInFrom(StateBootstrap base) {
   return next;
 }
 
-bool SignedIn(const std::shared_ptr<Session>& session) {
-  const SessionData data = session->Snapshot();
-  return !data.profile.ID.empty() && TokenUsable(data.profile.MSToken);
+bool SignedIn(const std::shared_ptr<auth::Session>& session) {
+  const auth::SessionData data = session->Snapshot();
+  return !data.profile.ID.empty() && auth::TokenUsable(data.profile.MSToken);
 }
 
 std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
@@ -28,7 +28,7 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
   if (!ready->Env.platform.empty()) copy.Env = ready->Env;
   if (copy.Session) {
     bool welcome = false;
-    copy.Session->Update([&](SessionData& data) {
+    copy.Session->Update([&](auth::SessionData& data) {
       if (data.FirstRun && !ready->Continue) {
         data.FirstRun = false;
         welcome = true;

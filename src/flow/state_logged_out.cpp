@@ -12,14 +12,14 @@ std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& 
   if (std::holds_alternative<Login>(signal)) {
     if (!copy.Base.Session) {
       auto storage = services.sessionStorage;
-      copy.Base.Session = std::make_shared<Session>(storage);
+      copy.Base.Session = std::make_shared<auth::Session>(storage);
     }
     auto address = services.startMicrosoftLogin
                        ? services.startMicrosoftLogin(ctx, copy.Base.Session)
                        : Result<std::string>(tl::unexpect, Error("sign-in is not available"));
     if (!address) {
       const std::string text = address.error().Message();
-      copy.Base.Session->Update([&](SessionData& data) { data.LastError = text; });
+      copy.Base.Session->Update([&](auth::SessionData& data) { data.LastError = text; });
       return copy;
     }
     copy.LoginRedirect = *address;

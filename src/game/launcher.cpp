@@ -79,6 +79,7 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
 }
 
 Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
+                                              const std::shared_ptr<sync::TSyncClient>& client,
                                               std::shared_ptr<const meta::MinecraftVersion> mc,
                                               std::optional<pb::Manifest> manifest,
                                               const std::string& gameDir,
@@ -122,7 +123,7 @@ Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
   if (manifest) {
     for (const auto& entry : manifest->files()) {
       const auto& file = entry.file();
-      auto info = sync::Info(file);
+      auto info = sync::Info(file, client);
       if (!info) return failed(file.uri(), info.error());
       if (auto done = sch->PrepareAbsolute(gameDir, *info); !done)
         return failed(file.uri(), done.error());

@@ -15,6 +15,7 @@
 #include "game/settings.hpp"
 #include "net/download_info.hpp"
 #include "net/scheduler.hpp"
+#include "sync/client.hpp"
 #include "sync/tsync_pb.hpp"
 #include "util/channel.hpp"
 #include "util/context.hpp"
@@ -82,8 +83,10 @@ class Launcher {
 
 // Builds a launcher for `mc`, registering the client jar, the libraries and
 // their native archives, the assets and, with a manifest, the modpack's files
-// under `gameDir`. Native archives are unpacked as soon as they are fetched.
+// under `gameDir`, fetched through `client`. Native archives are unpacked as
+// soon as they are fetched.
 Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
+                                              const std::shared_ptr<sync::TSyncClient>& client,
                                               std::shared_ptr<const meta::MinecraftVersion> mc,
                                               std::optional<pb::Manifest> manifest,
                                               const std::string& gameDir,

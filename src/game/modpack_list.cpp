@@ -36,8 +36,8 @@ std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
   return out;
 }
 
-Result<std::vector<ModpackInfo>> FetchModpacks(const Context& ctx) {
-  const auto& client = ctx.TSync();
+Result<std::vector<ModpackInfo>> FetchModpacks(const Context& ctx,
+                                               const std::shared_ptr<sync::TSyncClient>& client) {
   Result<pb::ModpackList> list =
       client ? client->ListModpacks(ctx, pb::ModpackFilters{}, {sync::FailFast{}})
              : Fail("no sync service client");

@@ -49,6 +49,7 @@ std::string describeFailure(const Error& error, const std::string& gameRoot,
 }
 
 Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Context& ctx,
+                                              const std::shared_ptr<sync::TSyncClient>& client,
                                               const std::filesystem::path& gameDir,
                                               const GameSettings& settings) {
   if (!server.Current) return Fail("server not selected");
@@ -56,7 +57,6 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
 
   std::optional<pb::Manifest> manifest;
   if (modpack.Kind == Fabric) {
-    const auto& client = ctx.TSync();
     if (!client) {
       Error cause("no sync service client");
       return Fail(Wrap(cause, "failed to get manifest: {}", cause));
@@ -72,17 +72,18 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
                                modpack.LauncherID(), settings.meta);
   if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
 
-  auto launcher = NewLauncher(ctx, *mc, std::move(manifest), gameDir.string(), settings);
+  auto launcher = NewLauncher(ctx, client, *mc, std::move(manifest), gameDir.string(), settings);
   if (!launcher)
     return Fail(Wrap(launcher.error(), "unable to create Launcher: {}", launcher.error()));
   return launcher;
 }
 
-void FullPrepare(const Server& server, const Context& ctx, const PrepareSink& sink,
+void FullPrepare(const Server& server, const Context& ctx,
+                 const std::shared_ptr<sync::TSyncClient>& client, const PrepareSink& sink,
                  const std::filesystem::path& gameDir, const GameSettings& settings) {
   sink(Validating{});
 
-  auto launcher = GetLauncher(server, ctx, gameDir, settings);
+  auto launcher = GetLauncher(server, ctx, client, gameDir, settings);
   if (!launcher) {
     log::Error("Launcher failed: {}", launcher.error());
     sink(launcher.error());

@@ -11,6 +11,7 @@
 #include "game/server.hpp"
 #include "game/settings.hpp"
 #include "net/download_info.hpp"
+#include "sync/client.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -30,14 +31,16 @@ inline constexpr int kPrepareWorkers = 20;
 inline constexpr std::size_t kProgressQueue = 256;
 
 // Assembles a launcher for the selected modpack of `server`. Fabric
-// modpacks fetch their manifest through the sync client that `ctx` carries.
+// modpacks fetch their manifest and files through `client`.
 Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Context& ctx,
+                                              const std::shared_ptr<sync::TSyncClient>& client,
                                               const std::filesystem::path& gameDir,
                                               const GameSettings& settings);
 
 // Prepares the selected modpack of `server` in `gameDir`, reporting into
 // `sink`. Returns when the preparation is over.
-void FullPrepare(const Server& server, const Context& ctx, const PrepareSink& sink,
+void FullPrepare(const Server& server, const Context& ctx,
+                 const std::shared_ptr<sync::TSyncClient>& client, const PrepareSink& sink,
                  const std::filesystem::path& gameDir, const GameSettings& settings);
 
 // A short text for the player naming what could not be fetched or unpacked.

@@ -58,7 +58,7 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
 
   if (auto made = meta::MkdirAll(gameDir_, 0755); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
-  auto runtime = runtime::Extract(ctx_, settings_.meta.runtime);
+  auto runtime = runtime::Extract(ctx_, settings_.meta.appFolder, settings_.meta.runtime);
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));
 
   const auto args = arguments(credential, gameDir_);

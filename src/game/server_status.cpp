@@ -1,12 +1,12 @@
 #include "game/server_status.hpp"
 
-#include "sync/client.hpp"
 #include "util/log.hpp"
 
 namespace orvane::game {
 
-PlayersStatus checkServerStatus(const Context& ctx, const std::string& id) {
-  const auto& client = ctx.TSync();
+PlayersStatus checkServerStatus(const Context& ctx,
+                                const std::shared_ptr<sync::TSyncClient>& client,
+                                const std::string& id) {
   if (!client) return {};
   pb::ModpackID request;
   request.set_id(id);

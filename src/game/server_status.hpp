@@ -1,10 +1,12 @@
 // Whether the selected modpack's game server is online and who plays on it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sync/client.hpp"
 #include "util/context.hpp"
 
 namespace orvane::game {
@@ -16,8 +18,10 @@ struct PlayersStatus {
   bool operator==(const PlayersStatus&) const = default;
 };
 
-// Asks the sync service for the players of modpack `id`. Any failure reads
-// as offline with nobody playing.
-PlayersStatus checkServerStatus(const Context& ctx, const std::string& id);
+// Asks the sync service through `client` for the players of modpack `id`.
+// Any failure, and no client, reads as offline with nobody playing.
+PlayersStatus checkServerStatus(const Context& ctx,
+                                const std::shared_ptr<sync::TSyncClient>& client,
+                                const std::string& id);
 
 }  // namespace orvane::game

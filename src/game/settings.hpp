@@ -13,8 +13,9 @@ struct GameSettings {
   // Metadata hosts, the Fabric installer, the Java runtime and the traits of
   // the platform the game runs on.
   meta::MetaSettings meta;
-  std::string launcherName = ORVANE_APP_NAME;
-  std::string launcherVersion = ORVANE_VERSION;
+  // How the launcher names itself to the game: the build's name and version.
+  std::string launcherName;
+  std::string launcherVersion;
   // How often the selected modpack's server status is fetched again.
   std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
 

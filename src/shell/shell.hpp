@@ -60,6 +60,7 @@ struct Window {
 
 struct Options {
   Window window;
+  std::string storageName;  // names the web view's storage folders: the application's name
   std::span<const Asset> assets;
   // Runs on a detached thread of its own once the window exists and lives until
   // the process ends; gets the shell's runtime.

@@ -126,16 +126,15 @@ std::int64_t SyncFileInfo::Size() const {
   return static_cast<std::int64_t>(file_.size());
 }
 
-net::Downloader SyncFileInfo::GetDownloader(const Context& ctx) const {
-  std::shared_ptr<TSyncClient> client = ctx.TSync();
-  return [client, file = file_](const Context& callCtx, const std::string& url,
-                                const std::string& path) -> Result<> {
+net::Downloader SyncFileInfo::GetDownloader(const Context&) const {
+  return [client = client_, file = file_](const Context& callCtx, const std::string& url,
+                                          const std::string& path) -> Result<> {
     if (!client) return Fail("unable to make tsync request {}: no sync client in context", url);
     return DownloadSyncFile(*client, file, callCtx, url, path);
   };
 }
 
-Result<SyncFileInfo> Info(const pb::FileID& file) {
+Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> client) {
   if (file.sha1().size() < net::Sha1Digest{}.size()) {
     return Fail("invalid manifest entry {}: sha1 has {} bytes, want 20", file.uri(),
                 file.sha1().size());
@@ -143,7 +142,7 @@ Result<SyncFileInfo> Info(const pb::FileID& file) {
   if (!IsContainedRelativePath(StripClientMarker(file.uri()))) {
     return Fail("invalid manifest entry {}: path leaves the modpack folder", file.uri());
   }
-  return SyncFileInfo(file);
+  return SyncFileInfo(file, std::move(client));
 }
 
 Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Context& ctx,

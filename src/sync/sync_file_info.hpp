@@ -3,6 +3,7 @@
 // retry, verify, count progress) while their bytes come from DownloadFile.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,21 +28,23 @@ class SyncFileInfo final : public net::DownloadInfo {
   net::Sha1Digest Sha1() const override;
   std::int64_t Size() const override;
   // A function streaming the file into a target path through the sync client
-  // that `ctx` carries; it fails on every call when `ctx` carries none.
+  // this entry was made with; it fails on every call when there is none.
   net::Downloader GetDownloader(const Context& ctx) const override;
 
   const pb::FileID& File() const { return file_; }
 
  private:
-  friend Result<SyncFileInfo> Info(const pb::FileID& file);
-  explicit SyncFileInfo(pb::FileID file) : file_(std::move(file)) {}
+  friend Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> client);
+  SyncFileInfo(pb::FileID file, std::shared_ptr<TSyncClient> client)
+      : file_(std::move(file)), client_(std::move(client)) {}
   pb::FileID file_;
+  std::shared_ptr<TSyncClient> client_;
 };
 
 // The entry as a SyncFileInfo. Refuses an entry whose digest is shorter than
 // 20 bytes (it could never be verified) and one whose path leaves the game
-// folder (IsContainedRelativePath).
-Result<SyncFileInfo> Info(const pb::FileID& file);
+// folder (IsContainedRelativePath). Its bytes come through `client`.
+Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> client);
 
 // Streams `file` through `client` into `path`, replacing what is there. `url`
 // names the file in errors. Checks neither size nor digest: the validated

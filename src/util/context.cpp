@@ -13,7 +13,6 @@ namespace orvane {
 struct Context::Node {
   std::stop_source source;
   std::optional<Clock::time_point> deadline;
-  std::shared_ptr<sync::TSyncClient> tsync;
   std::shared_ptr<Node> parent;  // keeps the parent's stop source alive
   std::unique_ptr<std::stop_callback<std::function<void()>>> link;
   std::atomic<bool> expired{false};
@@ -77,7 +76,6 @@ namespace {
 std::shared_ptr<Context::Node> childOf(const std::shared_ptr<Context::Node>& parent) {
   auto node = std::make_shared<Context::Node>();
   node->deadline = parent->deadline;
-  node->tsync = parent->tsync;
   node->parent = parent;
   std::stop_source src = node->source;
   node->link = std::make_unique<std::stop_callback<std::function<void()>>>(
@@ -96,10 +94,6 @@ std::stop_token Context::StopToken() const {
 
 std::optional<Context::Clock::time_point> Context::Deadline() const {
   return node_->deadline;
-}
-
-const std::shared_ptr<sync::TSyncClient>& Context::TSync() const {
-  return node_->tsync;
 }
 
 Result<> Context::Err() const {
@@ -121,12 +115,6 @@ Context Context::WithDeadline(Clock::time_point deadline) const {
   auto node = childOf(node_);
   node->deadline = node->deadline ? std::min(*node->deadline, deadline) : deadline;
   DeadlineTimer::Instance().Add(*node->deadline, node);
-  return Context(std::move(node));
-}
-
-Context Context::WithTSync(std::shared_ptr<sync::TSyncClient> client) const {
-  auto node = childOf(node_);
-  node->tsync = std::move(client);
   return Context(std::move(node));
 }
 

@@ -1,5 +1,4 @@
-// A context: a stop token that ends work, an optional deadline, and the
-// sync-service client that long-lived tasks take from it.
+// A context: a stop token that ends work and an optional deadline.
 #pragma once
 
 #include <chrono>
@@ -8,10 +7,6 @@
 #include <stop_token>
 
 #include "util/error.hpp"
-
-namespace orvane::sync {
-class TSyncClient;
-}
 
 namespace orvane {
 
@@ -24,7 +19,6 @@ class Context {
 
   std::stop_token StopToken() const;
   std::optional<Clock::time_point> Deadline() const;
-  const std::shared_ptr<sync::TSyncClient>& TSync() const;
 
   // Canceled or DeadlineExceeded once the context has ended, success before.
   Result<> Err() const;
@@ -34,7 +28,6 @@ class Context {
   Context WithCancel() const;
   Context WithTimeout(Clock::duration timeout) const;
   Context WithDeadline(Clock::time_point deadline) const;
-  Context WithTSync(std::shared_ptr<sync::TSyncClient> client) const;
 
   // Ends this context and its children (no effect on a Background context's parent).
   void Cancel() const;

@@ -38,7 +38,8 @@ class AppWorld : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     std::filesystem::create_directories(home / "cache");
     std::filesystem::create_directories(home / "config");
-    app = std::make_unique<App>(AppOptions{.keyStore = std::make_shared<test::MemoryKeyStore>()});
+    app = std::make_unique<App>(AppOptions{.settings = Settings::Production(),
+                                           .keyStore = std::make_shared<test::MemoryKeyStore>()});
     engine = std::jthread([this] { app->startup(ctx, runtime); });
   }
   void TearDown() override {
@@ -146,7 +147,8 @@ TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
   const int port = site.bind_to_any_port("127.0.0.1");
   std::jthread serving([&] { site.listen_after_bind(); });
 
-  AppOptions options{.keyStore = std::make_shared<test::MemoryKeyStore>()};
+  AppOptions options{.settings = Settings::Production(),
+                     .keyStore = std::make_shared<test::MemoryKeyStore>()};
   options.settings.newsSite = "http://127.0.0.1:" + std::to_string(port);
   App app(std::move(options));
   auto news = app.Operations().at("GetNews")(nlohmann::json::array());

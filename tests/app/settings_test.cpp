@@ -35,20 +35,18 @@ Pairs addresses(const Settings& s) {
 }
 
 // The test builds are configured without overrides, so the defaults of
-// cmake/Settings.cmake meet the defaults the modules carry for themselves.
+// cmake/Settings.cmake, the one place they are written, are the real services.
 TEST(Settings, BuildDefaultsAreTheRealServices) {
   const auto s = Settings::Production();
-  const auth::Settings authDefaults;
-  const meta::MetaSettings metaDefaults;
-  EXPECT_EQ(s.auth.IdentityBase, authDefaults.IdentityBase);
-  EXPECT_EQ(s.auth.UserAuthBase, authDefaults.UserAuthBase);
-  EXPECT_EQ(s.auth.XstsBase, authDefaults.XstsBase);
-  EXPECT_EQ(s.auth.GameServicesBase, authDefaults.GameServicesBase);
-  EXPECT_EQ(s.game.meta.manifestBase, metaDefaults.manifestBase);
-  EXPECT_EQ(s.game.meta.librariesBase, metaDefaults.librariesBase);
-  EXPECT_EQ(s.game.meta.assetsBase, metaDefaults.assetsBase);
-  EXPECT_EQ(s.game.meta.fabricMavenBase, metaDefaults.fabricMavenBase);
-  EXPECT_EQ(s.game.meta.fabricMetaHost, metaDefaults.fabricMetaHost);
+  EXPECT_EQ(s.auth.IdentityBase, "https://login.microsoftonline.com");
+  EXPECT_EQ(s.auth.UserAuthBase, "https://user.auth.xboxlive.com");
+  EXPECT_EQ(s.auth.XstsBase, "https://xsts.auth.xboxlive.com");
+  EXPECT_EQ(s.auth.GameServicesBase, "https://api.minecraftservices.com");
+  EXPECT_EQ(s.game.meta.manifestBase, "https://launchermeta.mojang.com");
+  EXPECT_EQ(s.game.meta.librariesBase, "https://libraries.minecraft.net/");
+  EXPECT_EQ(s.game.meta.assetsBase, "https://resources.download.minecraft.net/");
+  EXPECT_EQ(s.game.meta.fabricMavenBase, "https://maven.fabricmc.net/");
+  EXPECT_EQ(s.game.meta.fabricMetaHost, "");
   EXPECT_EQ(s.syncTarget, "sync.orvane.example:29145");
   EXPECT_EQ(s.newsSite, "https://orvane.example");
   // What the real Xbox services expect is no build setting.

@@ -97,7 +97,7 @@ class MockServer {
 };
 
 struct Outcome {
-  std::optional<flow::OAuthToken> token;
+  std::optional<auth::OAuthToken> token;
   std::optional<std::string> error;
 };
 

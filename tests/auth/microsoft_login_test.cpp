@@ -55,9 +55,9 @@ class SignIn : public ::testing::Test {
       reloaded.notify_all();
     });
   }
-  std::shared_ptr<flow::Session> session(const std::filesystem::path& file) {
-    return std::make_shared<flow::Session>(
-        std::make_shared<flow::SessionStorage>(flow::SessionStorage{file, protection}));
+  std::shared_ptr<auth::Session> session(const std::filesystem::path& file) {
+    return std::make_shared<auth::Session>(
+        std::make_shared<auth::SessionStorage>(auth::SessionStorage{file, protection}));
   }
   int reloadCount() {
     std::lock_guard lock(mu);
@@ -82,7 +82,7 @@ class SignIn : public ::testing::Test {
 TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
   start();
   auto s = session(dir / "sess.json");
-  s->Update([](flow::SessionData& d) { d.LastError = "an earlier start failed"; });
+  s->Update([](auth::SessionData& d) { d.LastError = "an earlier start failed"; });
   auto address = logins->startMicrosoftLogin(ctx, s);
   ASSERT_TRUE(address) << address.error().Message();
 
@@ -97,7 +97,7 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
   EXPECT_EQ(data.profile.Name, world.Config().PlayerName);
   EXPECT_FALSE(data.profile.AccessToken.empty());
   ASSERT_TRUE(data.profile.MSToken);
-  EXPECT_TRUE(flow::TokenUsable(data.profile.MSToken));
+  EXPECT_TRUE(auth::TokenUsable(data.profile.MSToken));
   EXPECT_FALSE(data.profile.MSToken->RefreshToken.empty());
 
   const std::string raw = test::ReadFile(dir / "sess.json");

@@ -45,7 +45,7 @@ std::optional<std::string> outsideAddress() {
 }
 
 struct Outcome {
-  std::optional<flow::OAuthToken> token;
+  std::optional<auth::OAuthToken> token;
   std::optional<std::string> error;
 };
 
@@ -55,7 +55,7 @@ class RedirectServer : public ::testing::Test {
     ASSERT_TRUE(world.Start());
     auto created = MsAuth::New(
         world.IdentityBase(), world.Config().ClientID,
-        [this](std::optional<flow::OAuthToken> t, std::optional<Error> e) {
+        [this](std::optional<auth::OAuthToken> t, std::optional<Error> e) {
           std::lock_guard lock(mu);
           outcomes.push_back({std::move(t), e ? std::optional(e->Message()) : std::nullopt});
         });

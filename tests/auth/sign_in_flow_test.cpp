@@ -52,7 +52,7 @@ class SignInFlow : public ::testing::Test {
 
   // What the page's JSReady does: a fresh session read from the file.
   void jsReady() {
-    auto session = std::make_shared<flow::Session>(storage);
+    auto session = std::make_shared<auth::Session>(storage);
     ASSERT_TRUE(session->Load(Context::Background()));
     ASSERT_TRUE(signals.Send(flow::Ready{kEnv, session, false}, ctx.StopToken()));
   }
@@ -69,8 +69,8 @@ class SignInFlow : public ::testing::Test {
   test::LogCapture logs;
   IdentityServices world{loopbackConfig()};
   test::TempDir dir;
-  std::shared_ptr<flow::SessionStorage> storage = std::make_shared<flow::SessionStorage>(
-      flow::SessionStorage{dir / "sess.json", std::make_shared<platform::DataProtection>(
+  std::shared_ptr<auth::SessionStorage> storage = std::make_shared<auth::SessionStorage>(
+      auth::SessionStorage{dir / "sess.json", std::make_shared<platform::DataProtection>(
                                                   std::make_shared<test::MemoryKeyStore>())});
   flow::Services services;
   Context ctx = Context::Background().WithCancel();
@@ -107,13 +107,13 @@ TEST_F(SignInFlow, LoginThroughTheConsentPageEndsLoggedInAfterTheReload) {
   const std::string raw = test::ReadFile(dir / "sess.json");
   ASSERT_FALSE(raw.empty());
   EXPECT_NE(raw.front(), '{');
-  auto stored = std::make_shared<flow::Session>(storage);
+  auto stored = std::make_shared<auth::Session>(storage);
   ASSERT_TRUE(stored->Load(Context::Background()));
   const auto profile = stored->Snapshot().profile;
   EXPECT_EQ(profile.ID, world.Config().PlayerID);
   EXPECT_EQ(profile.Name, world.Config().PlayerName);
   EXPECT_FALSE(profile.AccessToken.empty());
-  EXPECT_TRUE(flow::TokenUsable(profile.MSToken));
+  EXPECT_TRUE(auth::TokenUsable(profile.MSToken));
 
   // The reloaded page announces itself with the saved session.
   page = std::jthread([this] { jsReady(); });

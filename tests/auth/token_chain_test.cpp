@@ -26,8 +26,8 @@ class TokenChain : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(world.Start()); }
 
-  flow::OAuthToken msToken(std::optional<std::chrono::seconds> expiresIn = 1h) {
-    flow::OAuthToken t{world.IssueMicrosoftToken(), "bearer", "refresh", std::nullopt};
+  auth::OAuthToken msToken(std::optional<std::chrono::seconds> expiresIn = 1h) {
+    auth::OAuthToken t{world.IssueMicrosoftToken(), "bearer", "refresh", std::nullopt};
     if (expiresIn)
       t.Expiry =
           std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
@@ -149,8 +149,8 @@ TEST_F(TokenChain, StatusErrorsStayFindableAndBadBodiesAreQuoted) {
 
 TEST_F(TokenChain, AnUnusableTokenSendsNothing) {
   for (auto token :
-       {std::optional<flow::OAuthToken>{}, std::optional(msToken(-5s)), std::optional(msToken(5s)),
-        std::optional(flow::OAuthToken{"", "bearer", "", std::nullopt})}) {
+       {std::optional<auth::OAuthToken>{}, std::optional(msToken(-5s)), std::optional(msToken(5s)),
+        std::optional(auth::OAuthToken{"", "bearer", "", std::nullopt})}) {
     auto profile = RequestMojangProfile(world.LauncherSettings(), token);
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().Message(), "token is invalid");
@@ -163,7 +163,7 @@ TEST_F(TokenChain, AnUnusableTokenSendsNothing) {
 
 TEST_F(TokenChain, UnreachableOrRefusingServicesAreReportedAsTheFirstStep) {
   auto refused = RequestMojangProfile(world.LauncherSettings(),
-                                      flow::OAuthToken{"not-issued", "bearer", "", std::nullopt});
+                                      auth::OAuthToken{"not-issued", "bearer", "", std::nullopt});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().Message(), "unable to get xblt: getXbltoken: response code is 401");
 

@@ -109,8 +109,10 @@ TEST_F(Engine, StateLinesMaskTheSignInAddressesOneTimeValues) {
   const std::string address =
       "https://login.example/authorize?client_id=c&state=state-value-7f3a&"
       "code_challenge=challenge-value-91c2&code_challenge_method=S256";
-  world.services.startMicrosoftLogin =
-      [&](const Context&, std::shared_ptr<Session>) -> Result<std::string> { return address; };
+  world.services.startMicrosoftLogin = [&](const Context&,
+                                           std::shared_ptr<auth::Session>) -> Result<std::string> {
+    return address;
+  };
   start();
   auto p1 = post(Ready{kEnv, nullptr, false});
   EXPECT_EQ(next()["component"], "LoggedOut");

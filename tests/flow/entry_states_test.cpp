@@ -22,7 +22,7 @@ class EntryStates : public ::testing::Test {
 TEST_F(EntryStates, BootstrapReadyTable) {
   struct Case {
     const char* name;
-    std::shared_ptr<Session> session;
+    std::shared_ptr<auth::Session> session;
     bool cont;
     std::size_t kind;  // index in State
     bool keepsSession;
@@ -73,8 +73,8 @@ TEST_F(EntryStates, ExpiredSessionThenContinueThenLoginCreatesNewSession) {
   ASSERT_EQ(out->index(), 1u);
   EXPECT_TRUE(ToPageJSON(*out)["session"].is_null());
   int attempts = 0;
-  world.services.startMicrosoftLogin = [&](const Context&,
-                                           std::shared_ptr<Session> s) -> Result<std::string> {
+  world.services.startMicrosoftLogin =
+      [&](const Context&, std::shared_ptr<auth::Session> s) -> Result<std::string> {
     EXPECT_NE(s, nullptr);
     return "https://login.example/authorize?attempt=" + std::to_string(++attempts);
   };
@@ -90,7 +90,7 @@ TEST_F(EntryStates, FailedLoginStartIsRecordedOnlyInTheSession) {
   out.Base.Component = "LoggedOut";
   out.Base.Session = world.session();
   world.services.startMicrosoftLogin = [](const Context&,
-                                          std::shared_ptr<Session>) -> Result<std::string> {
+                                          std::shared_ptr<auth::Session>) -> Result<std::string> {
     return Fail("unable to listen");
   };
   auto next = apply(out, Login{});
@@ -137,7 +137,7 @@ TEST_F(EntryStates, ThePageGetsNoTokenAndTheFileKeepsThem) {
   EXPECT_EQ(page["name"], "Steve");
 
   ASSERT_TRUE(session->Save());
-  Session reread(world.storage);
+  auth::Session reread(world.storage);
   ASSERT_TRUE(reread.Load(Context::Background()));
   EXPECT_EQ(reread.Snapshot(), session->Snapshot());
   EXPECT_EQ(reread.AccessToken(), "game-token-secret");

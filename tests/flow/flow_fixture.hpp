@@ -11,9 +11,9 @@ namespace orvane::flow::testing {
 
 struct FlowWorld {
   test::TempDir dir;
-  std::shared_ptr<SessionStorage> storage = std::make_shared<SessionStorage>(SessionStorage{
-      dir / "sess.json",
-      std::make_shared<platform::DataProtection>(std::make_shared<test::MemoryKeyStore>())});
+  std::shared_ptr<auth::SessionStorage> storage = std::make_shared<auth::SessionStorage>(
+      auth::SessionStorage{dir / "sess.json", std::make_shared<platform::DataProtection>(
+                                                  std::make_shared<test::MemoryKeyStore>())});
   Services services;
 
   FlowWorld() {
@@ -21,24 +21,24 @@ struct FlowWorld {
     services.cacheDir = dir.Path();
   }
 
-  std::shared_ptr<Session> session(std::string id = "",
-                                   std::optional<std::chrono::seconds> expiresIn = {},
-                                   bool firstRun = false,
-                                   std::string msAccess = "ms-access-secret") {
-    auto s = std::make_shared<Session>(storage);
-    s->Update([&](SessionData& d) {
+  std::shared_ptr<auth::Session> session(std::string id = "",
+                                         std::optional<std::chrono::seconds> expiresIn = {},
+                                         bool firstRun = false,
+                                         std::string msAccess = "ms-access-secret") {
+    auto s = std::make_shared<auth::Session>(storage);
+    s->Update([&](auth::SessionData& d) {
       d.FirstRun = firstRun;
       d.profile.ID = id;
       if (!id.empty()) {
         d.profile.Name = "Steve";
         d.profile.AccessToken = "game-token-secret";
-        std::optional<Instant> expiry;
+        std::optional<auth::Instant> expiry;
         if (expiresIn) {
           expiry = std::chrono::time_point_cast<std::chrono::nanoseconds>(
                        std::chrono::system_clock::now()) +
                    *expiresIn;
         }
-        d.profile.MSToken = OAuthToken{msAccess, "bearer", "ms-refresh-secret", expiry};
+        d.profile.MSToken = auth::OAuthToken{msAccess, "bearer", "ms-refresh-secret", expiry};
       }
     });
     return s;

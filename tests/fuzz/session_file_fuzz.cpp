@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 #include "fuzz_support.hpp"
 
 using namespace orvane;
@@ -28,8 +28,8 @@ platform::DataProtection& protection() {
   return p;
 }
 
-void checkRoundTrip(const flow::SessionData& data) {
-  auto again = flow::DecodeSessionFile(flow::EncodeSessionFile(data));
+void checkRoundTrip(const auth::SessionData& data) {
+  auto again = auth::DecodeSessionFile(auth::EncodeSessionFile(data));
   ORVANE_FUZZ_CHECK(again.has_value());
   ORVANE_FUZZ_CHECK(again->profile == data.profile);
   ORVANE_FUZZ_CHECK(again->FirstRun == data.FirstRun);
@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   switch (bytes[0] % 3) {
     case 0: {
       const auto dir = fuzz::FreshScratch();
-      auto storage = std::make_shared<flow::SessionStorage>();
+      auto storage = std::make_shared<auth::SessionStorage>();
       storage->file = dir / "sess.json";
       storage->protection = std::shared_ptr<platform::DataProtection>(&protection(), [](auto*) {});
       std::ofstream(storage->file, std::ios::binary) << rest;
-      flow::Session session(storage);
+      auth::Session session(storage);
       ORVANE_FUZZ_CHECK(session.Load(Context::Background()).has_value());
       const auto data = session.Snapshot();
       // Either the file was read, or it was moved aside and this is a first run.
@@ -65,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       ORVANE_FUZZ_CHECK(sealed.has_value());
       auto opened = protection().Unprotect(*sealed);
       ORVANE_FUZZ_CHECK(opened.has_value() && *opened == rest);
-      if (auto data = flow::DecodeSessionFile(*opened)) checkRoundTrip(*data);
+      if (auto data = auth::DecodeSessionFile(*opened)) checkRoundTrip(*data);
       break;
     }
     default: {
       auto opened = protection().Unprotect(rest);
       if (!opened) return 0;
-      if (auto data = flow::DecodeSessionFile(*opened)) checkRoundTrip(*data);
+      if (auto data = auth::DecodeSessionFile(*opened)) checkRoundTrip(*data);
       break;
     }
   }

@@ -12,6 +12,7 @@
 #include "game/credential.hpp"
 #include "game/meta/artifact.hpp"
 #include "game/meta/file_server.hpp"
+#include "game/meta/game_root.hpp"
 #include "game/meta/hash_sha1.hpp"
 #include "game/meta/minecraft_version.hpp"
 #include "game/settings.hpp"
@@ -111,6 +112,7 @@ inline GameSettings settingsFor(const platform::PlatformTraits& traits) {
   GameSettings s;
   s.meta.traits = traits;
   s.meta.runtime.traits = traits;
+  s.meta.appFolder = meta::test::kAppFolder;
   s.launcherName = "OrvaneLauncher";
   s.launcherVersion = "0.1.86";
   return s;

@@ -66,7 +66,7 @@ class LauncherTest : public ::testing::Test {
   }
 
   Result<std::unique_ptr<Launcher>> build(bool withManifest = true) {
-    return NewLauncher(ctx, version, withManifest ? std::optional(manifest) : std::nullopt,
+    return NewLauncher(ctx, client, version, withManifest ? std::optional(manifest) : std::nullopt,
                        gameDir.string(), settings);
   }
 
@@ -76,7 +76,7 @@ class LauncherTest : public ::testing::Test {
   std::shared_ptr<orvane::test::FakeSync> client = std::make_shared<orvane::test::FakeSync>();
   std::map<std::string, std::string> syncFiles;
   pb::Manifest manifest;
-  Context ctx = Context::Background().WithTSync(client);
+  Context ctx = Context::Background();
   fs::path gameDir = dir / "instances" / "pack";
   GameSettings settings = settingsFor(platform::PlatformTraits::Linux());
 };

@@ -79,13 +79,13 @@ TEST(ModpackList, IdsThatAreNotPlainFolderNamesAreLeftOutAndLogged) {
 
 TEST(ModpackList, FetchFailsFastAndLogs) {
   auto sync = std::make_shared<orvane::test::FakeSync>();
-  const auto ctx = Context::Background().WithTSync(sync);
+  const auto ctx = Context::Background();
   pb::ModpackList all;
   *all.add_modpacks() = meta("hidden", pb::ModpackMeta::Vanilla, true);
   sync->list = [&](const pb::ModpackFilters&) { return all; };
 
   LogCapture log;
-  auto got = FetchModpacks(ctx);
+  auto got = FetchModpacks(ctx, sync);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty()) << "every modpack hidden: an empty list";
   EXPECT_TRUE(log.Contains("debug: got modpack ")) << log.All();
@@ -97,17 +97,17 @@ TEST(ModpackList, FetchFailsFastAndLogs) {
   sync->list = [](const pb::ModpackFilters&) {
     return Result<pb::ModpackList>(Fail("connection refused"));
   };
-  auto failed = FetchModpacks(ctx);
+  auto failed = FetchModpacks(ctx, sync);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(
       log.Contains("error: unable to get modpacks meta from remote server: connection refused"));
 
-  EXPECT_FALSE(FetchModpacks(Context::Background())) << "no client at all";
+  EXPECT_FALSE(FetchModpacks(ctx, nullptr)) << "no client at all";
 }
 
 TEST(ServerStatus, PlayersOfTheModpackOrOffline) {
   auto sync = std::make_shared<orvane::test::FakeSync>();
-  const auto ctx = Context::Background().WithTSync(sync);
+  const auto ctx = Context::Background();
   std::string asked;
   sync->players = [&](const pb::ModpackID& id) -> Result<pb::ListPlayersResponse> {
     asked = id.id();
@@ -120,12 +120,12 @@ TEST(ServerStatus, PlayersOfTheModpackOrOffline) {
     if (id.id() == "broken") return Fail("unavailable");
     return r;
   };
-  EXPECT_EQ(checkServerStatus(ctx, "busy"),
+  EXPECT_EQ(checkServerStatus(ctx, sync, "busy"),
             (PlayersStatus{true, std::vector<std::string>{"Alex", "Steve"}}));
   EXPECT_EQ(asked, "busy");
-  EXPECT_EQ(checkServerStatus(ctx, "quiet"), (PlayersStatus{true, std::nullopt}));
-  EXPECT_EQ(checkServerStatus(ctx, "broken"), (PlayersStatus{false, std::nullopt}));
-  EXPECT_EQ(checkServerStatus(Context::Background(), "busy"), (PlayersStatus{}));
+  EXPECT_EQ(checkServerStatus(ctx, sync, "quiet"), (PlayersStatus{true, std::nullopt}));
+  EXPECT_EQ(checkServerStatus(ctx, sync, "broken"), (PlayersStatus{false, std::nullopt}));
+  EXPECT_EQ(checkServerStatus(ctx, nullptr, "busy"), (PlayersStatus{}));
 }
 
 }  // namespace

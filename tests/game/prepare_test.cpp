@@ -71,29 +71,30 @@ class Prepare : public ::testing::Test {
   GameSettings settings() const {
     GameSettings s;
     s.meta = host_->Settings();
+    s.meta.appFolder = meta::test::kAppFolder;
     return s;
   }
 
   static devworld::GameHost* host_;
   meta::test::ScopedCacheDir cache;
   std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
-  Context ctx = Context::Background().WithTSync(sync);
+  Context ctx = Context::Background();
   fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
 };
 
 devworld::GameHost* Prepare::host_ = nullptr;
 
 TEST_F(Prepare, LauncherAssemblyFailures) {
-  auto none = GetLauncher(Server{}, ctx, gameDir, settings());
+  auto none = GetLauncher(Server{}, ctx, sync, gameDir, settings());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().Message(), "server not selected");
 
-  auto forge = GetLauncher(selected(Forge, "1.20.1", "47.1.0"), ctx, gameDir, settings());
+  auto forge = GetLauncher(selected(Forge, "1.20.1", "47.1.0"), ctx, sync, gameDir, settings());
   ASSERT_FALSE(forge);
   EXPECT_TRUE(forge.error().Message().starts_with("invalid mc instance: "))
       << forge.error().Message();
 
-  auto unknown = GetLauncher(selected(Vanilla, "9.9.9"), ctx, gameDir, settings());
+  auto unknown = GetLauncher(selected(Vanilla, "9.9.9"), ctx, sync, gameDir, settings());
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().Message().starts_with("invalid mc instance: "))
       << unknown.error().Message();
@@ -105,7 +106,8 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
   };
   LogCapture log;
   Reports reports;
-  FullPrepare(selected(Fabric, "1.20.1", "0.15.11"), ctx, reports.sink(), gameDir, settings());
+  FullPrepare(selected(Fabric, "1.20.1", "0.15.11"), ctx, sync, reports.sink(), gameDir,
+              settings());
   const std::string message =
       "failed to get manifest: rpc error: code = Unavailable desc = pack is gone";
   EXPECT_EQ(reports.kinds(), (std::vector<std::string>{"V", "E: " + message}));
@@ -115,7 +117,7 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
 TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
   WriteFile(gameDir / "mods/own.jar", "the player's");
   Reports first;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, first.sink(), gameDir, settings());
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, first.sink(), gameDir, settings());
   auto kinds = first.kinds();
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(kinds.front(), "V");
@@ -129,13 +131,13 @@ TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
   EXPECT_TRUE(fs::exists(cache.GameRoot() + "/versions/1.20.1/natives"));
 
   Reports second;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, second.sink(), gameDir, settings());
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, second.sink(), gameDir, settings());
   EXPECT_EQ(second.kinds(), (std::vector<std::string>{"V", "C"}));
 }
 
 TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
   Reports warmup;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, warmup.sink(), gameDir, settings());
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, warmup.sink(), gameDir, settings());
   ASSERT_EQ(warmup.kinds().back(), "C");
 
   // Make one asset object unwritable: a folder stands in its place.
@@ -151,13 +153,13 @@ TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
   fs::create_directories(fs::path(victim) / "blocker");
 
   Reports failed;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, failed.sink(), gameDir, settings());
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, failed.sink(), gameDir, settings());
   const auto rel = fs::path(victim).lexically_relative(cache.GameRoot()).generic_string();
   EXPECT_EQ(failed.kinds(), (std::vector<std::string>{"V", "E: unable to download " + rel}));
 
   fs::remove_all(victim);
   Reports retried;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, retried.sink(), gameDir, settings());
+  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, retried.sink(), gameDir, settings());
   EXPECT_EQ(retried.kinds(), (std::vector<std::string>{"V", "P", "C"}));
   EXPECT_TRUE(fs::is_regular_file(victim));
 }

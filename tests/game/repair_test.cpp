@@ -68,6 +68,7 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   meta::test::ScopedCacheDir cache;
   GameSettings settings;
   settings.meta = (*host)->Settings();
+  settings.meta.appFolder = meta::test::kAppFolder;
   ModpackInfo modpack;
   modpack.Id = "pack";
   modpack.Kind = Vanilla;
@@ -77,7 +78,7 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
   const auto prepare = [&] {
     auto outcome = std::make_unique<Outcome>();
-    FullPrepare(server, Context::Background(), outcome->sink(), gameDir, settings);
+    FullPrepare(server, Context::Background(), nullptr, outcome->sink(), gameDir, settings);
     return outcome;
   };
 

@@ -21,7 +21,8 @@ class GameServices : public ::testing::Test {
     game::GameSettings settings;
     settings.statusInterval = 100ms;
     settings.meta.manifestBase = "http://127.0.0.1:1";  // nothing to resolve here
-    WireGameServices(world.services, ctx, settings);
+    settings.meta.appFolder = meta::test::kAppFolder;
+    WireGameServices(world.services, sync, settings);
   }
   void TearDown() override {
     ctx.Cancel();
@@ -42,7 +43,7 @@ class GameServices : public ::testing::Test {
   flow::SignalChannel signals;
   flow::testing::FlowWorld world;
   std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
-  Context ctx = Context::Background().WithCancel().WithTSync(sync);
+  Context ctx = Context::Background().WithCancel();
   std::vector<std::jthread> tasks;
 };
 

@@ -47,26 +47,30 @@ class Play : public ::testing::Test {
         {.root = ORVANE_SOURCE_DIR "/tools/devworld/sample", .port = 0});
     ASSERT_TRUE(server) << server.error().Message();
     sync = std::move(*server);
-    auto client = orvane::sync::NewTSyncClient(sync->Target());
-    ASSERT_TRUE(client);
-    ctx = Context::Background().WithCancel().WithTSync(*client);
+    auto connected = orvane::sync::NewTSyncClient(sync->Target());
+    ASSERT_TRUE(connected);
+    client = *connected;
+    ctx = Context::Background().WithCancel();
     // The selector's call fails at once while the channel is not ready; let it
     // connect first, as a launcher that has been open for a moment has.
-    auto warm = (*client)->ListModpacks(ctx.WithTimeout(120s), {}, {orvane::sync::FailFast{false}});
+    auto warm = client->ListModpacks(ctx.WithTimeout(120s), {}, {orvane::sync::FailFast{false}});
     ASSERT_TRUE(warm) << warm.error().Message();
 
     world.services.cacheDir = cache.Path() / "OrvaneLauncher";
     game::GameSettings settings;
     settings.meta = host.Settings();
+    settings.meta.appFolder = meta::test::kAppFolder;
+    settings.launcherName = "OrvaneLauncher";
+    settings.launcherVersion = "0.1.86";
     settings.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
     gameSettings = settings;
-    app::WireGameServices(world.services, ctx, settings);
+    app::WireGameServices(world.services, client, settings);
 
     engine = std::jthread(
         [this] { flow::Run(ctx, flow::StateBootstrap{}, states, signals, world.services); });
     // A session saved by an earlier run, read back as the page's first call does.
     ASSERT_TRUE(world.session(kPlayerId, 1h)->Save());
-    auto saved = std::make_shared<flow::Session>(world.storage);
+    auto saved = std::make_shared<auth::Session>(world.storage);
     ASSERT_TRUE(saved->Load(ctx));
     post(flow::Ready{flow::testing::kEnv, saved, false});
     ASSERT_EQ(field(waitFor([](const json& s) { return field(s, "/component") == "LoggedIn"; }),
@@ -150,7 +154,7 @@ class Play : public ::testing::Test {
     info.Kind = game::Fabric;
     info.Versions = {"1.20.1", "0.3.2", "0.15.11"};
     server.Current = game::ServerInfo{info, "", {}, {}};
-    auto launcher = game::GetLauncher(server, ctx, gameDir(id), gameSettings);
+    auto launcher = game::GetLauncher(server, ctx, client, gameDir(id), gameSettings);
     ASSERT_TRUE(launcher) << launcher.error().Message();
     const auto& mc = (*launcher)->Version();
     const auto root = mc.RootDir();
@@ -171,7 +175,7 @@ class Play : public ::testing::Test {
       check(root + "/" + asset.Path(), asset.Sha1());
     ASSERT_TRUE((*launcher)->Manifest());
     for (const auto& entry : (*launcher)->Manifest()->files()) {
-      auto file = orvane::sync::Info(entry.file());
+      auto file = orvane::sync::Info(entry.file(), client);
       ASSERT_TRUE(file);
       check((gameDir(id) / file->Path()).string(), file->Sha1());
     }
@@ -186,6 +190,7 @@ class Play : public ::testing::Test {
   flow::testing::FlowWorld world;
   DemoGameHost host;
   std::unique_ptr<devworld::SyncServer> sync;
+  std::shared_ptr<orvane::sync::TSyncClient> client;
   game::GameSettings gameSettings;
   Context ctx = Context::Background();
   std::vector<json> seen;

@@ -27,15 +27,15 @@ DemoWorld::DemoWorld(bool keyInFile) {
   if (!host) throw std::runtime_error(host.error().Message());
   host_ = std::move(*host);
 
-  storage_ = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
+  storage_ = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       config_.Path() / "sess.json", std::make_shared<platform::DataProtection>(std::move(keys))});
-  flow::Session session(storage_);
-  session.Update([](flow::SessionData& d) {
+  auth::Session session(storage_);
+  session.Update([](auth::SessionData& d) {
     d.profile.ID = kPlayerId;
     d.profile.Name = "Steve";
     d.profile.AccessToken = "game-token-secret";
     d.profile.MSToken =
-        flow::OAuthToken{"ms-access-secret", "bearer", "ms-refresh-secret",
+        auth::OAuthToken{"ms-access-secret", "bearer", "ms-refresh-secret",
                          std::chrono::time_point_cast<std::chrono::nanoseconds>(
                              std::chrono::system_clock::now() + std::chrono::hours(1))};
   });
@@ -67,6 +67,9 @@ LauncherSettings DemoWorld::Settings() const {
   LauncherSettings s;
   s.syncTarget = syncTarget_;
   s.game.meta = host_->Settings();
+  s.game.meta.appFolder = meta::test::kAppFolder;
+  s.game.launcherName = "OrvaneLauncher";
+  s.game.launcherVersion = "0.1.86";
   s.game.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
   s.cacheDir = CacheDir();
   s.storage = storage_;
@@ -90,7 +93,7 @@ testing::AssertionResult DemoWorld::SessionIntact() const {
     return testing::AssertionFailure() << "session was set aside as unreadable";
   if (now.empty() || now.front() == '{')
     return testing::AssertionFailure() << "session file is empty or not sealed";
-  flow::Session session(storage_);
+  auth::Session session(storage_);
   if (auto loaded = session.Load(Context::Background()); !loaded)
     return testing::AssertionFailure() << loaded.error().Message();
   if (!(session.Snapshot() == savedData_))

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "auth/session.hpp"
 #include "faults/fault_plan.hpp"
-#include "flow/session.hpp"
 #include "game/game_host.hpp"
 #include "game/meta/game_root.hpp"
 #include "install_check.hpp"
@@ -64,8 +64,8 @@ class DemoWorld {
  private:
   meta::test::ScopedCacheDir cache_;
   test::TempDir config_;
-  std::shared_ptr<flow::SessionStorage> storage_;
-  flow::SessionData savedData_;
+  std::shared_ptr<auth::SessionStorage> storage_;
+  auth::SessionData savedData_;
   int syncPort_ = 0;
   std::string syncTarget_;
   std::unique_ptr<devworld::SyncServer> sync_;

@@ -19,20 +19,20 @@ Result<std::unique_ptr<LauncherRun>> LauncherRun::Start(LauncherSettings setting
   run->settings_ = std::move(settings);
   auto client = sync::NewTSyncClient(run->settings_.syncTarget);
   if (!client) return Fail(client.error());
-  run->ctx_ = Context::Background().WithCancel().WithTSync(*client);
+  run->ctx_ = Context::Background().WithCancel();
   // A launcher that has been open for a moment has a connected channel.
   auto warm = (*client)->ListModpacks(run->ctx_.WithTimeout(limit), {}, {sync::FailFast{false}});
   if (!warm) return Fail(Wrap(warm.error(), "sync service not reachable: {}", warm.error()));
 
   run->services_.sessionStorage = run->settings_.storage;
   run->services_.cacheDir = run->settings_.cacheDir;
-  app::WireGameServices(run->services_, run->ctx_, run->settings_.game);
+  app::WireGameServices(run->services_, *client, run->settings_.game);
   LauncherRun* self = run.get();
   run->engine_ = std::jthread([self] {
     flow::Run(self->ctx_, flow::StateBootstrap{}, self->states_, self->signals_, self->services_);
   });
 
-  auto session = std::make_shared<flow::Session>(run->settings_.storage);
+  auto session = std::make_shared<auth::Session>(run->settings_.storage);
   if (auto loaded = session->Load(run->ctx_); !loaded) return Fail(loaded.error());
   run->post(flow::Ready{platform::EnvironmentInfo{"dev", "linux", "amd64"}, session, false});
   auto in = run->waitFor([](const json& s) { return Field(s, "/component") == "LoggedIn"; }, limit);

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "auth/session.hpp"
 #include "flow/engine.hpp"
-#include "flow/session.hpp"
 #include "game/settings.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
@@ -25,7 +25,7 @@ struct LauncherSettings {
   std::string syncTarget;          // "127.0.0.1:<port>"
   game::GameSettings game;         // hosts and the Fabric installer
   std::filesystem::path cacheDir;  // the application cache folder
-  std::shared_ptr<const flow::SessionStorage> storage;
+  std::shared_ptr<const auth::SessionStorage> storage;
 };
 
 // What one selection went through.

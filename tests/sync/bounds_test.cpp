@@ -97,7 +97,7 @@ TEST(SyncBounds, HeldStreamsEndTheDownloadsAndARetryWorks) {
   ASSERT_TRUE(server) << server.error().Message();
   auto client = NewTSyncClient((*server)->Target(), {.stallLimit = 300ms});
   ASSERT_TRUE(client);
-  const auto ctx = Context::Background().WithTSync(*client).WithTimeout(2min);
+  const auto ctx = Context::Background().WithTimeout(2min);
   pb::ModpackID id;
   id.set_id("fabric-meadow");
   auto manifest = (*client)->GetManifest(ctx, id);
@@ -107,7 +107,7 @@ TEST(SyncBounds, HeldStreamsEndTheDownloadsAndARetryWorks) {
   auto downloadAll = [&] {
     net::DownloadScheduler scheduler(ctx, dir.Path().string());
     for (const auto& file : manifest->files()) {
-      auto info = Info(file.file());
+      auto info = Info(file.file(), *client);
       EXPECT_TRUE(info && scheduler.Prepare(*info));
     }
     return scheduler.DownloadAll(4);

@@ -78,7 +78,7 @@ TEST(Interop, OurClientAgainstANodeService) {
   ASSERT_EQ(line->rfind("PORT ", 0), 0u) << *line;
   auto client = NewTSyncClient("127.0.0.1:" + line->substr(5));
   ASSERT_TRUE(client);
-  const auto ctx = Context::Background().WithTSync(*client).WithTimeout(60s);
+  const auto ctx = Context::Background().WithTimeout(60s);
 
   auto list = (*client)->ListModpacks(ctx, {}, {FailFast{}});
   ASSERT_TRUE(list) << list.error().Message();
@@ -97,7 +97,7 @@ TEST(Interop, OurClientAgainstANodeService) {
     file.set_modpack("node-vanilla");
     file.set_uri(uri);
     file.set_sha1(std::string(20, '\0'));
-    auto info = Info(file);
+    auto info = Info(file, *client);
     EXPECT_TRUE(info);
     return info->GetDownloader(ctx)(ctx, info->URL(), (dir / info->Path()).string());
   };

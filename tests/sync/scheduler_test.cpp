@@ -54,11 +54,11 @@ TEST(SyncDownloads, TwentyStreamsThroughTheScheduler) {
   orvane::test::WriteFile(dir / "mods/m2.jar", "stale");
   service.files.erase("mods/m1.jar");
 
-  const auto ctx = Context::Background().WithTSync(*client).WithTimeout(std::chrono::minutes(2));
+  const auto ctx = Context::Background().WithTimeout(std::chrono::minutes(2));
   net::DownloadScheduler scheduler(ctx, dir.Path().string());
   std::int64_t expected = 0;
   for (int i = 0; i < kFiles; ++i) {
-    auto info = Info(manifest.files(i).file());
+    auto info = Info(manifest.files(i).file(), *client);
     ASSERT_TRUE(info) << info.error().Message();
     ASSERT_TRUE(scheduler.Prepare(*info));
     if (i != 1) expected += static_cast<std::int64_t>(contents[i].size());

@@ -35,8 +35,8 @@ pb::FileID fileID(const std::string& uri, std::string sha1 = std::string(20, '\x
   return f;
 }
 
-SyncFileInfo info(const pb::FileID& f) {
-  auto i = Info(f);
+SyncFileInfo info(const pb::FileID& f, std::shared_ptr<TSyncClient> client = nullptr) {
+  auto i = Info(f, std::move(client));
   EXPECT_TRUE(i) << i.error().Message();
   return *i;
 }
@@ -82,26 +82,26 @@ TEST(SyncFileInfo, PresentsTheManifestEntry) {
 }
 
 TEST(SyncFileInfo, RefusesEntriesThatCannotBeVerifiedOrLeaveTheFolder) {
-  auto shortDigest = Info(fileID("mods/a.jar", std::string(19, '\x01')));
+  auto shortDigest = Info(fileID("mods/a.jar", std::string(19, '\x01')), nullptr);
   ASSERT_FALSE(shortDigest);
   EXPECT_EQ(shortDigest.error().Message(),
             "invalid manifest entry mods/a.jar: sha1 has 19 bytes, want 20");
-  EXPECT_FALSE(Info(fileID("mods/a.jar", "")));
+  EXPECT_FALSE(Info(fileID("mods/a.jar", ""), nullptr));
 
   for (const char* uri : {"../evil.jar", "mods/../../evil", "/etc/passwd", "..\\x", "C:/x", "",
                           "mods/._CLIENT_../x", "./a", "a/./b"}) {
-    auto refused = Info(fileID(uri));
+    auto refused = Info(fileID(uri), nullptr);
     ASSERT_FALSE(refused) << uri;
     EXPECT_NE(refused.error().Message().find("leaves the modpack folder"), std::string::npos);
   }
-  for (const char* uri : {"a..b/c", "mods/..x"}) EXPECT_TRUE(Info(fileID(uri))) << uri;
+  for (const char* uri : {"a..b/c", "mods/..x"}) EXPECT_TRUE(Info(fileID(uri), nullptr)) << uri;
 }
 
-TEST(SyncFileInfo, DownloaderTakesTheClientFromTheContext) {
+TEST(SyncFileInfo, DownloaderStreamsThroughTheClientTheEntryWasMadeWith) {
   TempDir dir;
-  const auto i = info(fileID("mods/a.jar"));
   auto client = streaming({"ab", "c"});
-  const auto ctx = Context::Background().WithTSync(client);
+  const auto i = info(fileID("mods/a.jar"), client);
+  const auto ctx = Context::Background();
   auto download = i.GetDownloader(ctx);
   ASSERT_TRUE(download(ctx, i.URL(), (dir / "a.jar").string()));
   EXPECT_EQ(ReadFile(dir / "a.jar"), "abc");
@@ -109,7 +109,7 @@ TEST(SyncFileInfo, DownloaderTakesTheClientFromTheContext) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].SerializeAsString(), fileID("mods/a.jar").SerializeAsString());
 
-  auto none = i.GetDownloader(Context::Background());
+  auto none = info(fileID("mods/a.jar")).GetDownloader(ctx);
   auto failed = none(Context::Background(), i.URL(), (dir / "b.jar").string());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(),
@@ -200,9 +200,9 @@ TEST(DownloadSyncFile, ReceiveFailureMidStreamDeletesThePartialFile) {
   ASSERT_TRUE(client);
 
   TempDir dir;
-  const auto i = info(fileID("mods/broken.jar"));
+  const auto i = info(fileID("mods/broken.jar"), *client);
   const std::string target = (dir / "mods/broken.jar").string();
-  const auto ctx = Context::Background().WithTSync(*client);
+  const auto ctx = Context::Background();
   auto got = i.GetDownloader(ctx)(ctx, i.URL(), target);
   ASSERT_FALSE(got);
   // The address names the file, not the local path.

@@ -13,7 +13,7 @@ namespace orvane::meta {
 
 Result<> installFabric(const Context& ctx, const std::string& root, const std::string& game,
                        const std::string& loader, const MetaSettings& settings) {
-  auto jre = runtime::Extract(ctx, settings.runtime);
+  auto jre = runtime::Extract(ctx, settings.appFolder, settings.runtime);
   if (!jre) return Fail(Wrap(jre.error(), "unable to extact jre: {}", jre.error()));
 
   std::vector<std::string> args;

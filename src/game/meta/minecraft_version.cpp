@@ -56,18 +56,18 @@ std::string launcherKindName(LauncherKind kind) {
   return std::to_string(static_cast<int>(kind));
 }
 
-Result<std::string> GameRootDir() {
+Result<std::string> GameRootDir(const std::string& appFolder) {
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(cache.error());
   std::string root = cache->string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root + "/" + ORVANE_APP_NAME + "/minecraft";
+  return root + "/" + appFolder + "/minecraft";
 }
 
 Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
                                                              const std::string& version,
                                                              const MetaSettings& settings) {
-  auto root = GameRootDir();
+  auto root = GameRootDir(settings.appFolder);
   if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
   if (auto made = MkdirAll(*root, 0755); !made)
     return Fail(Wrap(made.error(), "unable to create minecraft dir: {}", made.error()));

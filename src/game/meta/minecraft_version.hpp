@@ -40,8 +40,8 @@ enum class LauncherKind : int { Vanilla = 0, Forge = 1, Fabric = 2 };
 // The kind's name in the sync protocol, or its number when it has none.
 std::string launcherKindName(LauncherKind kind);
 
-// The game root: <user cache>/OrvaneLauncher/minecraft, joined with "/".
-Result<std::string> GameRootDir();
+// The game root: <user cache>/<appFolder>/minecraft, joined with "/".
+Result<std::string> GameRootDir(const std::string& appFolder);
 
 // Resolves `version` (a manifest id for Vanilla, a Fabric launcher id such
 // as "fabric-loader-0.15.11-1.20.1" for Fabric) in the game root, creating the

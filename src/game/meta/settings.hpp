@@ -1,7 +1,7 @@
 // The addresses and resources game metadata comes from. The launcher's
-// compiled-in settings fill this in: the real services for the release
-// build, the demo world's loopback hosts for the demo builds; tests point it
-// at their own servers.
+// settings fill this in: the real services for the release build, the demo
+// world's loopback hosts for the demo builds; tests point it at their own
+// servers.
 #pragma once
 
 #include <string>
@@ -16,13 +16,13 @@ struct MetaSettings {
   // Game metadata host; the manifest is <manifestBase>/mc/game/version_manifest.json.
   // Version profiles and asset indexes are fetched from the addresses the
   // manifest and the profiles name.
-  std::string manifestBase = "https://launchermeta.mojang.com";
+  std::string manifestBase;
   // Library repository (ends in "/"), for libraries named only by coordinates.
-  std::string librariesBase = "https://libraries.minecraft.net/";
+  std::string librariesBase;
   // Asset object store (ends in "/"): <assetsBase><first two>/<hash>.
-  std::string assetsBase = "https://resources.download.minecraft.net/";
+  std::string assetsBase;
   // Fabric Maven repository (ends in "/"), for the Fabric profile's libraries.
-  std::string fabricMavenBase = "https://maven.fabricmc.net/";
+  std::string fabricMavenBase;
   // Fabric metadata host the installer asks for loader profiles. Empty: the
   // installer's own default (the real Fabric host); otherwise handed to it
   // as the Java system property "orvane.fabric.meta".
@@ -32,6 +32,9 @@ struct MetaSettings {
   std::string_view fabricInstallerJar;
   // The Java runtime that runs the installer.
   runtime::RuntimeSettings runtime;
+  // The launcher's folder in the user cache (the build's application name):
+  // the game root <cache>/<appFolder>/minecraft and the Java runtime beside it.
+  std::string appFolder;
   // Which operating system the rules and natives are judged for.
   platform::PlatformTraits traits = platform::PlatformTraits::Current();
 };

@@ -123,18 +123,20 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
 
 }  // namespace
 
-RuntimePaths runtimePaths(const std::string& cacheDir, const platform::PlatformTraits& traits) {
+RuntimePaths runtimePaths(const std::string& cacheDir, const std::string& appFolder,
+                          const platform::PlatformTraits& traits) {
   RuntimePaths p;
-  p.root = meta::JoinPath({cacheDir, ORVANE_APP_NAME, "jre"});
+  p.root = meta::JoinPath({cacheDir, appFolder, "jre"});
   p.home = meta::JoinPath({p.root, kHomeName});
   p.java = meta::JoinPath({p.home, traits.javaProgram});
   return p;
 }
 
-Result<JavaRuntime> Extract(const Context& ctx, const RuntimeSettings& settings) {
+Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
+                            const RuntimeSettings& settings) {
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
-  const auto paths = runtimePaths(cache->string(), settings.traits);
+  const auto paths = runtimePaths(cache->string(), appFolder, settings.traits);
   if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
 
   if (settings.staticHostBase.empty()) {

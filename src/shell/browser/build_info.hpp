@@ -4,16 +4,11 @@
 // tests' newer release) shares every other object with orvane-browser.
 #pragma once
 
-#include <string_view>
+#include "app/settings.hpp"
 
 namespace orvane::shell::browser {
 
-struct BuildInfo {
-  std::string_view version;          // "0.1.86"
-  std::string_view buildType;        // "production" or "dev"
-  std::string_view updatePublicKey;  // blank: updates are applied unsigned
-};
-
-BuildInfo ThisBuild();
+// The build's own record unless this executable was built as another release.
+app::Settings::Build ThisBuild();
 
 }  // namespace orvane::shell::browser

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) config.port = std::atoi(argv[i + 1]);
   }
-  config.environment = {std::string(build.buildType),
-                        orvane::platform::PlatformTraits::Current().shellPlatform, arch()};
+  config.environment = {build.type, orvane::platform::PlatformTraits::Current().shellPlatform,
+                        arch()};
   orvane::shell::BrowserShell shell(config);
   // The development launcher talks to the local demo world.
   orvane::app::AppOptions options;
@@ -45,10 +45,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.settings = std::move(*demo);
+  options.settings.build = build;
   options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();
-  options.settings.game.launcherVersion = build.version;
-  options.update.version = build.version;
-  options.update.publicKey = build.updatePublicKey;
   return orvane::app::RunProgram(shell, orvane::shell::EmbeddedAssets(), std::move(options), argc,
                                  argv);
 }

@@ -26,9 +26,9 @@ std::string userFolder(const char* base, std::string_view name) {
 
 // The web view's storage (the page's chosen language among it) lives beside,
 // not inside, the application folders that start-up creates and checks.
-WebKitWebContext* newWebContext() {
-  const std::string data = userFolder(g_get_user_data_dir(), ORVANE_APP_NAME "/webview");
-  const std::string cache = userFolder(g_get_user_cache_dir(), ORVANE_APP_NAME "-webview");
+WebKitWebContext* newWebContext(const std::string& storageName) {
+  const std::string data = userFolder(g_get_user_data_dir(), storageName + "/webview");
+  const std::string cache = userFolder(g_get_user_cache_dir(), storageName + "-webview");
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -192,7 +192,7 @@ void ShellCore::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 }
 
 void ShellCore::createWindow(const Options& options) {
-  context_ = newWebContext();
+  context_ = newWebContext(options.storageName);
   RegisterAppScheme(context_, options.assets);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -341,7 +341,7 @@ Result<std::string> ShellCore::EvaluateScript(std::string body, std::chrono::mil
 
 }  // namespace detail
 
-platform::EnvironmentInfo CurrentEnvironment() {
+platform::EnvironmentInfo CurrentEnvironment(std::string buildType) {
 #if defined(__x86_64__)
   constexpr const char* arch = "amd64";
 #elif defined(__aarch64__)
@@ -349,7 +349,7 @@ platform::EnvironmentInfo CurrentEnvironment() {
 #else
   constexpr const char* arch = "unknown";
 #endif
-  return {ORVANE_BUILD_TYPE_TEXT, platform::PlatformTraits::Current().shellPlatform, arch};
+  return {std::move(buildType), platform::PlatformTraits::Current().shellPlatform, arch};
 }
 
 GtkShell::GtkShell(platform::EnvironmentInfo environment)

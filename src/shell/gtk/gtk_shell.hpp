@@ -20,9 +20,9 @@ class ShellCore;
 // The address the web view starts on and returns to when the page is reloaded.
 inline constexpr std::string_view kStartAddress = "orvane://app/";
 
-// What this build tells the page: build type from the build settings, the
-// platform's shell text, and the processor ("amd64", "arm64").
-platform::EnvironmentInfo CurrentEnvironment();
+// What this build tells the page: the build's type, the platform's shell
+// text, and the processor ("amd64", "arm64").
+platform::EnvironmentInfo CurrentEnvironment(std::string buildType);
 
 class GtkShell : public Shell {
  public:

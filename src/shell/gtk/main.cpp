@@ -8,14 +8,17 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 int main(int argc, char** argv) {
-  orvane::shell::gtk::GtkShell shell(orvane::shell::gtk::CurrentEnvironment());
   orvane::app::AppOptions options;
+  options.settings = orvane::app::Settings::Production();
+  orvane::shell::gtk::GtkShell shell(
+      orvane::shell::gtk::CurrentEnvironment(options.settings.build.type));
 #ifdef ORVANE_DEMO_WORLD
   auto demo = orvane::app::DemoSettingsFromEnvironment(ORVANE_DEMO_RUNTIME_SHA256_FILE);
   if (!demo) {
     std::fprintf(stderr, "orvane-demo: %s\n", demo.error().Message().c_str());
     return 2;
   }
+  demo->build = options.settings.build;
   options.settings = std::move(*demo);
 #endif
   options.settings.game.meta.fabricInstallerJar = orvane::fabric_installer::EmbeddedInstallerJar();

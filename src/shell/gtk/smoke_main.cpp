@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/settings.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "util/log.hpp"
 
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
 
   // Both live until the process ends: page calls (a waiting State above all)
   // may still be running on their threads when the window has closed.
-  auto& shell = *new shell::gtk::GtkShell(shell::gtk::CurrentEnvironment());
+  const auto build = app::Settings::Production().build;
+  auto& shell = *new shell::gtk::GtkShell(shell::gtk::CurrentEnvironment(build.type));
   auto& state = *new StandInState(shell.Environment());
   const auto none = [](std::string_view name) {
     return [name](const json&) -> Result<json> {
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   };
 
   shell::Options options;
+  options.storageName = build.appName;
   options.assets = shell::EmbeddedAssets();
   options.onStartup = [&](Context, shell::Runtime&) {
     if (probing) probe(shell);

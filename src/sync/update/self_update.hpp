@@ -19,8 +19,8 @@
 namespace orvane::sync::update {
 
 struct UpdateSettings {
-  std::string version = ORVANE_VERSION;  // the launcher's own version
-  std::string buildType;                 // the shell's build type; "dev" never updates
+  std::string version;    // the launcher's own version
+  std::string buildType;  // the shell's build type; "dev" never updates
   platform::PlatformTraits traits = platform::PlatformTraits::Current();
   std::string platform = traits.shellPlatform;  // the shell's platform text
   std::string arch;                             // the shell's architecture text ("amd64")
@@ -28,7 +28,7 @@ struct UpdateSettings {
   // Ed25519 key that must have signed an update (signature.hpp). Blank: no
   // update is applied, unless `allowUnsigned` (the build setting, on in demo
   // and development builds) lets unsigned ones through with a warning.
-  std::string publicKey = ORVANE_UPDATE_PUBLIC_KEY;
+  std::string publicKey;
   bool allowUnsigned = false;
   FileOps ops = FileOps::Real();
 };

@@ -38,6 +38,7 @@ class FabricTest : public ::testing::Test {
 
   MetaSettings settings() const {
     auto s = host_->Settings();
+    s.appFolder = test::kAppFolder;
     s.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
     return s;
   }

@@ -9,6 +9,9 @@
 
 namespace orvane::meta::test {
 
+// The launcher's folder in the user cache, as the tests' settings name it.
+inline constexpr const char* kAppFolder = "OrvaneLauncher";
+
 class ScopedCacheDir {
  public:
   ScopedCacheDir() {
@@ -22,7 +25,7 @@ class ScopedCacheDir {
       ::unsetenv("XDG_CACHE_HOME");
   }
   const std::filesystem::path& Path() const { return dir_.Path(); }
-  std::string GameRoot() const { return dir_.Path().string() + "/OrvaneLauncher/minecraft"; }
+  std::string GameRoot() const { return dir_.Path().string() + "/" + kAppFolder + "/minecraft"; }
 
  private:
   orvane::test::TempDir dir_;

@@ -44,6 +44,7 @@ class VanillaTest : public ::testing::Test {
 
   MetaSettings settings() {
     MetaSettings s;
+    s.appFolder = test::kAppFolder;
     s.manifestBase = server.Base();
     s.librariesBase = server.Base() + "/libraries/";
     s.assetsBase = server.Base() + "/assets/";

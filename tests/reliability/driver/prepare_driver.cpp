@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   meta.runtime.archiveSha256 = args["--runtime-sha256"];
   meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
   settings.cacheDir = *cache / "OrvaneLauncher";
-  settings.storage = std::make_shared<flow::SessionStorage>(flow::SessionStorage{
+  settings.storage = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       config / "sess.json", std::make_shared<platform::DataProtection>(
                                 std::make_shared<reliability::FileKeyStore>(config / "key"))});
 

@@ -1,11 +1,11 @@
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 
 #include <date/date.h>
 
 #include <charconv>
 #include <sstream>
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 using namespace std::chrono;
 
@@ -117,4 +117,4 @@ Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j) {
   return token;
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

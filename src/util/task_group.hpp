@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <thread>
 
-namespace orvane::flow {
+namespace orvane {
 
 class TaskGroup {
  public:
@@ -32,4 +32,4 @@ class TaskGroup {
   std::list<Entry> tasks_;
 };
 
-}  // namespace orvane::flow
+}  // namespace orvane

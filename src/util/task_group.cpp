@@ -1,9 +1,9 @@
-#include "flow/task_group.hpp"
+#include "util/task_group.hpp"
 
 #include <atomic>
 #include <memory>
 
-namespace orvane::flow {
+namespace orvane {
 
 TaskGroup::~TaskGroup() {
   std::list<Entry> tasks;
@@ -37,4 +37,4 @@ void TaskGroup::reapFinished() {
   }
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane

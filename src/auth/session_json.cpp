@@ -1,6 +1,6 @@
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 nlohmann::ordered_json ProfileJSON(const Profile& profile) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -55,4 +55,4 @@ Result<SessionData> DecodeSessionFile(std::string_view text) {
   return data;
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

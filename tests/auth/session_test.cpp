@@ -1,4 +1,4 @@
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
 
-namespace orvane::flow {
+namespace orvane::auth {
 namespace {
 
 using namespace std::chrono;
@@ -229,4 +229,4 @@ TEST(OAuthToken, RFC3339Texts) {
 }
 
 }  // namespace
-}  // namespace orvane::flow
+}  // namespace orvane::auth

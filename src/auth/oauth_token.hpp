@@ -8,7 +8,7 @@
 
 #include "util/error.hpp"
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
 
@@ -32,4 +32,4 @@ bool TokenUsable(const std::optional<OAuthToken>& token);
 nlohmann::ordered_json ToJSON(const OAuthToken& token);
 Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j);
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

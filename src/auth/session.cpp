@@ -1,4 +1,4 @@
-#include "flow/session.hpp"
+#include "auth/session.hpp"
 
 #include <atomic>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "util/log.hpp"
 #include "util/mask.hpp"
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 namespace fs = std::filesystem;
 
@@ -169,4 +169,4 @@ bool SameSession(const std::shared_ptr<Session>& a, const std::shared_ptr<Sessio
   return a->Snapshot() == b->Snapshot();
 }
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "flow/oauth_token.hpp"
+#include "auth/oauth_token.hpp"
 #include "platform/data_protection.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
-namespace orvane::flow {
+namespace orvane::auth {
 
 struct Profile {
   std::string ID;
@@ -34,15 +34,6 @@ struct SessionData {
   bool operator==(const SessionData&) const = default;
 };
 
-// What the game launch reads of the player.
-class PlayerCredential {
- public:
-  virtual ~PlayerCredential() = default;
-  virtual std::string AccessToken() const = 0;
-  virtual std::string ID() const = 0;
-  virtual std::string Name() const = 0;
-};
-
 // Where sessions are read from and written to.
 struct SessionStorage {
   std::filesystem::path file;  // <config folder>/sess.json
@@ -51,7 +42,7 @@ struct SessionStorage {
 
 // Shared by reference between the flow, the sign-in and the game; its own lock
 // keeps reads and writes from overlapping.
-class Session : public PlayerCredential {
+class Session {
  public:
   explicit Session(std::shared_ptr<const SessionStorage> storage) : storage_(std::move(storage)) {}
 
@@ -68,9 +59,9 @@ class Session : public PlayerCredential {
   SessionData Snapshot() const;
   void Update(const std::function<void(SessionData&)>& change);
 
-  std::string AccessToken() const override;
-  std::string ID() const override;
-  std::string Name() const override;
+  std::string AccessToken() const;
+  std::string ID() const;
+  std::string Name() const;
 
   // The record as the page receives it, its tokens masked; the file keeps them.
   nlohmann::json ToPageJSON() const;
@@ -92,4 +83,4 @@ nlohmann::ordered_json ProfileJSON(const Profile& profile);
 // Reads a profile record (also the game services' profile answer).
 Result<Profile> ProfileFromJSON(const nlohmann::json& j);
 
-}  // namespace orvane::flow
+}  // namespace orvane::auth

@@ -1,0 +1,2 @@
+// Compiled as part of the auth layer: the net layer beneath it is in reach.
+#include "net/request.hpp"
