@@ -1,2 +1,4 @@
-target_compile_definitions(${target} PRIVATE ${ORVANE_SETTINGS_TEST_DEFINITIONS})
+# Only the settings test reads the build settings: changing one rebuilds it alone.
+set_property(SOURCE ${dir}/settings_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             ${ORVANE_SETTINGS_TEST_DEFINITIONS})
 target_link_libraries(${target} PRIVATE orvane_production_settings)
