@@ -1,10 +1,9 @@
 // The chain as a whole, ending with the game profile request.
 #include "auth/mojang.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "net/body_limits.hpp"
 #include "net/http_client.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::auth {
 
@@ -51,15 +50,7 @@ Result<flow::Profile> RequestMojangProfile(const Settings& settings,
   auto body = fetchProfile(settings, *gameToken);
   if (!body) return Fail(body.error());
 
-  auto decoded = [&]() -> Result<flow::Profile> {
-    nlohmann::json j;
-    try {
-      j = nlohmann::json::parse(*body);
-    } catch (const std::exception& e) {
-      return Fail("{}", e.what());
-    }
-    return flow::ProfileFromJSON(j);
-  }();
+  auto decoded = json::Decode<flow::Profile>(*body);
   if (!decoded) {
     return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
                      decoded.error(), *body));

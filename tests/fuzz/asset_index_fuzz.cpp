@@ -6,8 +6,8 @@
 
 #include "fuzz_support.hpp"
 #include "game/meta/assets.hpp"
-#include "game/meta/json_fields.hpp"
 #include "game/meta/paths.hpp"
+#include "util/json_read.hpp"
 #include "util/safe_path.hpp"
 
 using namespace orvane;
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto index = meta::DecodeJSON<meta::AssetsList>(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto index =
+      json::Decode<meta::AssetsList>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!index) return 0;
   for (auto& [name, item] : index->Objects) {
     item.storeBase = "http://127.0.0.1:1/assets/";

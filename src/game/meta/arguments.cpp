@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
@@ -95,10 +95,8 @@ std::vector<std::string> JSONVanillaArguments::BuildJvmFlags(
   return flags;
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaArguments& a) {
-  if (!expectObject(j, "arguments")) return;
-  readKey(j, "game", a.Game);
-  readKey(j, "jvm", a.Jvm);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArguments& a) {
+  return json::Fields(j, "arguments").Optional("game", a.Game).Optional("jvm", a.Jvm).Done();
 }
 
 }  // namespace orvane::meta

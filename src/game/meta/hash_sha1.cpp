@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_read.hpp"
 #include "util/log.hpp"
 
 namespace orvane::meta {
@@ -56,8 +57,11 @@ void to_json(nlohmann::json& j, const HashSha1& h) {
   j = h.Text();
 }
 
-void from_json(const nlohmann::json& j, HashSha1& h) {
-  h = HashSha1(j.get<std::string>());
+Result<> ReadJSON(const nlohmann::json& j, HashSha1& h) {
+  std::string text;
+  if (auto read = json::ReadJSON(j, text); !read) return read;
+  h = HashSha1(std::move(text));
+  return {};
 }
 
 }  // namespace orvane::meta
