@@ -1,6 +1,6 @@
 #include "game/game_folder.hpp"
 
-#include "util/safe_path.hpp"
+#include "platform/file_system.hpp"
 
 namespace orvane::game {
 

@@ -1,10 +1,10 @@
 #include "game/modpack_list.hpp"
 
+#include "platform/file_system.hpp"
 #include "sync/client.hpp"
 #include "sync/message_text.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::game {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "net/download.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::net {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::sync {
 

@@ -7,8 +7,8 @@
 #include "fuzz_support.hpp"
 #include "game/meta/assets.hpp"
 #include "game/meta/paths.hpp"
+#include "platform/file_system.hpp"
 #include "util/json_read.hpp"
-#include "util/safe_path.hpp"
 
 using namespace orvane;
 

@@ -5,9 +5,9 @@
 
 #include "game/meta/paths.hpp"
 #include "game/runtime/extract.hpp"
+#include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 

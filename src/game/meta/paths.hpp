@@ -1,6 +1,6 @@
 // Path helpers of the game folders: joins that use the platform's separator
 // and clean the result. Names from the metadata are checked with
-// util/safe_path before they are joined.
+// platform/file_system before they are joined.
 #pragma once
 
 #include <sys/types.h>

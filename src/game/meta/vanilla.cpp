@@ -4,8 +4,8 @@
 #include "net/download.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 

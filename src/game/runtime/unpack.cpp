@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/meta/paths.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::runtime {
 

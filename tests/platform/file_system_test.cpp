@@ -1,4 +1,4 @@
-#include "util/safe_path.hpp"
+#include "platform/file_system.hpp"
 
 #include <gtest/gtest.h>
 
