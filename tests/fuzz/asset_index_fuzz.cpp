@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.storeBase = "http://127.0.0.1:1/assets/";
     const auto path = item.Path();
     // A decoded object always names a file inside the asset store.
-    ORVANE_FUZZ_CHECK(IsContainedRelativePath(path));
+    ORVANE_FUZZ_CHECK(platform::IsContainedRelativePath(path));
     ORVANE_FUZZ_CHECK(path.starts_with("assets/objects/"));
     (void)item.URL();
     (void)item.Sha1();

@@ -3,21 +3,14 @@
 // platform/file_system before they are joined.
 #pragma once
 
-#include <sys/types.h>
-
 #include <initializer_list>
 #include <string>
 #include <string_view>
-
-#include "util/error.hpp"
 
 namespace orvane::meta {
 
 // Joins the non-empty parts with the platform's separator and cleans the
 // result ("a/./b/../c" becomes "a/c"); "/"-separated parts are converted.
 std::string JoinPath(std::initializer_list<std::string_view> parts);
-
-// Creates `path` and its missing ancestors with `mode`, like `mkdir -p`.
-Result<> MkdirAll(const std::string& path, mode_t mode);
 
 }  // namespace orvane::meta
