@@ -1,7 +1,7 @@
 #include "app/settings.hpp"
 
 #include "app/demo_world.hpp"
-#include "sync/hex.hpp"
+#include "util/hex.hpp"
 
 namespace orvane::app {
 
@@ -23,7 +23,7 @@ Settings Settings::Production() {
   meta.runtime.staticHostBase = ORVANE_RUNTIME_HOST;
   meta.runtime.archiveSha256 = ORVANE_RUNTIME_SHA256;
   s.syncChannel.tls = ORVANE_SYNC_TLS;
-  s.syncChannel.caPem = sync::FromHex(ORVANE_SYNC_CA_PEM_HEX).value_or("");
+  s.syncChannel.caPem = FromHex(ORVANE_SYNC_CA_PEM_HEX).value_or("");
   return s;
 }
 

@@ -14,8 +14,8 @@
 #endif
 
 #include "platform/file_system.hpp"
-#include "sync/hex.hpp"
 #include "sync/update/bspatch.hpp"
+#include "util/hex.hpp"
 #include "util/log.hpp"
 
 namespace orvane::sync::update {
