@@ -41,16 +41,17 @@ struct FileCloser {
   }
 };
 
-enum class HashStage { Open, Read, Done };
+// Marks the failure to open a file to hash, as against failing to read it.
+struct NotOpened {};
 
-// Hashes the file; on failure says whether it could not be opened or read.
-HashStage hashFile(const std::string& path, Sha1Digest& digest, std::int64_t& bytes,
-                   std::optional<Error>& error) {
+struct HashedFile {
+  Sha1Digest digest{};
+  std::int64_t bytes = 0;
+};
+
+Result<HashedFile> hashFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = platform::SystemError("open", path, errno);
-    return HashStage::Open;
-  }
+  if (f == nullptr) return Fail(platform::SystemError("open", path, errno).With(NotOpened{}));
   std::setvbuf(f, nullptr, _IONBF, 0);
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -68,17 +69,18 @@ HashStage hashFile(const std::string& path, Sha1Digest& digest, std::int64_t& by
     if (got < kHashRead) break;
   }
   if (std::ferror(f)) {
-    error = platform::SystemError("read", path, errno != 0 ? errno : EIO);
+    Error error = platform::SystemError("read", path, errno != 0 ? errno : EIO);
     if (std::fclose(f) != 0)
       log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-    return HashStage::Read;
+    return Fail(std::move(error));
   }
   if (std::fclose(f) != 0)
     log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
+  HashedFile hashed;
   unsigned int length = 0;
-  EVP_DigestFinal_ex(md.get(), digest.data(), &length);
-  bytes = total;
-  return HashStage::Done;
+  EVP_DigestFinal_ex(md.get(), hashed.digest.data(), &length);
+  hashed.bytes = total;
+  return hashed;
 }
 
 }  // namespace
@@ -88,16 +90,13 @@ bool IsZero(const Sha1Digest& digest) {
 }
 
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
-  Sha1Digest digest{};
-  std::int64_t bytes = 0;
-  std::optional<Error> error;
-  const HashStage stage = hashFile(path, digest, bytes, error);
-  if (stage != HashStage::Done) {
-    if (stage == HashStage::Open && size != nullptr) *size = -1;
-    return Fail(*error);
+  auto hashed = hashFile(path);
+  if (!hashed) {
+    if (hashed.error().Is<NotOpened>() && size != nullptr) *size = -1;
+    return Fail(hashed.error());
   }
-  if (size != nullptr) *size = bytes;
-  return digest;
+  if (size != nullptr) *size = hashed->bytes;
+  return hashed->digest;
 }
 
 bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1) {
