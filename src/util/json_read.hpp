@@ -33,8 +33,6 @@ Result<> ReadJSON(const nlohmann::json& value, nlohmann::json& out);
 // value (2.0) is read as that integer.
 template <std::integral T>
 requires(!std::same_as<T, bool>) Result<> ReadJSON(const nlohmann::json& value, T& out);
-template <std::floating_point T>
-Result<> ReadJSON(const nlohmann::json& value, T& out);
 template <class T>
 Result<> ReadJSON(const nlohmann::json& value, std::vector<T>& out);
 template <class T>
@@ -124,16 +122,6 @@ requires(!std::same_as<T, bool>) Result<> ReadJSON(const nlohmann::json& value, 
     return Fail(TypeError(value, "an integer"));
   }
   return Fail("{} is outside {}..{}", value.dump(), Limits::min(), Limits::max());
-}
-
-template <std::floating_point T>
-Result<> ReadJSON(const nlohmann::json& value, T& out) {
-  if (!value.is_number()) return Fail(TypeError(value, "a number"));
-  const double d = value.get<double>();
-  if (std::abs(d) > static_cast<double>(std::numeric_limits<T>::max()))
-    return Fail("{} is out of range", value.dump());
-  out = static_cast<T>(d);
-  return {};
 }
 
 template <class T>
