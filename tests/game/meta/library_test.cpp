@@ -4,6 +4,7 @@
 
 #include "game/meta/assets.hpp"
 #include "game/meta/hash_sha1.hpp"
+#include "game/meta/profile_json.hpp"
 #include "support/log_capture.hpp"
 #include "util/json_read.hpp"
 
@@ -179,6 +180,34 @@ TEST(Assets, IndexRecord) {
   EXPECT_EQ(index->Size(), 411581);
   EXPECT_EQ(index->TotalSize, 617718799);
   EXPECT_EQ(index->Sha1(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));
+}
+
+// A profile that breaks its shape fails as a whole, naming the way to the key;
+// the same keys left out or null are fine.
+TEST(Profile, WrongTypesNameTheirKey) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"libraries":[{"name":"g:a:1"},{"name":5}]})",
+       R"("libraries": [1]: "name": expected a text, got number)"},
+      {R"({"assetIndex":{"size":1e300}})",
+       R"("assetIndex": "size": 1e+300 is outside -9223372036854775808..9223372036854775807)"},
+      {R"({"downloads":{"client":"x"}})", R"("downloads": "client": jar entry is not an object)"},
+      {R"({"libraries":[{"rules":[{"os":{"name":["linux"]}}]}]})",
+       R"("libraries": [0]: "rules": [0]: "os": "name": expected a text, got array)"},
+      {R"({"libraries":null,"assetIndex":null,"downloads":{"client":null},"id":null})", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto profile = json::Decode<JSONVanilla>(c.json);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(profile) << c.json << ": " << profile.error().Message();
+    } else {
+      ASSERT_FALSE(profile) << c.json;
+      EXPECT_EQ(profile.error().Message(), c.error);
+    }
+  }
 }
 
 }  // namespace
