@@ -7,6 +7,7 @@
 #include "platform/process.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/update/self_update.hpp"
+#include "util/json_read.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -215,9 +216,12 @@ shell::Operations App::Operations() {
       {"OpenServerSelector", [=, this](const Json&) { return none(OpenServerSelector()); }},
       {"CloseServerSelector", [=, this](const Json&) { return none(CloseServerSelector()); }},
       {"SelectServer",
-       [=, this](const Json& args) {
+       [=, this](const Json& args) -> Result<Json> {
          std::string id;
-         if (!args.empty() && args[0].is_string()) id = args[0].get<std::string>();
+         if (!args.empty()) {
+           if (auto read = json::ReadJSON(args[0], id); !read)
+             return Fail(Wrap(read.error(), "server id: {}", read.error()));
+         }
          return none(SelectServer(id));
        }},
       {"RunGame", [=, this](const Json&) { return none(RunGame()); }},

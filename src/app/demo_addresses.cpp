@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "util/json_read.hpp"
+
 namespace orvane::demo {
 
 namespace {
@@ -70,9 +72,10 @@ Result<Addresses> ParseAddresses(std::string_view text) {
   if (j.is_discarded() || !j.is_object()) return Fail("not a JSON object");
   Addresses out;
   for (const Key& key : kKeys) {
-    const auto it = j.find(key.name);
-    if (it == j.end() || !it->is_string()) return Fail("no \"{}\" address", key.name);
-    out.*key.field = it->get<std::string>();
+    auto address = json::Optional<std::string>(j, key.name);
+    if (!address) return Fail(address.error());
+    if (!*address) return Fail("no \"{}\" address", key.name);
+    out.*key.field = std::move(**address);
     if (auto checked = checkLoopbackHTTP(out.*key.field); !checked)
       return Fail(Wrap(checked.error(), "\"{}\": {}", key.name, checked.error()));
   }

@@ -1,9 +1,8 @@
 #include "auth/game_profile.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "net/body_limits.hpp"
 #include "net/http_client.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::auth {
 
@@ -39,15 +38,7 @@ Result<Profile> requestGameProfile(const Settings& settings, const std::string& 
   auto body = fetchProfile(settings, gameToken);
   if (!body) return Fail(body.error());
 
-  auto decoded = [&]() -> Result<Profile> {
-    nlohmann::json j;
-    try {
-      j = nlohmann::json::parse(*body);
-    } catch (const std::exception& e) {
-      return Fail("{}", e.what());
-    }
-    return ProfileFromJSON(j);
-  }();
+  auto decoded = json::Decode<Profile>(*body);
   if (!decoded) {
     return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
                      decoded.error(), *body));

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 #include "net/body_limits.hpp"
 #include "net/http_client.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::auth {
 
@@ -22,24 +23,24 @@ std::string joinScopes(const std::vector<std::string>& scopes) {
 }
 
 // "expires_in" comes as a number or, from some servers, as a numeric text.
-std::optional<long long> expiresIn(const nlohmann::json& j) {
-  auto it = j.find("expires_in");
-  if (it == j.end()) return std::nullopt;
-  if (it->is_number_integer()) return it->get<long long>();
-  if (it->is_number()) return static_cast<long long>(it->get<double>());
-  if (it->is_string()) {
-    try {
-      return std::stoll(it->get<std::string>());
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+struct ExpiresIn {
+  long long seconds = 0;
+};
+
+Result<> ReadJSON(const nlohmann::json& value, ExpiresIn& out) {
+  if (!value.is_string()) return json::ReadJSON(value, out.seconds);
+  const auto& text = value.get_ref<const std::string&>();
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out.seconds);
+  if (ec != std::errc() || end != text.data() + text.size())
+    return Fail("{:?} is not a number of seconds", text);
+  return {};
 }
 
-std::string text(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+// A text member of an error answer, or nothing: the answer is failing already,
+// and a malformed reason just goes unshown.
+std::string reasonText(const nlohmann::json& j, const char* key) {
+  auto text = json::Optional<std::string>(j, key);
+  return text && *text ? **text : std::string();
 }
 
 }  // namespace
@@ -113,8 +114,8 @@ Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const s
     // rest of the body is not (it is the server's, and may echo the request).
     std::string reason;
     if (j.is_object()) {
-      reason = text(j, "error");
-      if (auto description = text(j, "error_description"); !description.empty())
+      reason = reasonText(j, "error");
+      if (auto description = reasonText(j, "error_description"); !description.empty())
         reason += (reason.empty() ? "" : ": ") + description;
     }
     if (reason.empty()) return Fail("cannot fetch token: status {}", outcome.status);
@@ -123,13 +124,18 @@ Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const s
   if (!j.is_object()) return Fail("cannot fetch token: the answer is not a JSON object");
 
   OAuthToken token;
-  token.AccessToken = text(j, "access_token");
-  token.TokenType = text(j, "token_type");
-  token.RefreshToken = text(j, "refresh_token");
-  if (auto seconds = expiresIn(j); seconds && *seconds > 0) {
+  ExpiresIn expiresIn;
+  auto read = json::Fields(j, "answer")
+                  .Optional("access_token", token.AccessToken)
+                  .Optional("token_type", token.TokenType)
+                  .Optional("refresh_token", token.RefreshToken)
+                  .Optional("expires_in", expiresIn)
+                  .Done();
+  if (!read) return Fail(Wrap(read.error(), "cannot fetch token: {}", read.error()));
+  if (expiresIn.seconds > 0) {
     token.Expiry =
         std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
-        std::chrono::seconds(*seconds);
+        std::chrono::seconds(expiresIn.seconds);
   }
   if (token.AccessToken.empty()) return Fail("server response missing access_token");
   return token;

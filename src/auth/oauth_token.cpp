@@ -5,6 +5,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "util/json_read.hpp"
+
 namespace orvane::auth {
 
 using namespace std::chrono;
@@ -92,29 +94,19 @@ nlohmann::ordered_json ToJSON(const OAuthToken& token) {
   return j;
 }
 
-Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j) {
-  if (!j.is_object()) return Fail("token is not an object");
-  OAuthToken token;
-  auto text = [&](const char* key, std::string& field) -> Result<> {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return {};
-    if (!it->is_string()) return Fail("token field \"{}\" is not a text", key);
-    field = it->get<std::string>();
-    return {};
-  };
-  for (auto [key, field] :
-       {std::pair{"access_token", &token.AccessToken}, std::pair{"token_type", &token.TokenType},
-        std::pair{"refresh_token", &token.RefreshToken}}) {
-    if (auto r = text(key, *field); !r) return Fail(r.error());
-  }
+Result<> ReadJSON(const nlohmann::json& j, OAuthToken& token) {
   std::string expiry;
-  if (auto r = text("expiry", expiry); !r) return Fail(r.error());
-  if (!expiry.empty()) {
-    auto parsed = ParseRFC3339(expiry);
-    if (!parsed) return Fail(parsed.error());
-    token.Expiry = *parsed;
-  }
-  return token;
+  auto read = json::Fields(j, "token")
+                  .Optional("access_token", token.AccessToken)
+                  .Optional("token_type", token.TokenType)
+                  .Optional("refresh_token", token.RefreshToken)
+                  .Optional("expiry", expiry)
+                  .Done();
+  if (!read || expiry.empty()) return read;
+  auto parsed = ParseRFC3339(expiry);
+  if (!parsed) return Fail(parsed.error());
+  token.Expiry = *parsed;
+  return {};
 }
 
 }  // namespace orvane::auth

@@ -30,6 +30,6 @@ bool TokenUsable(const std::optional<OAuthToken>& token, Instant now);
 bool TokenUsable(const std::optional<OAuthToken>& token);
 
 nlohmann::ordered_json ToJSON(const OAuthToken& token);
-Result<OAuthToken> OAuthTokenFromJSON(const nlohmann::json& j);
+Result<> ReadJSON(const nlohmann::json& j, OAuthToken& token);
 
 }  // namespace orvane::auth

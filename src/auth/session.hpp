@@ -81,6 +81,6 @@ std::string EncodeSessionFile(const SessionData& data);
 Result<SessionData> DecodeSessionFile(std::string_view text);
 nlohmann::ordered_json ProfileJSON(const Profile& profile);
 // Reads a profile record (also the game services' profile answer).
-Result<Profile> ProfileFromJSON(const nlohmann::json& j);
+Result<> ReadJSON(const nlohmann::json& j, Profile& profile);
 
 }  // namespace orvane::auth

@@ -1,4 +1,5 @@
 #include "auth/session.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::auth {
 
@@ -11,22 +12,13 @@ nlohmann::ordered_json ProfileJSON(const Profile& profile) {
   return j;
 }
 
-Result<Profile> ProfileFromJSON(const nlohmann::json& j) {
-  if (!j.is_object()) return Fail("profile is not an object");
-  Profile profile;
-  for (auto [key, field] : {std::pair{"id", &profile.ID}, std::pair{"name", &profile.Name},
-                            std::pair{"access_token", &profile.AccessToken}}) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) continue;
-    if (!it->is_string()) return Fail("profile field \"{}\" is not a text", key);
-    *field = it->get<std::string>();
-  }
-  if (auto it = j.find("ms_token"); it != j.end() && !it->is_null()) {
-    auto token = OAuthTokenFromJSON(*it);
-    if (!token) return Fail(token.error());
-    profile.MSToken = *token;
-  }
-  return profile;
+Result<> ReadJSON(const nlohmann::json& j, Profile& profile) {
+  return json::Fields(j, "profile")
+      .Optional("id", profile.ID)
+      .Optional("name", profile.Name)
+      .Optional("access_token", profile.AccessToken)
+      .Optional("ms_token", profile.MSToken)
+      .Done();
 }
 
 std::string EncodeSessionFile(const SessionData& data) {
@@ -40,18 +32,13 @@ std::string EncodeSessionFile(const SessionData& data) {
 Result<SessionData> DecodeSessionFile(std::string_view text) {
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded()) return Fail("invalid JSON");
-  if (!j.is_object()) return Fail("session is not a JSON object");
   SessionData data;
-  if (auto it = j.find("profile"); it != j.end() && !it->is_null()) {
-    auto profile = ProfileFromJSON(*it);
-    if (!profile) return Fail(profile.error());
-    data.profile = *profile;
-  }
-  if (auto it = j.find("first_run"); it != j.end() && !it->is_null()) {
-    if (!it->is_boolean()) return Fail("\"first_run\" is not a boolean");
-    data.FirstRun = it->get<bool>();
-  }
   // "last_error" lives only in memory; whatever the file holds is ignored.
+  auto read = json::Fields(j, "session")
+                  .Optional("profile", data.profile)
+                  .Optional("first_run", data.FirstRun)
+                  .Done();
+  if (!read) return Fail(read.error());
   return data;
 }
 

@@ -1,17 +1,8 @@
 #include "auth/xbox_records.hpp"
 
-namespace orvane::auth {
+#include "util/json_read.hpp"
 
-namespace {
-// Missing and null keys leave the field as it was.
-template <class T>
-void field(const nlohmann::json& j, const char* key, T& out) {
-  if (!j.is_object()) throw nlohmann::json::type_error::create(302, "expected an object", &j);
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return;
-  it->get_to(out);
-}
-}  // namespace
+namespace orvane::auth {
 
 nlohmann::ordered_json ToJSON(const xbltRequest& r) {
   nlohmann::ordered_json properties;
@@ -42,30 +33,34 @@ nlohmann::ordered_json ToJSON(const xboxRequest& r) {
   return j;
 }
 
-void from_json(const nlohmann::json& j, xbltXui& r) {
-  field(j, "uhs", r.Uhs);
+Result<> ReadJSON(const nlohmann::json& j, xbltXui& r) {
+  return json::Fields(j, "xui").Optional("uhs", r.Uhs).Done();
 }
 
-void from_json(const nlohmann::json& j, xbltClaims& r) {
-  field(j, "xui", r.Xui);
+Result<> ReadJSON(const nlohmann::json& j, xbltClaims& r) {
+  return json::Fields(j, "DisplayClaims").Optional("xui", r.Xui).Done();
 }
 
-void from_json(const nlohmann::json& j, xbltResponse& r) {
-  field(j, "DisplayClaims", r.DisplayClaims);
-  field(j, "IssueInstant", r.IssueInstant);
-  field(j, "NotAfter", r.NotAfter);
-  field(j, "Token", r.Token);
+Result<> ReadJSON(const nlohmann::json& j, xbltResponse& r) {
+  return json::Fields(j, "answer")
+      .Optional("DisplayClaims", r.DisplayClaims)
+      .Optional("IssueInstant", r.IssueInstant)
+      .Optional("NotAfter", r.NotAfter)
+      .Optional("Token", r.Token)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, xstsResponse& r) {
-  field(j, "Token", r.Token);
+Result<> ReadJSON(const nlohmann::json& j, xstsResponse& r) {
+  return json::Fields(j, "answer").Optional("Token", r.Token).Done();
 }
 
-void from_json(const nlohmann::json& j, xboxResponse& r) {
-  field(j, "username", r.Username);
-  field(j, "access_token", r.AccessToken);
-  field(j, "token_type", r.TokenType);
-  field(j, "expires_in", r.ExpiresIn);
+Result<> ReadJSON(const nlohmann::json& j, xboxResponse& r) {
+  return json::Fields(j, "answer")
+      .Optional("username", r.Username)
+      .Optional("access_token", r.AccessToken)
+      .Optional("token_type", r.TokenType)
+      .Optional("expires_in", r.ExpiresIn)
+      .Done();
 }
 
 }  // namespace orvane::auth

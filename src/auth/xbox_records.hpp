@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/error.hpp"
+
 namespace orvane::auth {
 
 struct xbltProperties {
@@ -68,11 +70,11 @@ nlohmann::ordered_json ToJSON(const xbltRequest& r);
 nlohmann::ordered_json ToJSON(const xstsRequest& r);
 nlohmann::ordered_json ToJSON(const xboxRequest& r);
 
-// Answer decodings; a key of the wrong type throws nlohmann::json's error.
-void from_json(const nlohmann::json& j, xbltXui& r);
-void from_json(const nlohmann::json& j, xbltClaims& r);
-void from_json(const nlohmann::json& j, xbltResponse& r);
-void from_json(const nlohmann::json& j, xstsResponse& r);
-void from_json(const nlohmann::json& j, xboxResponse& r);
+// Answer decodings.
+Result<> ReadJSON(const nlohmann::json& j, xbltXui& r);
+Result<> ReadJSON(const nlohmann::json& j, xbltClaims& r);
+Result<> ReadJSON(const nlohmann::json& j, xbltResponse& r);
+Result<> ReadJSON(const nlohmann::json& j, xstsResponse& r);
+Result<> ReadJSON(const nlohmann::json& j, xboxResponse& r);
 
 }  // namespace orvane::auth

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/request.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::auth {
 
@@ -20,23 +21,14 @@ Result<std::string> receiveXSTSToken(const Settings& settings, const xbltRespons
 
   const Error& err = posted.error();
   if (const auto* status = err.Find<net::ErrHttpCode>(); status != nullptr && status->Code == 401) {
-    nlohmann::json body;
-    try {
-      body = nlohmann::json::parse(status->Body);
-    } catch (const std::exception& e) {
-      Error cause(e.what());
-      return Fail(Wrap(cause, "unknown xsts error; unable to deserialize: {}", cause));
-    }
-    if (!body.is_object()) {
-      Error cause("the answer is not a JSON object");
-      return Fail(Wrap(cause, "unknown xsts error; unable to deserialize: {}", cause));
-    }
-    if (auto it = body.find("XErr"); it != body.end() && it->is_number()) {
-      const auto code = it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
-                                              : it->get<std::int64_t>();
-      if (code == kXErrNoXboxAccount) return Fail("xbox account doesn't exists");
-      if (code == kXErrChildAccount) return Fail("a child account or not added to a family");
-    }
+    auto code = json::Parse(status->Body).and_then([](const nlohmann::json& body) {
+      return json::Optional<std::int64_t>(body, "XErr");
+    });
+    if (!code)
+      return Fail(
+          Wrap(code.error(), "unknown xsts error; unable to deserialize: {}", code.error()));
+    if (*code == kXErrNoXboxAccount) return Fail("xbox account doesn't exists");
+    if (*code == kXErrChildAccount) return Fail("a child account or not added to a family");
   }
   return Fail(Wrap(err, "unable to get xsts token: {}", err));
 }

@@ -1,10 +1,10 @@
 #include "game/modpack_list.hpp"
 
+#include "platform/file_system.hpp"
 #include "sync/client.hpp"
 #include "sync/message_text.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::game {
 
@@ -16,7 +16,7 @@ std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
     info.Id = meta.has_modpack() ? meta.modpack().id() : "";
     // The id becomes the game folder's name: one that is not a plain name
     // could point anywhere on the player's disk.
-    if (!IsPlainName(info.Id)) {
+    if (!platform::IsPlainName(info.Id)) {
       log::Warning("modpack {:?} left out of the list: its id {:?} is not a plain folder name",
                    meta.name(), info.Id);
       continue;

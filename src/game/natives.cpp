@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/meta/paths.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::game {
 
@@ -103,7 +103,7 @@ std::string nativeFileName(std::string_view entryName) {
   const auto slash = entryName.find_last_of("/\\");
   const std::string_view base =
       slash == std::string_view::npos ? entryName : entryName.substr(slash + 1);
-  if (!IsPlainName(base)) return {};  // a drive or stream name on some systems
+  if (!platform::IsPlainName(base)) return {};  // a drive or stream name on some systems
   const auto dot = base.rfind('.');
   if (dot == std::string_view::npos) return {};
   const std::string_view extension = base.substr(dot);
@@ -114,7 +114,7 @@ std::string nativeFileName(std::string_view entryName) {
 }
 
 Result<> decompressAll(const std::string& archive, const std::string& target) {
-  if (auto made = meta::MkdirAll(target, 0755); !made)
+  if (auto made = platform::MakeDirs(target); !made)
     return Fail(Wrap(made.error(), "unable to create dirs: {}", made.error()));
   auto z = openZip(archive);
   if (!z) return Fail(z.error());

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/file_system.hpp"
 #include "sync/client.hpp"
 #include "util/channel.hpp"
 #include "util/log.hpp"
@@ -14,9 +15,9 @@ namespace {
 std::string shortName(const std::string& path, std::initializer_list<std::string> bases) {
   const auto normal = std::filesystem::path(path).lexically_normal();
   for (const auto& base : bases) {
-    if (base.empty()) continue;
-    const auto rel = normal.lexically_relative(std::filesystem::path(base).lexically_normal());
-    if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    if (base.empty() || !platform::IsInside(normal, base)) continue;
+    return normal.lexically_relative(std::filesystem::path(base).lexically_normal())
+        .generic_string();
   }
   return path;
 }

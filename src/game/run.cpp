@@ -9,6 +9,7 @@
 #include "game/launcher.hpp"
 #include "game/meta/paths.hpp"
 #include "game/runtime/extract.hpp"
+#include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
 
@@ -41,7 +42,7 @@ std::string maskedArguments(const std::vector<std::string>& arguments, const std
 
 std::string prepareRunLog(const std::string& gameDir) {
   const auto folder = meta::JoinPath({gameDir, kRunLogFolder});
-  if (auto made = meta::MkdirAll(folder, 0755); !made) {
+  if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("the game's output is not kept: {}", made.error());
     return "";
   }
@@ -56,7 +57,7 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
   // A launcher built for a launch never downloads: stop testing its files.
   sch_->Close();
 
-  if (auto made = meta::MkdirAll(gameDir_, 0755); !made)
+  if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
   auto runtime = runtime::Extract(ctx_, settings_.meta.appFolder, settings_.meta.runtime);
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));

@@ -68,9 +68,7 @@ struct Server {
 };
 
 void to_json(nlohmann::json& j, const ModpackVersions& v);
-void from_json(const nlohmann::json& j, ModpackVersions& v);
 void to_json(nlohmann::json& j, const ModpackInfo& m);
-void from_json(const nlohmann::json& j, ModpackInfo& m);
 void to_json(nlohmann::json& j, const ServerInfo& s);
 void to_json(nlohmann::json& j, const Server& s);
 

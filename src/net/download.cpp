@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "net/byte_sink.hpp"
-#include "net/os_error.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -41,16 +41,17 @@ struct FileCloser {
   }
 };
 
-enum class HashStage { Open, Read, Done };
+// Marks the failure to open a file to hash, as against failing to read it.
+struct NotOpened {};
 
-// Hashes the file; on failure says whether it could not be opened or read.
-HashStage hashFile(const std::string& path, Sha1Digest& digest, std::int64_t& bytes,
-                   std::optional<Error>& error) {
+struct HashedFile {
+  Sha1Digest digest{};
+  std::int64_t bytes = 0;
+};
+
+Result<HashedFile> hashFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = osError("open", path, errno);
-    return HashStage::Open;
-  }
+  if (f == nullptr) return Fail(platform::SystemError("open", path, errno).With(NotOpened{}));
   std::setvbuf(f, nullptr, _IONBF, 0);
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -68,15 +69,18 @@ HashStage hashFile(const std::string& path, Sha1Digest& digest, std::int64_t& by
     if (got < kHashRead) break;
   }
   if (std::ferror(f)) {
-    error = osError("read", path, errno != 0 ? errno : EIO);
-    if (std::fclose(f) != 0) log::Info("unable to close file: {}", osError("close", path, errno));
-    return HashStage::Read;
+    Error error = platform::SystemError("read", path, errno != 0 ? errno : EIO);
+    if (std::fclose(f) != 0)
+      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
+    return Fail(std::move(error));
   }
-  if (std::fclose(f) != 0) log::Info("unable to close file: {}", osError("close", path, errno));
+  if (std::fclose(f) != 0)
+    log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
+  HashedFile hashed;
   unsigned int length = 0;
-  EVP_DigestFinal_ex(md.get(), digest.data(), &length);
-  bytes = total;
-  return HashStage::Done;
+  EVP_DigestFinal_ex(md.get(), hashed.digest.data(), &length);
+  hashed.bytes = total;
+  return hashed;
 }
 
 }  // namespace
@@ -86,16 +90,13 @@ bool IsZero(const Sha1Digest& digest) {
 }
 
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
-  Sha1Digest digest{};
-  std::int64_t bytes = 0;
-  std::optional<Error> error;
-  const HashStage stage = hashFile(path, digest, bytes, error);
-  if (stage != HashStage::Done) {
-    if (stage == HashStage::Open && size != nullptr) *size = -1;
-    return Fail(*error);
+  auto hashed = hashFile(path);
+  if (!hashed) {
+    if (hashed.error().Is<NotOpened>() && size != nullptr) *size = -1;
+    return Fail(hashed.error());
   }
-  if (size != nullptr) *size = bytes;
-  return digest;
+  if (size != nullptr) *size = hashed->bytes;
+  return hashed->digest;
 }
 
 bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1) {
@@ -115,18 +116,18 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
   if (::stat(path.c_str(), &st) != 0) {
     const int code = errno;
     if (code != ENOENT)
-      return Fail(Wrap(osError("stat", path, code), "unable to stat {}: {}", path,
-                       osError("stat", path, code)));
+      return Fail(Wrap(platform::SystemError("stat", path, code), "unable to stat {}: {}", path,
+                       platform::SystemError("stat", path, code)));
     const std::string parent = std::filesystem::path(path).parent_path().string();
     if (!parent.empty()) {
-      if (auto made = makeDirs(parent); !made)
+      if (auto made = platform::MakeDirs(parent); !made)
         return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
     }
   }
 
   std::FILE* file = std::fopen(path.c_str(), "w+b");
   if (file == nullptr) {
-    const Error cause = osError("open", path, errno);
+    const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -159,7 +160,7 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
       // Content that never matched its digest is not left under the file's
       // name, so a file on disk is either absent or right.
       if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-        log::Error("unable to remove {}: {}", path, osError("remove", path, errno));
+        log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
       return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
     }
   }
@@ -173,9 +174,9 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
   while ((got = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, got);
   const bool readFailed = std::ferror(file) != 0;
   const int readErrno = errno;
-  if (std::fclose(file) != 0) log::Error("{}", osError("close", path, errno));
+  if (std::fclose(file) != 0) log::Error("{}", platform::SystemError("close", path, errno));
   if (readFailed) {
-    const Error cause = osError("read", path, readErrno);
+    const Error cause = platform::SystemError("read", path, readErrno);
     return Fail(Wrap(cause, "unable to deserialzie cache: {}", cause));
   }
   std::istringstream stream(std::move(content));

@@ -40,10 +40,4 @@ inline void to_json(nlohmann::json& j, const Progress& p) {
   j = {{"downloaded_bytes", p.DownloadedBytes}, {"total_bytes", p.TotalBytes}};
 }
 
-inline void from_json(const nlohmann::json& j, Progress& p) {
-  if (auto it = j.find("downloaded_bytes"); it != j.end() && it->is_number())
-    p.DownloadedBytes = *it;
-  if (auto it = j.find("total_bytes"); it != j.end() && it->is_number()) p.TotalBytes = *it;
-}
-
 }  // namespace orvane::net

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "util/error.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::net {
 
@@ -19,13 +20,14 @@ class JsonTarget {
   JsonTarget() = default;
   JsonTarget(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): "no record"
 
-  // Decodes into `record` through its from_json. Keys the record does not
-  // know are ignored, keys the document lacks leave the record as it was
-  // (when the record's from_json follows the project's rule).
+  // Decodes into `record` through its ReadJSON (util/json_read.hpp).
   template <class T>
   requires(!std::same_as<std::remove_cvref_t<T>, JsonTarget> && !std::is_const_v<T>) JsonTarget(
       T& record)  // NOLINT(google-explicit-constructor): a record reads best at call sites
-      : assign_([&record](const nlohmann::json& j) { j.get_to(record); }) {}
+      : assign_([&record](const nlohmann::json& j) {
+          using json::ReadJSON;  // the record's own, found by its namespace
+          return ReadJSON(j, record);
+        }) {}
 
   explicit operator bool() const { return static_cast<bool>(assign_); }
 
@@ -33,18 +35,17 @@ class JsonTarget {
   // left unread.
   Result<> Decode(std::istream& in) const {
     if (!assign_) return Fail("no record to decode into");
+    nlohmann::json value;
     try {
-      nlohmann::json value;
       in >> value;
-      assign_(value);
-    } catch (const std::exception& e) {
+    } catch (const nlohmann::json::exception& e) {
       return Fail("{}", e.what());
     }
-    return {};
+    return assign_(value);
   }
 
  private:
-  std::function<void(const nlohmann::json&)> assign_;
+  std::function<Result<>(const nlohmann::json&)> assign_;
 };
 
 }  // namespace orvane::net

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "net/download.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::net {
 
@@ -38,7 +38,7 @@ Result<> DownloadScheduler::PrepareAbsolute(const std::string& base, const Downl
 
 Result<> DownloadScheduler::prepareUnder(const std::string& base, const DownloadInfo& info,
                                          PostProcess postProcess) {
-  const auto path = SafeJoin(base, info.Path());
+  const auto path = platform::SafeJoin(base, info.Path());
   if (!path) return Fail(path.error());
   return PrepareDownload(info.URL(), path->string(), info.Sha1(), info.Size(),
                          std::move(postProcess), info.GetDownloader(ctx_));

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <random>
 
+#include "platform/file_system.hpp"
+
 namespace orvane::platform {
 
 namespace {
 Error sysError(AtomicWriteStage stage, std::string_view what, const std::filesystem::path& p) {
-  return Errorf("{} {}: {}", what, p.string(), std::strerror(errno)).With(stage);
+  return SystemError(what, p.string(), errno).With(stage);
 }
 
 std::string randomSuffix() {

@@ -18,10 +18,4 @@ inline void to_json(nlohmann::json& j, const EnvironmentInfo& e) {
   j = {{"buildType", e.buildType}, {"platform", e.platform}, {"arch", e.arch}};
 }
 
-inline void from_json(const nlohmann::json& j, EnvironmentInfo& e) {
-  if (auto it = j.find("buildType"); it != j.end() && it->is_string()) e.buildType = *it;
-  if (auto it = j.find("platform"); it != j.end() && it->is_string()) e.platform = *it;
-  if (auto it = j.find("arch"); it != j.end() && it->is_string()) e.arch = *it;
-}
-
 }  // namespace orvane::platform

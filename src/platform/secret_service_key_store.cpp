@@ -33,12 +33,12 @@ std::string encode(const std::string& key) {
   return out;
 }
 
-std::optional<std::string> decode(std::string_view text) {
+Result<std::string> decode(std::string_view text) {
   std::string out(3 * text.size() / 4, '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(text.data()),
                           static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
+  if (n < 0) return Fail("secret service: stored key is not valid");
   std::size_t padding = 0;
   for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
   out.resize(static_cast<std::size_t>(n) - padding);
@@ -55,8 +55,8 @@ class SecretServiceStore : public KeyStore {
     if (found == nullptr) return std::optional<std::string>{};
     auto key = decode(found);
     secret_password_free(found);
-    if (!key) return Fail("secret service: stored key is not valid");
-    return key;
+    if (!key) return Fail(key.error());
+    return std::optional<std::string>(std::move(*key));
   }
 
   Result<> Store(const std::string& key) override {

@@ -2,23 +2,17 @@
 
 #include <cstdint>
 
+#include "util/json_read.hpp"
+
 namespace orvane::sync {
 
 Result<pb::ModpackMeta::Launcher> LauncherFromJSON(const nlohmann::json& value) {
-  // An integer first (null reads as zero, as an integer decoder leaves it)...
+  // A number first (null reads as zero, as an integer decoder leaves it)...
   if (value.is_null()) return pb::ModpackMeta::Vanilla;
-  if (value.is_number_integer() || value.is_number_unsigned()) {
-    if (value.is_number_unsigned()) {
-      const auto n = value.get<std::uint64_t>();
-      if (n <= static_cast<std::uint64_t>(INT32_MAX)) {
-        return static_cast<pb::ModpackMeta::Launcher>(static_cast<int>(n));
-      }
-    } else {
-      const auto n = value.get<std::int64_t>();
-      if (n >= INT32_MIN && n <= INT32_MAX) {
-        return static_cast<pb::ModpackMeta::Launcher>(static_cast<int>(n));
-      }
-    }
+  if (value.is_number()) {
+    std::int32_t number = 0;
+    if (auto read = json::ReadJSON(value, number); !read) return Fail(read.error());
+    return static_cast<pb::ModpackMeta::Launcher>(number);
   }
   // ...then the value's exact name.
   if (!value.is_string()) {

@@ -10,43 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::sync {
 
 namespace {
 
-constexpr mode_t kDirMode = 0755;
 constexpr mode_t kFileMode = 0666;
-
-// "op path: reason", the reason in lower case as the system's error texts read.
-Error sysError(std::string_view op, const std::string& path, int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty())
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return Errorf("{} {}: {}", op, path, reason);
-}
-
-// Creates `dir` and every missing ancestor with mode 0755.
-Result<> makeDirs(const std::filesystem::path& dir) {
-  if (dir.empty()) return {};
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return Fail(sysError("mkdir", dir.string(), ENOTDIR));
-  }
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    if (auto made = makeDirs(dir.parent_path()); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), kDirMode) != 0) {
-    const int err = errno;
-    // Made meanwhile by someone else: fine if it is a folder now.
-    if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return Fail(sysError("mkdir", dir.string(), err));
-  }
-  return {};
-}
 
 // The target file while it is written; closed exactly once.
 class targetFile {
@@ -62,7 +33,7 @@ class targetFile {
       const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return Fail(sysError("write", path_, errno));
+        return Fail(platform::SystemError("write", path_, errno));
       }
       done += static_cast<std::size_t>(n);
     }
@@ -70,7 +41,7 @@ class targetFile {
   }
 
   Result<> Sync() {
-    if (::fsync(fd_) != 0) return Fail(sysError("sync", path_, errno));
+    if (::fsync(fd_) != 0) return Fail(platform::SystemError("sync", path_, errno));
     return {};
   }
 
@@ -139,7 +110,7 @@ Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> c
     return Fail("invalid manifest entry {}: sha1 has {} bytes, want 20", file.uri(),
                 file.sha1().size());
   }
-  if (!IsContainedRelativePath(StripClientMarker(file.uri()))) {
+  if (!platform::IsContainedRelativePath(StripClientMarker(file.uri()))) {
     return Fail("invalid manifest entry {}: path leaves the modpack folder", file.uri());
   }
   return SyncFileInfo(file, std::move(client));
@@ -151,17 +122,17 @@ Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Con
   if (::stat(path.c_str(), &st) == 0) {
     log::Info("{} is already exists. overriding", path);
   } else if (errno == ENOENT) {
-    if (auto made = makeDirs(std::filesystem::path(path).parent_path()); !made) {
+    if (auto made = platform::MakeDirs(std::filesystem::path(path).parent_path()); !made) {
       return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
     }
   } else {
-    const Error cause = sysError("stat", path, errno);
+    const Error cause = platform::SystemError("stat", path, errno);
     return Fail(Wrap(cause, "unable to stat {} path: {}", path, cause));
   }
 
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
   if (fd < 0) {
-    const Error cause = sysError("open", path, errno);
+    const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
   }
   targetFile target(fd, path);

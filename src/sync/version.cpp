@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace orvane::sync {
@@ -25,14 +24,14 @@ class versionScanner {
  public:
   explicit versionScanner(std::string_view text) : text_(text) {}
 
-  // One "%d": the scanner's error message, or nothing with `out` set.
-  std::optional<std::string> Int(std::int32_t& out) {
-    if (auto err = skipSpace()) return err;
-    if (peek() == kEOF) return "EOF";
+  // One "%d", or the scanner's error message.
+  Result<std::int32_t> Int() {
+    if (auto spaced = skipSpace(); !spaced) return Fail(spaced.error());
+    if (peek() == kEOF) return Fail("EOF");
     std::string token;
     if (peek() == '+' || peek() == '-') token += static_cast<char>(next());
-    if (peek() == kEOF) return "EOF";
-    if (!isDigit(peek())) return "expected integer";
+    if (peek() == kEOF) return Fail("EOF");
+    if (!isDigit(peek())) return Fail("expected integer");
     while (isDigit(peek())) token += static_cast<char>(next());
     // Parse as 64 bits first, then check the 32-bit range, like the scanner.
     const bool negative = token[0] == '-';
@@ -42,39 +41,38 @@ class versionScanner {
     for (std::size_t i = start; i < token.size(); ++i) {
       const std::uint64_t digit = static_cast<std::uint64_t>(token[i] - '0');
       if (magnitude > (limit - digit) / 10) {
-        return fmt::format("strconv.ParseInt: parsing \"{}\": value out of range", token);
+        return Fail("strconv.ParseInt: parsing \"{}\": value out of range", token);
       }
       magnitude = magnitude * 10 + digit;
     }
     const std::int64_t value =
         negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value < INT32_MIN || value > INT32_MAX) return "integer overflow on token " + token;
-    out = static_cast<std::int32_t>(value);
-    return std::nullopt;
+    if (value < INT32_MIN || value > INT32_MAX) return Fail("integer overflow on token {}", token);
+    return static_cast<std::int32_t>(value);
   }
 
   // A literal of the format: must be the next rune exactly.
-  std::optional<std::string> Literal(char32_t want) {
+  Result<> Literal(char32_t want) {
     const char32_t got = peek();
-    if (got == kEOF) return "unexpected EOF";
-    if (got != want) return "input does not match format";
+    if (got == kEOF) return Fail("unexpected EOF");
+    if (got != want) return Fail("input does not match format");
     next();
-    return std::nullopt;
+    return {};
   }
 
  private:
   static bool isDigit(char32_t r) { return r >= '0' && r <= '9'; }
 
-  std::optional<std::string> skipSpace() {
+  Result<> skipSpace() {
     for (;;) {
       const char32_t r = peek();
-      if (r == kEOF) return std::nullopt;
+      if (r == kEOF) return {};
       if (r == '\r' && peekAfter() == '\n') {
         next();
         continue;
       }
-      if (r == '\n') return "unexpected newline";
-      if (!isSpace(r)) return std::nullopt;
+      if (r == '\n') return Fail("unexpected newline");
+      if (!isSpace(r)) return {};
       next();
     }
   }
@@ -134,16 +132,16 @@ class versionScanner {
 
 Result<pb::Version> ParseVersion(std::string_view text) {
   versionScanner scan(text);
-  std::int32_t major = 0, minor = 0, patch = 0;
-  std::optional<std::string> err;
-  if ((err = scan.Int(major)) || (err = scan.Literal('.')) || (err = scan.Int(minor)) ||
-      (err = scan.Literal('.')) || (err = scan.Int(patch))) {
-    return Fail(Error(*err));
-  }
   pb::Version v;
-  v.set_major(major);
-  v.set_minor(minor);
-  v.set_patch(patch);
+  auto read = scan.Int()
+                  .map([&](std::int32_t n) { v.set_major(n); })
+                  .and_then([&] { return scan.Literal('.'); })
+                  .and_then([&] { return scan.Int(); })
+                  .map([&](std::int32_t n) { v.set_minor(n); })
+                  .and_then([&] { return scan.Literal('.'); })
+                  .and_then([&] { return scan.Int(); })
+                  .map([&](std::int32_t n) { v.set_patch(n); });
+  if (!read) return Fail(read.error());
   return v;
 }
 

@@ -6,9 +6,9 @@
 
 #include "fuzz_support.hpp"
 #include "game/meta/assets.hpp"
-#include "game/meta/json_fields.hpp"
 #include "game/meta/paths.hpp"
-#include "util/safe_path.hpp"
+#include "platform/file_system.hpp"
+#include "util/json_read.hpp"
 
 using namespace orvane;
 
@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto index = meta::DecodeJSON<meta::AssetsList>(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto index =
+      json::Decode<meta::AssetsList>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!index) return 0;
   for (auto& [name, item] : index->Objects) {
     item.storeBase = "http://127.0.0.1:1/assets/";
     const auto path = item.Path();
     // A decoded object always names a file inside the asset store.
-    ORVANE_FUZZ_CHECK(IsContainedRelativePath(path));
+    ORVANE_FUZZ_CHECK(platform::IsContainedRelativePath(path));
     ORVANE_FUZZ_CHECK(path.starts_with("assets/objects/"));
     (void)item.URL();
     (void)item.Sha1();

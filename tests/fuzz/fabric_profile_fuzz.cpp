@@ -10,7 +10,7 @@
 
 #include "fuzz_support.hpp"
 #include "game/meta/fabric.hpp"
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 using namespace orvane;
 
@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::ifstream in(ORVANE_FIXTURES_DIR "/versions/1.19.4.json");
   std::stringstream text;
   text << in.rdbuf();
-  auto decoded = meta::DecodeJSON<meta::JSONVanilla>(text.str());
+  auto decoded = json::Decode<meta::JSONVanilla>(text.str());
   ORVANE_FUZZ_CHECK(decoded.has_value());
   baseProfile = std::move(*decoded);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto profile = meta::DecodeJSON<meta::JSONFabric>(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto profile =
+      json::Decode<meta::JSONFabric>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!profile) return 0;
   std::vector<meta::JSONVanillaLibrary> fixed;
   for (const auto& lib : profile->Libraries)

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "game/meta/json_fields.hpp"
 #include "game/meta/vanilla.hpp"
+#include "util/json_read.hpp"
 
 using namespace orvane;
 
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto profile = meta::DecodeJSON<meta::JSONVanilla>(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto profile =
+      json::Decode<meta::JSONVanilla>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!profile) return 0;
   for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
   if (!meta::checkProfilePaths(*profile)) return 0;

@@ -10,6 +10,7 @@
 #include "support/generated_body.hpp"
 #include "support/resident_memory.hpp"
 #include "test_server.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::net {
 namespace {
@@ -21,8 +22,8 @@ using ::testing::Not;
 struct Document {
   std::string text;
 };
-void from_json(const nlohmann::json& j, Document& d) {
-  d.text = j.get<std::string>();
+Result<> ReadJSON(const nlohmann::json& j, Document& d) {
+  return json::ReadJSON(j, d.text);
 }
 
 // Answers every path with status 500 and a body of `length` bytes made as it

@@ -12,6 +12,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "test_server.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::net {
 namespace {
@@ -29,8 +30,8 @@ using ::testing::StartsWith;
 struct Profile {
   std::string id;
 };
-void from_json(const nlohmann::json& j, Profile& p) {
-  if (auto it = j.find("id"); it != j.end()) p.id = it->get<std::string>();
+Result<> ReadJSON(const nlohmann::json& j, Profile& p) {
+  return json::Fields(j, "profile").Optional("id", p.id).Done();
 }
 
 // Serves "/good" (the right content), "/wrong" (always other content) and

@@ -11,6 +11,7 @@
 
 #include "net/retry.hpp"
 #include "test_server.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::net {
 namespace {
@@ -25,9 +26,8 @@ struct Named {
   std::string name;
   int count = 7;  // stays when the document lacks it
 };
-void from_json(const nlohmann::json& j, Named& n) {
-  if (auto it = j.find("name"); it != j.end()) n.name = it->get<std::string>();
-  if (auto it = j.find("count"); it != j.end()) n.count = it->get<int>();
+Result<> ReadJSON(const nlohmann::json& j, Named& n) {
+  return json::Fields(j, "named").Optional("name", n.name).Optional("count", n.count).Done();
 }
 void to_json(nlohmann::json& j, const Named& n) {
   j = {{"name", n.name}, {"count", n.count}};

@@ -11,6 +11,7 @@
 
 #include "game/content.hpp"
 #include "net/download.hpp"
+#include "platform/file_system.hpp"
 
 namespace orvane::reliability {
 
@@ -107,8 +108,7 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
   for (const auto& [path, sha1] : expected) {
     bool underRoot = false;
     for (const auto& root : roots)
-      if (!path.lexically_relative(root).empty() && *path.lexically_relative(root).begin() != "..")
-        underRoot = true;
+      if (platform::IsInside(path, root)) underRoot = true;
     // Natives archives of other systems are served but never fetched here.
     const std::string name = path.filename().string();
     const bool otherNatives = name.find("-natives-") != std::string::npos &&

@@ -153,7 +153,7 @@ TEST(DownloadSyncFile, FailuresBeforeTheStream) {
   auto stat = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", underFile);
   ASSERT_FALSE(stat);
   EXPECT_EQ(stat.error().Message(),
-            "unable to stat " + underFile + " path: stat " + underFile + ": not a directory");
+            "unable to stat " + underFile + " path: stat " + underFile + ": Not a directory");
   EXPECT_EQ(ReadFile(dir / "plain"), "keep");
 
   // The parent cannot be made: it is a link to nowhere.
@@ -162,7 +162,7 @@ TEST(DownloadSyncFile, FailuresBeforeTheStream) {
   auto mkdir = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", viaLink);
   ASSERT_FALSE(mkdir);
   EXPECT_EQ(mkdir.error().Message(), "unable to create dir for " + viaLink + " path: mkdir " +
-                                         (dir / "dangling").string() + ": file exists");
+                                         (dir / "dangling").string() + ": File exists");
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 
   // The target cannot be opened: it is a folder.
@@ -172,7 +172,7 @@ TEST(DownloadSyncFile, FailuresBeforeTheStream) {
   auto open = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", folder);
   ASSERT_FALSE(open);
   EXPECT_EQ(open.error().Message(),
-            "unable to create file " + folder + ": open " + folder + ": is a directory");
+            "unable to create file " + folder + ": open " + folder + ": Is a directory");
   EXPECT_EQ(ReadFile(dir / "folder/inside"), "keep");
 
   // The request cannot be made: the file that was opened is deleted.
@@ -243,7 +243,7 @@ TEST(DownloadSyncFile, WriteFailureDeletesThePartialFile) {
   }
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Message(),
-            "unable to write to file " + target + ": write " + target + ": file too large");
+            "unable to write to file " + target + ": write " + target + ": File too large");
   EXPECT_FALSE(fs::exists(target));
 }
 
@@ -256,7 +256,7 @@ TEST(DownloadSyncFile, FlushFailureKeepsTheFile) {
                               "tsync://pipe", target);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Message(),
-            "unable to sync file " + target + ": sync " + target + ": invalid argument");
+            "unable to sync file " + target + ": sync " + target + ": Invalid argument");
   EXPECT_TRUE(fs::is_fifo(target));
 }
 

@@ -1,8 +1,6 @@
 #include "game/meta/arguments.hpp"
 
-#include <optional>
-
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
@@ -14,42 +12,37 @@ std::vector<std::string> plainEntries(const std::vector<nlohmann::json>& entries
   return out;
 }
 
-// Reads an optional text member: absent or null is empty, another type makes
-// the entry malformed.
-bool optionalText(const nlohmann::json& object, const char* key, std::string& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
+// A rule needs its "os" object; its members may be left out.
+Result<> readRule(const nlohmann::json& j, RunRule& rule) {
+  nlohmann::json os;
+  auto read = json::Fields(j, "rule").Optional("action", rule.Action).Required("os", os).Done();
+  if (!read) return read;
+  return json::Fields(os, "os").Optional("name", rule.OS).Optional("arch", rule.Arch).Done();
 }
 
-// A rule entry, or nothing when it breaks the shape the profiles use: a
-// missing "rules" list, a rule that is not an object or has no "os" object,
-// an "os" member that is not a text, or a "value" list holding a non-text.
-std::optional<RunArguments> decodeRuleEntry(const nlohmann::json& entry) {
+// "value" holds one text or a list of them.
+struct ArgumentValue {
+  std::vector<std::string> texts;
+};
+
+Result<> ReadJSON(const nlohmann::json& j, ArgumentValue& value) {
+  if (!j.is_string()) return json::ReadJSON(j, value.texts);
+  value.texts = {j.get<std::string>()};
+  return {};
+}
+
+// A rule entry of "jvm"; it needs its "rules" list.
+Result<RunArguments> decodeRuleEntry(const nlohmann::json& entry) {
+  std::vector<nlohmann::json> rules;
+  ArgumentValue value;
+  auto read =
+      json::Fields(entry, "jvm entry").Required("rules", rules).Optional("value", value).Done();
+  if (!read) return Fail(read.error());
   RunArguments run;
-  if (auto value = entry.find("value"); value != entry.end()) {
-    if (value->is_string()) {
-      run.Value.push_back(value->get<std::string>());
-    } else if (value->is_array()) {
-      for (const auto& v : *value) {
-        if (!v.is_string()) return std::nullopt;
-        run.Value.push_back(v.get<std::string>());
-      }
-    }
-  }
-  auto rules = entry.find("rules");
-  if (rules == entry.end() || !rules->is_array()) return std::nullopt;
-  for (const auto& r : *rules) {
-    if (!r.is_object()) return std::nullopt;
+  run.Value = std::move(value.texts);
+  for (const auto& r : rules) {
     RunRule rule;
-    if (auto action = r.find("action"); action != r.end() && action->is_string())
-      rule.Action = action->get<std::string>();
-    auto os = r.find("os");
-    if (os == r.end() || !os->is_object()) return std::nullopt;
-    if (!optionalText(*os, "name", rule.OS) || !optionalText(*os, "arch", rule.Arch))
-      return std::nullopt;
+    if (auto ruleRead = readRule(r, rule); !ruleRead) return Fail(ruleRead.error());
     run.Rules.push_back(std::move(rule));
   }
   return run;
@@ -95,10 +88,8 @@ std::vector<std::string> JSONVanillaArguments::BuildJvmFlags(
   return flags;
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaArguments& a) {
-  if (!expectObject(j, "arguments")) return;
-  readKey(j, "game", a.Game);
-  readKey(j, "jvm", a.Jvm);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArguments& a) {
+  return json::Fields(j, "arguments").Optional("game", a.Game).Optional("jvm", a.Jvm).Done();
 }
 
 }  // namespace orvane::meta

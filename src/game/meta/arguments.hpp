@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/traits.hpp"
+#include "util/error.hpp"
 
 namespace orvane::meta {
 
@@ -41,6 +42,6 @@ struct JSONVanillaArguments {
   std::vector<std::string> JvmArgumentsString() const;
 };
 
-void from_json(const nlohmann::json& j, JSONVanillaArguments& a);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArguments& a);
 
 }  // namespace orvane::meta

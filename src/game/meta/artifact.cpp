@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/meta/json_fields.hpp"
 #include "game/meta/paths.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
@@ -19,19 +19,21 @@ void to_json(nlohmann::json& j, const JSONVanillaArtifact& a) {
   j = {{"path", a.PathVal}, {"sha1", a.Sha1Val}, {"size", a.SizeVal}, {"url", a.URLVal}};
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaArtifact& a) {
-  if (!expectObject(j, "artifact")) return;
-  readKey(j, "path", a.PathVal);
-  readKey(j, "sha1", a.Sha1Val);
-  readKey(j, "size", a.SizeVal);
-  readKey(j, "url", a.URLVal);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArtifact& a) {
+  return json::Fields(j, "artifact")
+      .Optional("path", a.PathVal)
+      .Optional("sha1", a.Sha1Val)
+      .Optional("size", a.SizeVal)
+      .Optional("url", a.URLVal)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaClientJAR& c) {
-  if (!expectObject(j, "jar entry")) return;
-  readKey(j, "sha1", c.Sha1);
-  readKey(j, "size", c.Size);
-  readKey(j, "url", c.URL);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c) {
+  return json::Fields(j, "jar entry")
+      .Optional("sha1", c.Sha1)
+      .Optional("size", c.Size)
+      .Optional("url", c.URL)
+      .Done();
 }
 
 net::Downloader jar::GetDownloader(const Context&) const {

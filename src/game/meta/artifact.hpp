@@ -9,6 +9,7 @@
 
 #include "game/meta/hash_sha1.hpp"
 #include "net/download_info.hpp"
+#include "util/error.hpp"
 
 namespace orvane::meta {
 
@@ -34,7 +35,7 @@ class JSONVanillaArtifact : public net::DownloadInfo {
 };
 
 void to_json(nlohmann::json& j, const JSONVanillaArtifact& a);
-void from_json(const nlohmann::json& j, JSONVanillaArtifact& a);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArtifact& a);
 
 // A jar entry under "downloads" of a profile (client, server, mappings).
 struct JSONVanillaClientJAR {
@@ -45,7 +46,7 @@ struct JSONVanillaClientJAR {
   bool operator==(const JSONVanillaClientJAR&) const = default;
 };
 
-void from_json(const nlohmann::json& j, JSONVanillaClientJAR& c);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c);
 
 // The game jar of one version, kept in that version's folder.
 class jar : public net::DownloadInfo {

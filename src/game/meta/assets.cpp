@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/meta/json_fields.hpp"
 #include "game/meta/paths.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
@@ -21,40 +21,36 @@ std::string AssetItem::URL() const {
   return storeBase + h.substr(0, 2) + "/" + h;
 }
 
-void from_json(const nlohmann::json& j, AssetItem& a) {
-  if (!expectObject(j, "asset")) return;
-  readKey(j, "hash", a.Hash);
-  readKey(j, "size", a.SizeVal);
+Result<> ReadJSON(const nlohmann::json& j, AssetItem& a) {
+  return json::Fields(j, "asset").Optional("hash", a.Hash).Optional("size", a.SizeVal).Done();
 }
 
-void from_json(const nlohmann::json& j, AssetsList& l) {
-  if (!expectObject(j, "asset index")) return;
-  auto objects = j.find("objects");
-  if (objects == j.end() || objects->is_null()) return;
-  if (!objects->is_object()) throw std::invalid_argument("asset index objects must be an object");
-  for (const auto& [name, value] : objects->items()) {
-    AssetItem item;
-    value.get_to(item);
+Result<> ReadJSON(const nlohmann::json& j, AssetsList& l) {
+  std::map<std::string, AssetItem> objects;
+  if (auto read = json::Fields(j, "asset index").Optional("objects", objects).Done(); !read)
+    return read;
+  for (auto& [name, item] : objects) {
     const auto& hash = item.Hash.Text();
     const bool hex = hash.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
     if (hash.size() < 2 || !hex)
-      throw std::invalid_argument(
-          fmt::format("asset {:?} has the hash {:?}, which names no stored object", name, hash));
+      return Fail("asset {:?} has the hash {:?}, which names no stored object", name, hash);
     l.Objects.insert_or_assign(name, std::move(item));
   }
+  return {};
 }
 
 std::string JSONVanillaAssetIndex::Path() const {
   return JoinPath({"assets", "indexes", ID + ".json"});
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaAssetIndex& a) {
-  if (!expectObject(j, "assetIndex")) return;
-  readKey(j, "id", a.ID);
-  readKey(j, "sha1", a.Sha1Val);
-  readKey(j, "size", a.SizeVal);
-  readKey(j, "totalSize", a.TotalSize);
-  readKey(j, "url", a.URLVal);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaAssetIndex& a) {
+  return json::Fields(j, "assetIndex")
+      .Optional("id", a.ID)
+      .Optional("sha1", a.Sha1Val)
+      .Optional("size", a.SizeVal)
+      .Optional("totalSize", a.TotalSize)
+      .Optional("url", a.URLVal)
+      .Done();
 }
 
 }  // namespace orvane::meta

@@ -9,6 +9,7 @@
 
 #include "game/meta/hash_sha1.hpp"
 #include "net/download_info.hpp"
+#include "util/error.hpp"
 
 namespace orvane::meta {
 
@@ -30,14 +31,14 @@ class AssetItem : public net::DownloadInfo {
 
 // Decoding refuses an object whose hash could not name a file in the store:
 // fewer than two characters, or anything but hexadecimal digits.
-void from_json(const nlohmann::json& j, AssetItem& a);
+Result<> ReadJSON(const nlohmann::json& j, AssetItem& a);
 
 // The asset index file: asset name -> object. The table has no order.
 struct AssetsList {
   std::unordered_map<std::string, AssetItem> Objects;
 };
 
-void from_json(const nlohmann::json& j, AssetsList& l);
+Result<> ReadJSON(const nlohmann::json& j, AssetsList& l);
 
 // The profile's "assetIndex". Not a download item (no downloader): the
 // version profile fetches the index itself with these values.
@@ -54,6 +55,6 @@ struct JSONVanillaAssetIndex {
   std::int64_t Size() const { return SizeVal; }
 };
 
-void from_json(const nlohmann::json& j, JSONVanillaAssetIndex& a);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaAssetIndex& a);
 
 }  // namespace orvane::meta

@@ -5,9 +5,9 @@
 
 #include "game/meta/paths.hpp"
 #include "game/runtime/extract.hpp"
+#include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 
@@ -38,7 +38,7 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
                          const MetaSettings& settings) {
   auto versions = parseId(id);
   if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
-  if (!IsPlainName(id)) {
+  if (!platform::IsPlainName(id)) {
     Error cause = Errorf("{:?} is not a folder name", id);
     return Fail(Wrap(cause, "invalid launcher id: {}", cause));
   }

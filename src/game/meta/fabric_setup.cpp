@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "game/meta/fabric.hpp"
-#include "game/meta/json_fields.hpp"
 #include "game/meta/paths.hpp"
 #include "platform/atomic_file.hpp"
+#include "util/json_read.hpp"
 #include "util/log.hpp"
 
 namespace orvane::meta {
@@ -112,7 +112,7 @@ Result<JSONFabric> loadFabricMetaJSON(const std::string& path) {
   }
   if (::close(fd) != 0) log::Error("close {}: {}", path, std::strerror(errno));
   if (!read) return Fail(Wrap(read.error(), "unable to decode fabric meta: {}", read.error()));
-  auto profile = DecodeJSON<JSONFabric>(text);
+  auto profile = json::Decode<JSONFabric>(text);
   if (!profile)
     return Fail(Wrap(profile.error(), "unable to decode fabric meta: {}", profile.error()));
   return profile;

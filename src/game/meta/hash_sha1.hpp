@@ -33,6 +33,6 @@ class HashSha1 {
 };
 
 void to_json(nlohmann::json& j, const HashSha1& h);
-void from_json(const nlohmann::json& j, HashSha1& h);
+Result<> ReadJSON(const nlohmann::json& j, HashSha1& h);
 
 }  // namespace orvane::meta

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
@@ -101,45 +101,41 @@ void to_json(nlohmann::json& j, const JSONVanillaLibrary& l) {
   }
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaLibrary& l) {
-  if (!expectObject(j, "library")) return;
-  readKey(j, "downloads", l.Downloads);
-  readKey(j, "extract", l.Extract);
-  readKey(j, "name", l.Name);
-  readKey(j, "natives", l.Natives);
-  if (auto it = j.find("rules"); it != j.end() && !it->is_null()) {
-    l.Rules.emplace();
-    it->get_to(*l.Rules);
-  }
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibrary& l) {
+  return json::Fields(j, "library")
+      .Optional("downloads", l.Downloads)
+      .Optional("extract", l.Extract)
+      .Optional("name", l.Name)
+      .Optional("natives", l.Natives)
+      .Optional("rules", l.Rules)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaLibraryRule& r) {
-  if (!expectObject(j, "rule")) return;
-  readKey(j, "action", r.Action);
-  readKey(j, "os", r.Os);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibraryRule& r) {
+  return json::Fields(j, "rule").Optional("action", r.Action).Optional("os", r.Os).Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaOS& o) {
-  if (!expectObject(j, "os")) return;
-  readKey(j, "name", o.Name);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaOS& o) {
+  return json::Fields(j, "os").Optional("name", o.Name).Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaNatives& n) {
-  if (!expectObject(j, "natives")) return;
-  readKey(j, "linux", n.Linux);
-  readKey(j, "osx", n.Osx);
-  readKey(j, "windows", n.Windows);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaNatives& n) {
+  return json::Fields(j, "natives")
+      .Optional("linux", n.Linux)
+      .Optional("osx", n.Osx)
+      .Optional("windows", n.Windows)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaExtract& e) {
-  if (!expectObject(j, "extract")) return;
-  readKey(j, "exclude", e.Exclude);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaExtract& e) {
+  return json::Fields(j, "extract").Optional("exclude", e.Exclude).Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaDownloadLibrary& d) {
-  if (!expectObject(j, "downloads")) return;
-  readKey(j, "artifact", d.Artifact);
-  readKey(j, "classifiers", d.Classifiers);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadLibrary& d) {
+  return json::Fields(j, "downloads")
+      .Optional("artifact", d.Artifact)
+      .Optional("classifiers", d.Classifiers)
+      .Done();
 }
 
 }  // namespace orvane::meta

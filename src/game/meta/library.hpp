@@ -13,6 +13,7 @@
 
 #include "game/meta/artifact.hpp"
 #include "platform/traits.hpp"
+#include "util/error.hpp"
 
 namespace orvane::meta {
 
@@ -72,11 +73,11 @@ struct JSONVanillaLibrary {
 std::tuple<std::string, std::string, std::string> splitVersions(std::string_view name);
 
 void to_json(nlohmann::json& j, const JSONVanillaLibrary& l);
-void from_json(const nlohmann::json& j, JSONVanillaLibrary& l);
-void from_json(const nlohmann::json& j, JSONVanillaLibraryRule& r);
-void from_json(const nlohmann::json& j, JSONVanillaOS& o);
-void from_json(const nlohmann::json& j, JSONVanillaNatives& n);
-void from_json(const nlohmann::json& j, JSONVanillaExtract& e);
-void from_json(const nlohmann::json& j, JSONVanillaDownloadLibrary& d);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibrary& l);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibraryRule& r);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaOS& o);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaNatives& n);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaExtract& e);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadLibrary& d);
 
 }  // namespace orvane::meta

@@ -10,6 +10,7 @@
 #include "game/meta/fabric.hpp"
 #include "game/meta/paths.hpp"
 #include "game/meta/vanilla.hpp"
+#include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/log.hpp"
 
@@ -69,19 +70,8 @@ Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx,
                                                              const MetaSettings& settings) {
   auto root = GameRootDir(settings.appFolder);
   if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
-  if (auto made = MkdirAll(*root, 0755); !made)
+  if (auto made = platform::MakeDirs(*root); !made)
     return Fail(Wrap(made.error(), "unable to create minecraft dir: {}", made.error()));
-
-  struct stat st {};
-  if (::stat(root->c_str(), &st) != 0) {
-    const int err = errno;
-    if (err != ENOENT)
-      return Fail("app dir is not accesable: stat {}: {}; {}", *root, std::strerror(err), *root);
-    if (::mkdir(root->c_str(), 0750) != 0 && errno != EEXIST)
-      return Fail("unable to create app dir: mkdir {}: {}; {}", *root, std::strerror(errno), *root);
-    ::stat(root->c_str(), &st);
-  }
-  if (!S_ISDIR(st.st_mode)) return Fail("app dir is not a dir: {}", *root);
 
   if (auto profiles = writeLauncherProfiles(*root); !profiles) return Fail(profiles.error());
 

@@ -1,23 +1,16 @@
 // Path helpers of the game folders: joins that use the platform's separator
 // and clean the result. Names from the metadata are checked with
-// util/safe_path before they are joined.
+// platform/file_system before they are joined.
 #pragma once
-
-#include <sys/types.h>
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
-
-#include "util/error.hpp"
 
 namespace orvane::meta {
 
 // Joins the non-empty parts with the platform's separator and cleans the
 // result ("a/./b/../c" becomes "a/c"); "/"-separated parts are converted.
 std::string JoinPath(std::initializer_list<std::string_view> parts);
-
-// Creates `path` and its missing ancestors with `mode`, like `mkdir -p`.
-Result<> MkdirAll(const std::string& path, mode_t mode);
 
 }  // namespace orvane::meta

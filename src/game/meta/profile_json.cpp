@@ -2,81 +2,86 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 
-void from_json(const nlohmann::json& j, VersionLatest& v) {
-  if (!expectObject(j, "latest")) return;
-  readKey(j, "release", v.Release);
-  readKey(j, "snapshot", v.Snapshot);
+Result<> ReadJSON(const nlohmann::json& j, VersionLatest& v) {
+  return json::Fields(j, "latest")
+      .Optional("release", v.Release)
+      .Optional("snapshot", v.Snapshot)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, VersionVersion& v) {
-  if (!expectObject(j, "version entry")) return;
-  readKey(j, "id", v.ID);
-  readKey(j, "releaseTime", v.ReleaseTime);
-  readKey(j, "time", v.Time);
-  readKey(j, "type", v.Type);
-  readKey(j, "url", v.URL);
+Result<> ReadJSON(const nlohmann::json& j, VersionVersion& v) {
+  return json::Fields(j, "version entry")
+      .Optional("id", v.ID)
+      .Optional("releaseTime", v.ReleaseTime)
+      .Optional("time", v.Time)
+      .Optional("type", v.Type)
+      .Optional("url", v.URL)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, VersionJSON& v) {
-  if (!expectObject(j, "version manifest")) return;
-  readKey(j, "latest", v.Latest);
-  readKey(j, "versions", v.Versions);
+Result<> ReadJSON(const nlohmann::json& j, VersionJSON& v) {
+  return json::Fields(j, "version manifest")
+      .Optional("latest", v.Latest)
+      .Optional("versions", v.Versions)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaDownloadsJAR& d) {
-  if (!expectObject(j, "downloads")) return;
-  readKey(j, "client", d.Client);
-  readKey(j, "client_mappings", d.ClientMappings);
-  readKey(j, "server", d.Server);
-  readKey(j, "server_mappings", d.ServerMappings);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadsJAR& d) {
+  return json::Fields(j, "downloads")
+      .Optional("client", d.Client)
+      .Optional("client_mappings", d.ClientMappings)
+      .Optional("server", d.Server)
+      .Optional("server_mappings", d.ServerMappings)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaFile& f) {
-  if (!expectObject(j, "logging file")) return;
-  readKey(j, "id", f.ID);
-  readKey(j, "sha1", f.Sha1Val);
-  readKey(j, "size", f.SizeVal);
-  readKey(j, "url", f.URLVal);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaFile& f) {
+  return json::Fields(j, "logging file")
+      .Optional("id", f.ID)
+      .Optional("sha1", f.Sha1Val)
+      .Optional("size", f.SizeVal)
+      .Optional("url", f.URLVal)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaClientLogging& c) {
-  if (!expectObject(j, "client logging")) return;
-  readKey(j, "argument", c.Argument);
-  readKey(j, "file", c.File);
-  readKey(j, "type", c.Type);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientLogging& c) {
+  return json::Fields(j, "client logging")
+      .Optional("argument", c.Argument)
+      .Optional("file", c.File)
+      .Optional("type", c.Type)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanillaLogging& l) {
-  if (!expectObject(j, "logging")) return;
-  readKey(j, "client", l.Client);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLogging& l) {
+  return json::Fields(j, "logging").Optional("client", l.Client).Done();
 }
 
-void from_json(const nlohmann::json& j, JSONVanilla& v) {
-  if (!expectObject(j, "version profile")) return;
-  readKey(j, "minecraftArguments", v.MinecraftArguments);
-  readKey(j, "assetIndex", v.AssetIndex);
-  readKey(j, "arguments", v.Arguments);
-  readKey(j, "assets", v.Assets);
-  readKey(j, "downloads", v.Downloads);
-  readKey(j, "id", v.ID);
-  readKey(j, "libraries", v.Libraries);
-  readKey(j, "logging", v.Logging);
-  readKey(j, "mainClass", v.MainClass);
-  readKey(j, "minimumLauncherVersion", v.MinimumLauncherVersion);
-  readKey(j, "priority", v.Priority);
-  readKey(j, "releaseTime", v.ReleaseTime);
-  readKey(j, "time", v.Time);
-  readKey(j, "type", v.Type);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanilla& v) {
+  return json::Fields(j, "version profile")
+      .Optional("minecraftArguments", v.MinecraftArguments)
+      .Optional("assetIndex", v.AssetIndex)
+      .Optional("arguments", v.Arguments)
+      .Optional("assets", v.Assets)
+      .Optional("downloads", v.Downloads)
+      .Optional("id", v.ID)
+      .Optional("libraries", v.Libraries)
+      .Optional("logging", v.Logging)
+      .Optional("mainClass", v.MainClass)
+      .Optional("minimumLauncherVersion", v.MinimumLauncherVersion)
+      .Optional("priority", v.Priority)
+      .Optional("releaseTime", v.ReleaseTime)
+      .Optional("time", v.Time)
+      .Optional("type", v.Type)
+      .Done();
 }
 
-void from_json(const nlohmann::json& j, JSONFabric& f) {
-  from_json(j, static_cast<JSONVanilla&>(f));
-  if (!j.is_object()) return;
-  readKey(j, "inheritsFrom", f.InheritsFrom);
+Result<> ReadJSON(const nlohmann::json& j, JSONFabric& f) {
+  if (auto vanilla = ReadJSON(j, static_cast<JSONVanilla&>(f)); !vanilla) return vanilla;
+  return json::Fields(j, "version profile").Optional("inheritsFrom", f.InheritsFrom).Done();
 }
 
 std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {

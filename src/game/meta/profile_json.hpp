@@ -11,6 +11,7 @@
 #include "game/meta/artifact.hpp"
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
+#include "util/error.hpp"
 
 namespace orvane::meta {
 
@@ -34,9 +35,9 @@ struct VersionJSON {
   std::vector<VersionVersion> Versions;
 };
 
-void from_json(const nlohmann::json& j, VersionLatest& v);
-void from_json(const nlohmann::json& j, VersionVersion& v);
-void from_json(const nlohmann::json& j, VersionJSON& v);
+Result<> ReadJSON(const nlohmann::json& j, VersionLatest& v);
+Result<> ReadJSON(const nlohmann::json& j, VersionVersion& v);
+Result<> ReadJSON(const nlohmann::json& j, VersionJSON& v);
 
 // --- the version profile ---
 
@@ -91,11 +92,11 @@ struct JSONFabric : JSONVanilla {
   std::string InheritsFrom;
 };
 
-void from_json(const nlohmann::json& j, JSONVanillaDownloadsJAR& d);
-void from_json(const nlohmann::json& j, JSONVanillaFile& f);
-void from_json(const nlohmann::json& j, JSONVanillaClientLogging& c);
-void from_json(const nlohmann::json& j, JSONVanillaLogging& l);
-void from_json(const nlohmann::json& j, JSONVanilla& v);
-void from_json(const nlohmann::json& j, JSONFabric& f);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadsJAR& d);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaFile& f);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientLogging& c);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLogging& l);
+Result<> ReadJSON(const nlohmann::json& j, JSONVanilla& v);
+Result<> ReadJSON(const nlohmann::json& j, JSONFabric& f);
 
 }  // namespace orvane::meta

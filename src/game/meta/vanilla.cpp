@@ -4,8 +4,8 @@
 #include "net/download.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::meta {
 
@@ -23,14 +23,15 @@ Result<> checkProfilePaths(const JSONVanilla& profile) {
   auto refuse = [](std::string_view what, std::string_view value) {
     return Fail("unsafe {} in version profile: {:?}", what, value);
   };
-  if (!profile.ID.empty() && !IsPlainName(profile.ID)) return refuse("id", profile.ID);
-  if (!profile.AssetIndex.ID.empty() && !IsPlainName(profile.AssetIndex.ID))
+  if (!profile.ID.empty() && !platform::IsPlainName(profile.ID)) return refuse("id", profile.ID);
+  if (!profile.AssetIndex.ID.empty() && !platform::IsPlainName(profile.AssetIndex.ID))
     return refuse("asset index id", profile.AssetIndex.ID);
   for (const auto& lib : profile.Libraries) {
     const auto& path = lib.Downloads.Artifact.PathVal;
-    if (!path.empty() && !IsContainedRelativePath(path)) return refuse("library path", path);
+    if (!path.empty() && !platform::IsContainedRelativePath(path))
+      return refuse("library path", path);
     for (const auto& [name, artifact] : lib.Downloads.Classifiers)
-      if (!artifact.PathVal.empty() && !IsContainedRelativePath(artifact.PathVal))
+      if (!artifact.PathVal.empty() && !platform::IsContainedRelativePath(artifact.PathVal))
         return refuse("library path", artifact.PathVal);
   }
   return {};
@@ -139,7 +140,7 @@ Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const
                            const MetaSettings& settings) {
   auto manifest = getVersionsList(ctx, settings);
   if (!manifest) return Fail(manifest.error());
-  if (!IsPlainName(version)) return Fail("invalid game version {:?}", version);
+  if (!platform::IsPlainName(version)) return Fail("invalid game version {:?}", version);
 
   const auto profilePath = JoinPath({root, "versions", version, version + ".json"});
   auto profile = downloadVanillaMetaJSON(*manifest, ctx, version, profilePath);

@@ -14,6 +14,7 @@
 #include "game/runtime/unpack.hpp"
 #include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
+#include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/log.hpp"
 
@@ -104,7 +105,7 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
                        const platform::PlatformTraits& traits) {
   std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
   if (::mkdtemp(staging.data()) == nullptr) {
-    Error cause = Errorf("mkdir {}: {}", staging, std::strerror(errno));
+    const Error cause = platform::SystemError("mkdir", staging, errno);
     return Fail(Wrap(cause, "unalbe to create dir: {}", cause));
   }
   ::chmod(staging.c_str(), 0755);
@@ -144,7 +145,7 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
     return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
   }
   const auto url = settings.staticHostBase + "/" + settings.traits.runtimeArchive;
-  if (auto made = meta::MkdirAll(paths.root, 0755); !made)
+  if (auto made = platform::MakeDirs(paths.root); !made)
     return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
   removeLeftovers(paths.root);
 

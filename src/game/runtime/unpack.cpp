@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/meta/paths.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
-#include "util/safe_path.hpp"
 
 namespace orvane::runtime {
 
@@ -73,7 +73,7 @@ mode_t entryMode(zip_t* z, zip_uint64_t index) {
 Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
                      const std::string& target, const std::string& logTarget) {
   const auto parent = std::filesystem::path(target).parent_path().string();
-  if (auto made = meta::MkdirAll(parent, 0755); !made)
+  if (auto made = platform::MakeDirs(parent); !made)
     return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
 
   zip_file_t* entry = zip_fopen_index(z, index, 0);
@@ -150,7 +150,7 @@ Result<> unpackArchive(const std::string& path, const std::string& target,
     std::string name = raw ? raw : "";
     std::string_view rel = name;
     while (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
-    if (!IsContainedRelativePath(rel)) {
+    if (!platform::IsContainedRelativePath(rel)) {
       Error cause = Errorf("entry {:?} would land outside {}", name, logRoot);
       return Fail(Wrap(cause, "unable to create gzip stream: {}", cause));
     }
@@ -161,7 +161,7 @@ Result<> unpackArchive(const std::string& path, const std::string& target,
     const auto& name = names[static_cast<std::size_t>(i)];
     const auto path = meta::JoinPath({target, name});
     if (name.back() == '/') {
-      if (auto made = meta::MkdirAll(path, 0755); !made)
+      if (auto made = platform::MakeDirs(path); !made)
         return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
       continue;
     }

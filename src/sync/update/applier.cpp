@@ -13,8 +13,9 @@
 #include <windows.h>
 #endif
 
-#include "sync/hex.hpp"
+#include "platform/file_system.hpp"
 #include "sync/update/bspatch.hpp"
+#include "util/hex.hpp"
 #include "util/log.hpp"
 
 namespace orvane::sync::update {
@@ -23,13 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error osError(const char* op, const fs::path& path, int err) {
-  return Errorf("{} {}: {}", op, path.string(), std::strerror(err));
-}
-
 Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(osError("open", path, errno));
+  if (fd < 0) return Fail(platform::SystemError("open", path.string(), errno));
   struct stat st {};
   std::vector<std::uint8_t> data;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
@@ -42,7 +39,7 @@ Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
     if (n < 0) {
       const int err = errno;
       ::close(fd);
-      return Fail(osError("read", path, err));
+      return Fail(platform::SystemError("read", path.string(), err));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -57,11 +54,11 @@ Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
 // narrows a created one); the data reaches the disk before the swap.
 Result<> writeNew(const fs::path& path, std::span<const std::uint8_t> data) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) return Fail(osError("open", path, errno));
+  if (fd < 0) return Fail(platform::SystemError("open", path.string(), errno));
   auto fail = [&](const char* op) {
     const int err = errno;
     ::close(fd);
-    return Fail(osError(op, path, err));
+    return Fail(platform::SystemError(op, path.string(), err));
   };
   if (::fchmod(fd, 0755) != 0) return fail("chmod");
   std::size_t done = 0;
@@ -72,7 +69,7 @@ Result<> writeNew(const fs::path& path, std::span<const std::uint8_t> data) {
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return fail("sync");
-  if (::close(fd) != 0) return Fail(osError("close", path, errno));
+  if (::close(fd) != 0) return Fail(platform::SystemError("close", path.string(), errno));
   return {};
 }
 
@@ -138,11 +135,11 @@ FileOps FileOps::Real() {
   ops.syncDir = [](const fs::path& folder) -> Result<> {
 #ifndef _WIN32
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Fail(osError("open", folder, errno));
+    if (fd < 0) return Fail(platform::SystemError("open", folder.string(), errno));
     const int synced = ::fsync(fd);
     const int err = errno;
     ::close(fd);
-    if (synced != 0) return Fail(osError("sync", folder, err));
+    if (synced != 0) return Fail(platform::SystemError("sync", folder.string(), err));
 #else
     (void)folder;  // NTFS journals its renames
 #endif

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "sync/hex.hpp"
 #include "sync/update/applier.hpp"
 #include "sync/version.hpp"
+#include "util/hex.hpp"
 
 namespace orvane::sync::update {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/meta/json_fields.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 namespace {
@@ -11,7 +11,7 @@ using platform::PlatformTraits;
 using Strings = std::vector<std::string>;
 
 JSONVanillaArguments parse(std::string_view text) {
-  auto args = DecodeJSON<JSONVanillaArguments>(text);
+  auto args = json::Decode<JSONVanillaArguments>(text);
   EXPECT_TRUE(args) << (args ? "" : args.error().Message());
   return args.value_or(JSONVanillaArguments{});
 }
@@ -94,7 +94,7 @@ TEST(Arguments, OddEntriesAreDroppedSilently) {
 }
 
 TEST(Arguments, WrongListTypeFailsTheDecoding) {
-  EXPECT_FALSE(DecodeJSON<JSONVanillaArguments>(R"({"jvm":"-Xa"})"));
+  EXPECT_FALSE(json::Decode<JSONVanillaArguments>(R"({"jvm":"-Xa"})"));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include "game/meta/assets.hpp"
 #include "game/meta/hash_sha1.hpp"
-#include "game/meta/json_fields.hpp"
+#include "game/meta/profile_json.hpp"
 #include "support/log_capture.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using platform::PlatformTraits;
 
 JSONVanillaLibrary parseLibrary(std::string_view text) {
-  auto lib = DecodeJSON<JSONVanillaLibrary>(text);
+  auto lib = json::Decode<JSONVanillaLibrary>(text);
   EXPECT_TRUE(lib.has_value()) << (lib ? "" : lib.error().Message());
   return lib.value_or(JSONVanillaLibrary{});
 }
@@ -149,7 +150,7 @@ TEST(Library, GetNativesMatchesTheArchSpelling) {
 }
 
 TEST(Assets, ItemPathAndAddress) {
-  auto list = DecodeJSON<AssetsList>(
+  auto list = json::Decode<AssetsList>(
       R"({"objects":{"a/b.png":{"hash":"0a1b5ff04807c356f1beed0b86ccf659b44b9983","size":781}}})");
   ASSERT_TRUE(list) << list.error().Message();
   auto item = list->Objects.at("a/b.png");
@@ -164,7 +165,7 @@ TEST(Assets, ItemPathAndAddress) {
 TEST(Assets, RefusesHashesThatNameNoObject) {
   for (const char* hash : {"", "a", "../../../../etc/passwd", "0a/../../x"}) {
     auto list =
-        DecodeJSON<AssetsList>(fmt::format(R"({{"objects":{{"n":{{"hash":"{}"}}}}}})", hash));
+        json::Decode<AssetsList>(fmt::format(R"({{"objects":{{"n":{{"hash":"{}"}}}}}})", hash));
     ASSERT_FALSE(list) << hash;
     EXPECT_NE(list.error().Message().find("names no stored object"), std::string::npos)
         << list.error().Message();
@@ -172,13 +173,41 @@ TEST(Assets, RefusesHashesThatNameNoObject) {
 }
 
 TEST(Assets, IndexRecord) {
-  auto index = DecodeJSON<JSONVanillaAssetIndex>(
+  auto index = json::Decode<JSONVanillaAssetIndex>(
       R"({"id":"5","sha1":"9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84","size":411581,"totalSize":617718799,"url":"u"})");
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Path(), "assets/indexes/5.json");
   EXPECT_EQ(index->Size(), 411581);
   EXPECT_EQ(index->TotalSize, 617718799);
   EXPECT_EQ(index->Sha1(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));
+}
+
+// A profile that breaks its shape fails as a whole, naming the way to the key;
+// the same keys left out or null are fine.
+TEST(Profile, WrongTypesNameTheirKey) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"libraries":[{"name":"g:a:1"},{"name":5}]})",
+       R"("libraries": [1]: "name": expected a text, got number)"},
+      {R"({"assetIndex":{"size":1e300}})",
+       R"("assetIndex": "size": 1e+300 is outside -9223372036854775808..9223372036854775807)"},
+      {R"({"downloads":{"client":"x"}})", R"("downloads": "client": jar entry is not an object)"},
+      {R"({"libraries":[{"rules":[{"os":{"name":["linux"]}}]}]})",
+       R"("libraries": [0]: "rules": [0]: "os": "name": expected a text, got array)"},
+      {R"({"libraries":null,"assetIndex":null,"downloads":{"client":null},"id":null})", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto profile = json::Decode<JSONVanilla>(c.json);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(profile) << c.json << ": " << profile.error().Message();
+    } else {
+      ASSERT_FALSE(profile) << c.json;
+      EXPECT_EQ(profile.error().Message(), c.error);
+    }
+  }
 }
 
 }  // namespace

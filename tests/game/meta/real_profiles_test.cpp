@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "game/meta/json_fields.hpp"
 #include "game/meta/profile_json.hpp"
 #include "support/temp_dir.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::meta {
 namespace {
@@ -18,7 +18,7 @@ template <class T>
 T load(const std::string& rel) {
   auto text = test::ReadFile(std::string(ORVANE_FIXTURES_DIR) + "/" + rel);
   EXPECT_FALSE(text.empty()) << rel;
-  auto v = DecodeJSON<T>(text);
+  auto v = json::Decode<T>(text);
   EXPECT_TRUE(v) << rel << ": " << (v ? "" : v.error().Message());
   return v.value_or(T{});
 }

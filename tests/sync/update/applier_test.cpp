@@ -10,7 +10,7 @@
 #include "patch_tools.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/hex.hpp"
+#include "util/hex.hpp"
 
 namespace orvane::sync::update {
 namespace {

@@ -8,11 +8,11 @@
 #include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/hex.hpp"
 #include "sync/rpc_status.hpp"
 #include "sync/update/bspatch.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
+#include "util/hex.hpp"
 
 namespace orvane::sync::update {
 namespace {

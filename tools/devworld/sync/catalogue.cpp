@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_system.hpp"
 #include "sync/launcher_json.hpp"
 #include "sync/version.hpp"
 
@@ -35,7 +36,7 @@ Result<> readVersion(const nlohmann::json& entry, const char* key, pb::Version* 
 Result<CatalogueModpack> readModpack(const fs::path& root, const nlohmann::json& entry) {
   CatalogueModpack pack;
   const std::string id = textOf(entry, "id");
-  if (id.empty() || id == "." || id == ".." || id.find_first_of("/\\") != std::string::npos) {
+  if (!platform::IsPlainName(id)) {
     return Fail("invalid modpack id {:?}", id);
   }
   auto& meta = pack.meta;

@@ -1,6 +1,6 @@
-#include "sync/hex.hpp"
+#include "util/hex.hpp"
 
-namespace orvane::sync {
+namespace orvane {
 
 namespace {
 
@@ -24,15 +24,15 @@ std::string ToHex(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> FromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::string out(text.size() / 2, '\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const int hi = digitValue(text[2 * i]), lo = digitValue(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = static_cast<char>(hi << 4 | lo);
+Result<std::string> FromHex(std::string_view text) {
+  for (char c : text) {
+    if (digitValue(c) < 0) return Fail("invalid hex byte: '{}'", c);
   }
+  if (text.size() % 2 != 0) return Fail("odd length hex string");
+  std::string out(text.size() / 2, '\0');
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(digitValue(text[2 * i]) << 4 | digitValue(text[2 * i + 1]));
   return out;
 }
 
-}  // namespace orvane::sync
+}  // namespace orvane

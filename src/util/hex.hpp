@@ -1,0 +1,19 @@
+// Hexadecimal text of bytes, as digests, signatures and keys are written in
+// game metadata, build settings, logs and release files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace orvane {
+
+// Lower-case digits.
+std::string ToHex(std::string_view bytes);
+
+// The bytes of hexadecimal text (either letter case). Fails naming the first
+// character that is not a digit, or on an odd number of digits.
+Result<std::string> FromHex(std::string_view text);
+
+}  // namespace orvane
