@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   meta.runtime.staticHostBase = args["--static"];
   meta.runtime.archiveSha256 = args["--runtime-sha256"];
   meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
-  settings.cacheDir = *cache / "OrvaneLauncher";
+  // The launcher's folder in the user cache, where the kill test checks the install.
+  meta.appFolder = "OrvaneLauncher";
+  settings.cacheDir = *cache / meta.appFolder;
   settings.storage = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       config / "sess.json", std::make_shared<platform::DataProtection>(
                                 std::make_shared<reliability::FileKeyStore>(config / "key"))});
