@@ -159,6 +159,9 @@ TEST(DevworldSync, RefusesABadCatalogue) {
       {R"({"modpacks": [{"id": "p", "minecraftVersion": "1.20"}]})", "unexpected EOF"},
       {R"({"modpacks": [{"id": "../p"}]})", "invalid modpack id"},
       {R"({"modpacks": [{"id": "p"}, {"id": "p"}]})", "listed twice"},
+      {R"({"modpacks": [{"name": "no id"}]})", "\"id\""},
+      {R"({"modpacks": [{"id": "p", "players": ["a", 7]}]})", "\"players\": [1]"},
+      {R"({"modpacks": [{"id": "p", "hidden": "yes"}]})", "\"hidden\""},
       {R"({"packs": []})", "no \"modpacks\" list"},
       {"not json", "not a JSON object"},
   };

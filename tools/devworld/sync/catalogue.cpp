@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "sync/launcher_json.hpp"
 #include "sync/version.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::devworld {
 
@@ -17,69 +18,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string textOf(const nlohmann::json& entry, const char* key) {
-  auto it = entry.find(key);
-  return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+// One entry of modpacks.json as written; versions are texts such as "1.20.1".
+struct CatalogueEntry {
+  std::string id, name, description, icon;
+  std::string modpackVersion, minecraftVersion, loaderVersion;
+  bool hidden = false, online = false;
+  std::vector<std::string> players;
+};
+
+Result<> ReadJSON(const nlohmann::json& j, CatalogueEntry& e) {
+  return json::Fields(j, "modpack")
+      .Required("id", e.id)
+      .Optional("name", e.name)
+      .Optional("description", e.description)
+      .Optional("icon", e.icon)
+      .Optional("modpackVersion", e.modpackVersion)
+      .Optional("minecraftVersion", e.minecraftVersion)
+      .Optional("loaderVersion", e.loaderVersion)
+      .Optional("hidden", e.hidden)
+      .Optional("online", e.online)
+      .Optional("players", e.players)
+      .Done();
 }
 
-Result<> readVersion(const nlohmann::json& entry, const char* key, pb::Version* out,
-                     bool* present) {
-  const std::string text = textOf(entry, key);
-  *present = !text.empty();
-  if (text.empty()) return {};
-  auto version = sync::ParseVersion(text);
-  if (!version) return Fail(Wrap(version.error(), "{} {:?}: {}", key, text, version.error()));
-  *out = *version;
-  return {};
-}
-
-Result<CatalogueModpack> readModpack(const fs::path& root, const nlohmann::json& entry) {
-  CatalogueModpack pack;
-  const std::string id = textOf(entry, "id");
+Result<CatalogueModpack> readModpack(const fs::path& root, const nlohmann::json& j) {
+  CatalogueEntry entry;
+  if (auto read = ReadJSON(j, entry); !read) return Fail(read.error());
+  const std::string& id = entry.id;
   if (!platform::IsPlainName(id)) {
     return Fail("invalid modpack id {:?}", id);
   }
+  CatalogueModpack pack;
   auto& meta = pack.meta;
   meta.mutable_modpack()->set_id(id);
-  meta.set_name(textOf(entry, "name"));
-  meta.set_description(textOf(entry, "description"));
-  meta.set_icon(textOf(entry, "icon"));
-  if (auto it = entry.find("launcher"); it != entry.end()) {
+  meta.set_name(entry.name);
+  meta.set_description(entry.description);
+  meta.set_icon(entry.icon);
+  if (auto it = j.find("launcher"); it != j.end()) {
     auto launcher = sync::LauncherFromJSON(*it);
     if (!launcher) return Fail(Wrap(launcher.error(), "modpack {}: {}", id, launcher.error()));
     meta.set_launcher(*launcher);
   }
-  struct {
+  const struct {
     const char* key;
+    const std::string& text;
     pb::Version* (pb::ModpackMeta::*field)();
-    void (pb::ModpackMeta::*clear)();
   } versions[] = {
-      {"modpackVersion", &pb::ModpackMeta::mutable_modpack_version,
-       &pb::ModpackMeta::clear_modpack_version},
-      {"minecraftVersion", &pb::ModpackMeta::mutable_minecraft_version,
-       &pb::ModpackMeta::clear_minecraft_version},
-      {"loaderVersion", &pb::ModpackMeta::mutable_loader_version,
-       &pb::ModpackMeta::clear_loader_version},
+      {"modpackVersion", entry.modpackVersion, &pb::ModpackMeta::mutable_modpack_version},
+      {"minecraftVersion", entry.minecraftVersion, &pb::ModpackMeta::mutable_minecraft_version},
+      {"loaderVersion", entry.loaderVersion, &pb::ModpackMeta::mutable_loader_version},
   };
   for (const auto& v : versions) {
-    pb::Version version;
-    bool present = false;
-    if (auto read = readVersion(entry, v.key, &version, &present); !read) {
-      return Fail(Wrap(read.error(), "modpack {}: {}", id, read.error()));
+    if (v.text.empty()) continue;
+    auto version = sync::ParseVersion(v.text);
+    if (!version) {
+      return Fail(
+          Wrap(version.error(), "modpack {}: {} {:?}: {}", id, v.key, v.text, version.error()));
     }
-    if (present) {
-      *(meta.*v.field)() = version;
-    } else {
-      (meta.*v.clear)();
-    }
+    *(meta.*v.field)() = *version;
   }
-  meta.set_hidden(entry.value("hidden", false));
-  pack.online = entry.value("online", false);
-  if (auto it = entry.find("players"); it != entry.end() && it->is_array()) {
-    for (const auto& p : *it) {
-      if (p.is_string()) pack.players.push_back(p.get<std::string>());
-    }
-  }
+  meta.set_hidden(entry.hidden);
+  pack.online = entry.online;
+  pack.players = std::move(entry.players);
   pack.files = root / id / "files";
   return pack;
 }
