@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/file_system.hpp"
+
 namespace orvane::platform {
 
 namespace {
-Result<std::filesystem::path> xdgDir(const char* variable, const char* homeRelative) {
+Result<std::filesystem::path> xdgPath(const char* variable, const char* homeRelative) {
   if (const char* dir = std::getenv(variable); dir != nullptr && *dir != '\0') {
     std::filesystem::path p(dir);
     if (!p.is_absolute()) return Fail("path in ${} is relative", variable);
@@ -15,6 +17,15 @@ Result<std::filesystem::path> xdgDir(const char* variable, const char* homeRelat
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return Fail("neither ${} nor $HOME are defined", variable);
   return std::filesystem::path(home) / homeRelative;
+}
+
+// A new account may not have its base folders yet; the XDG rules say to make
+// them (0700) rather than fail, so the launcher's own folder can go inside.
+Result<std::filesystem::path> xdgDir(const char* variable, const char* homeRelative) {
+  auto dir = xdgPath(variable, homeRelative);
+  if (!dir) return dir;
+  if (auto made = MakeDirs(*dir, 0700); !made) return Fail(made.error());
+  return dir;
 }
 }  // namespace
 

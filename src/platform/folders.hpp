@@ -7,9 +7,9 @@
 
 namespace orvane::platform {
 
-// $XDG_CACHE_HOME, else ~/.cache.
+// $XDG_CACHE_HOME, else ~/.cache; made (0700) when it does not exist yet.
 Result<std::filesystem::path> UserCacheDir();
-// $XDG_CONFIG_HOME, else ~/.config.
+// $XDG_CONFIG_HOME, else ~/.config; made (0700) when it does not exist yet.
 Result<std::filesystem::path> UserConfigDir();
 // The running executable.
 Result<std::filesystem::path> ExecutablePath();
