@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const auto& traits :
        {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
-    meta::vanilla v;
+    meta::VanillaVersion v;
     v.meta = *profile;
     v.mcVer = profile->ID;
     v.root = "/game";

@@ -87,7 +87,7 @@ inline std::shared_ptr<const net::DownloadInfo> clientJar(meta::test::FileServer
   meta::JSONVanillaClientJAR entry{meta::HashSha1(devworld::Sha1Hex(content)),
                                    static_cast<std::int64_t>(content.size()),
                                    server.Base() + "/client.jar"};
-  return std::make_shared<meta::jar>(entry, "1.0");
+  return std::make_shared<meta::GameJar>(entry, "1.0");
 }
 
 inline void addAsset(meta::test::FileServer& server, FakeVersion& v, const std::string& name,

@@ -36,11 +36,11 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c) {
       .Done();
 }
 
-net::Downloader jar::GetDownloader(const Context&) const {
+net::Downloader GameJar::GetDownloader(const Context&) const {
   return {};
 }
 
-std::string jar::Path() const {
+std::string GameJar::Path() const {
   return JoinPath({"versions", ver, ver + ".jar"});
 }
 

@@ -49,9 +49,9 @@ struct JSONVanillaClientJAR {
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c);
 
 // The game jar of one version, kept in that version's folder.
-class jar : public net::DownloadInfo {
+class GameJar : public net::DownloadInfo {
  public:
-  jar(JSONVanillaClientJAR entry, std::string version)
+  GameJar(JSONVanillaClientJAR entry, std::string version)
       : Sha1Val(std::move(entry.Sha1)),
         SizeVal(entry.Size),
         URLVal(std::move(entry.URL)),

@@ -80,7 +80,7 @@ Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx,
     case LauncherKind::Vanilla: {
       auto v = newVanilla(ctx, version, *root, settings);
       if (v)
-        built = std::make_shared<const vanilla>(std::move(*v));
+        built = std::make_shared<const VanillaVersion>(std::move(*v));
       else
         built = Fail(v.error());
       break;
@@ -88,7 +88,7 @@ Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx,
     case LauncherKind::Fabric: {
       auto f = newFabric(ctx, version, *root, settings);
       if (f)
-        built = std::make_shared<const fabric>(std::move(*f));
+        built = std::make_shared<const FabricVersion>(std::move(*f));
       else
         built = Fail(f.error());
       break;

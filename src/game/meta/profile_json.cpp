@@ -85,11 +85,11 @@ Result<> ReadJSON(const nlohmann::json& j, JSONFabric& f) {
 }
 
 std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {
-  return std::make_shared<jar>(Downloads.Client, ID);
+  return std::make_shared<GameJar>(Downloads.Client, ID);
 }
 
 std::shared_ptr<const net::DownloadInfo> JSONVanilla::ServerJAR() const {
-  return std::make_shared<jar>(Downloads.Server, ID);
+  return std::make_shared<GameJar>(Downloads.Server, ID);
 }
 
 }  // namespace orvane::meta

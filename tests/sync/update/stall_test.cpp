@@ -214,7 +214,7 @@ TEST(UpdateStall, SlowButSteadyStreamFinishes) {
 // than the limit between receives (a slow disk, a busy machine) is no stall.
 TEST(UpdateStall, SlowConsumerIsNoStall) {
   const Context call = Context::Background().WithCancel();
-  stallGuard guarded(
+  StallGuard guarded(
       call, std::make_unique<orvane::test::FakeStream>(std::vector<std::string>{"a", "b", "c"}),
       50ms);
   std::string got;
