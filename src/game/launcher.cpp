@@ -92,17 +92,17 @@ Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
   };
 
   for (const auto& item : mc->ListJARs()) {
-    if (auto done = sch->Prepare(*item); !done) return failed(item->Path(), done.error());
+    if (auto done = sch->Prepare(*item); !done) return failed(item->FilePath(), done.error());
   }
 
   const std::string nativesDir = mc->NativesDir();
   for (const auto& library : mc->ListLibraries()) {
     const auto& artifact = library.Downloads.Artifact;
-    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.Path(), done.error());
+    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.FilePath(), done.error());
     if (!library.NativeAllows(traits)) continue;
     auto archive = library.GetNatives(traits);
     if (!archive) continue;
-    const std::string path = meta::JoinPath({mc->RootDir(), archive->Path()});
+    const std::string path = meta::JoinPath({mc->RootDir(), archive->FilePath()});
     {
       std::lock_guard lock(natives->mu);
       natives->archives.push_back(path);
@@ -113,11 +113,11 @@ Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
       (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
     };
     if (auto done = sch->Prepare(*archive, unpack); !done)
-      return failed(archive->Path(), done.error());
+      return failed(archive->FilePath(), done.error());
   }
 
   for (const auto& [name, asset] : mc->ListAssets().Objects) {
-    if (auto done = sch->Prepare(asset); !done) return failed(asset.Path(), done.error());
+    if (auto done = sch->Prepare(asset); !done) return failed(asset.FilePath(), done.error());
   }
 
   if (manifest) {

@@ -51,7 +51,7 @@ class DownloadScheduler {
   DownloadScheduler(const DownloadScheduler&) = delete;
   DownloadScheduler& operator=(const DownloadScheduler&) = delete;
 
-  // Prepares `info` at relativeDir joined with info.Path(). A path that would
+  // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
   // leave the base folder (SafeJoin) is refused with an error naming it, and
   // nothing is queued.
   Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);

@@ -78,22 +78,22 @@ std::string StripClientMarker(std::string_view uri) {
   return out;
 }
 
-std::string SyncFileInfo::URL() const {
+std::string SyncFileInfo::FileURL() const {
   return "tsync://" + file_.uri();
 }
 
-std::string SyncFileInfo::Path() const {
+std::string SyncFileInfo::FilePath() const {
   return StripClientMarker(file_.uri());
 }
 
-net::Sha1Digest SyncFileInfo::Sha1() const {
+net::Sha1Digest SyncFileInfo::FileSha1() const {
   net::Sha1Digest digest{};
   const std::string& bytes = file_.sha1();
   std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
   return digest;
 }
 
-std::int64_t SyncFileInfo::Size() const {
+std::int64_t SyncFileInfo::FileSize() const {
   return static_cast<std::int64_t>(file_.size());
 }
 

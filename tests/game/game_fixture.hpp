@@ -53,10 +53,10 @@ struct FakeVersion : meta::MinecraftVersion {
 inline meta::JSONVanillaArtifact artifact(const std::string& path, std::string_view content,
                                           const std::string& url) {
   meta::JSONVanillaArtifact a;
-  a.PathVal = path;
-  a.Sha1Val = meta::HashSha1(devworld::Sha1Hex(content));
-  a.SizeVal = static_cast<std::int64_t>(content.size());
-  a.URLVal = url;
+  a.Path = path;
+  a.Sha1 = meta::HashSha1(devworld::Sha1Hex(content));
+  a.Size = static_cast<std::int64_t>(content.size());
+  a.URL = url;
   return a;
 }
 
@@ -94,7 +94,7 @@ inline void addAsset(meta::test::FileServer& server, FakeVersion& v, const std::
                      const std::string& content) {
   meta::AssetItem item;
   item.Hash = meta::HashSha1(devworld::Sha1Hex(content));
-  item.SizeVal = static_cast<std::int64_t>(content.size());
+  item.Size = static_cast<std::int64_t>(content.size());
   item.storeBase = server.Base() + "/assets/";
   const auto& hex = item.Hash.Text();
   server.Put("/assets/" + hex.substr(0, 2) + "/" + hex, content);

@@ -99,7 +99,7 @@ TEST(Interop, OurClientAgainstANodeService) {
     file.set_sha1(std::string(20, '\0'));
     auto info = Info(file, *client);
     EXPECT_TRUE(info);
-    return info->GetDownloader(ctx)(ctx, info->URL(), (dir / info->Path()).string());
+    return info->GetDownloader(ctx)(ctx, info->FileURL(), (dir / info->FilePath()).string());
   };
 
   ASSERT_TRUE(fetch("data/pattern.bin"));

@@ -73,8 +73,8 @@ Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const
   // one that has gone from disk: the installer, which fetches them, runs again.
   if (!installed) {
     for (const auto& lib : profile->Libraries) {
-      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.PathVal});
-      if (lib.Downloads.Artifact.PathVal.empty() || ::stat(path.c_str(), &st) == 0) continue;
+      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.Path});
+      if (lib.Downloads.Artifact.Path.empty() || ::stat(path.c_str(), &st) == 0) continue;
       log::Warning("{} is missing; installing Fabric again", path);
       if (auto done = installFabric(ctx, root, game, loader, settings); !done)
         return Fail(done.error());

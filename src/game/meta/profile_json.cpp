@@ -42,9 +42,9 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadsJAR& d) {
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaFile& f) {
   return json::Fields(j, "logging file")
       .Optional("id", f.ID)
-      .Optional("sha1", f.Sha1Val)
-      .Optional("size", f.SizeVal)
-      .Optional("url", f.URLVal)
+      .Optional("sha1", f.Sha1)
+      .Optional("size", f.Size)
+      .Optional("url", f.URL)
       .Done();
 }
 

@@ -50,9 +50,9 @@ struct JSONVanillaDownloadsJAR {
 
 struct JSONVanillaFile {
   std::string ID;
-  HashSha1 Sha1Val;
-  std::int64_t SizeVal = 0;
-  std::string URLVal;
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
+  std::string URL;
 };
 
 struct JSONVanillaClientLogging {

@@ -27,12 +27,12 @@ Result<> checkProfilePaths(const JSONVanilla& profile) {
   if (!profile.AssetIndex.ID.empty() && !platform::IsPlainName(profile.AssetIndex.ID))
     return refuse("asset index id", profile.AssetIndex.ID);
   for (const auto& lib : profile.Libraries) {
-    const auto& path = lib.Downloads.Artifact.PathVal;
+    const auto& path = lib.Downloads.Artifact.Path;
     if (!path.empty() && !platform::IsContainedRelativePath(path))
       return refuse("library path", path);
     for (const auto& [name, artifact] : lib.Downloads.Classifiers)
-      if (!artifact.PathVal.empty() && !platform::IsContainedRelativePath(artifact.PathVal))
-        return refuse("library path", artifact.PathVal);
+      if (!artifact.Path.empty() && !platform::IsContainedRelativePath(artifact.Path))
+        return refuse("library path", artifact.Path);
   }
   return {};
 }
@@ -150,9 +150,9 @@ Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version
   if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
 
   VanillaVersion v;
-  const auto indexPath = JoinPath({root, "assets", "indexes", profile->AssetIndex.ID + ".json"});
-  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URLVal, indexPath, v.assets,
-                                             {}, profile->AssetIndex.Sha1Val.Raw());
+  const auto indexPath = JoinPath({root, profile->AssetIndex.Path()});
+  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URL, indexPath, v.assets, {},
+                                             profile->AssetIndex.Sha1.Raw());
       !got)
     return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
   for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;
