@@ -78,14 +78,14 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   return {};
 }
 
-Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
-                                              const std::shared_ptr<sync::TSyncClient>& client,
-                                              std::shared_ptr<const meta::MinecraftVersion> mc,
-                                              std::optional<pb::Manifest> manifest,
-                                              const std::string& gameDir,
-                                              const GameSettings& settings) {
+Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
+                                                   const std::shared_ptr<sync::TSyncClient>& client,
+                                                   std::shared_ptr<const meta::MinecraftVersion> mc,
+                                                   std::optional<pb::Manifest> manifest,
+                                                   const std::string& gameDir,
+                                                   const GameSettings& settings) {
   const auto& traits = settings.meta.traits;
-  auto sch = net::NewDownloadScheduler(ctx, mc->RootDir());
+  auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
   auto natives = std::make_shared<NativesRecord>();
   auto failed = [](const std::string& name, const Error& cause) {
     return Fail(Wrap(cause, "preparing '{}' failed: {}", name, cause));

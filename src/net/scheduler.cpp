@@ -22,11 +22,6 @@ DownloadScheduler::~DownloadScheduler() {
   Close();
 }
 
-std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
-                                                        std::string relativeDir) {
-  return std::make_unique<DownloadScheduler>(ctx, std::move(relativeDir));
-}
-
 Result<> DownloadScheduler::Prepare(const DownloadInfo& info, PostProcess postProcess) {
   return prepareUnder(relativeDir_, info, std::move(postProcess));
 }

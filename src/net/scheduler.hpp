@@ -122,8 +122,4 @@ class DownloadScheduler {
   std::vector<std::thread> testers_;  // started with the first file to test
 };
 
-// Creates a scheduler; the same as constructing one.
-std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
-                                                        std::string relativeDir);
-
 }  // namespace orvane::net

@@ -243,8 +243,8 @@ class GrpcTSyncClient final : public TSyncClient {
 
 }  // namespace
 
-Result<std::shared_ptr<TSyncClient>> NewTSyncClient(const std::string& target,
-                                                    const ChannelOptions& options) {
+Result<std::shared_ptr<TSyncClient>> OpenTSyncClient(const std::string& target,
+                                                     const ChannelOptions& options) {
   if (target.empty()) return Fail("empty sync service address");
   auto channel = grpc::CreateCustomChannel(target, credentials(options), channelArguments());
   if (!channel) return Fail("unable to create a channel to {}", target);

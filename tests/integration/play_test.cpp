@@ -47,7 +47,7 @@ class Play : public ::testing::Test {
         {.root = ORVANE_SOURCE_DIR "/tools/devworld/sample", .port = 0});
     ASSERT_TRUE(server) << server.error().Message();
     sync = std::move(*server);
-    auto connected = orvane::sync::NewTSyncClient(sync->Target());
+    auto connected = orvane::sync::OpenTSyncClient(sync->Target());
     ASSERT_TRUE(connected);
     client = *connected;
     ctx = Context::Background().WithCancel();

@@ -76,7 +76,7 @@ TEST(Interop, OurClientAgainstANodeService) {
   auto line = node.ReadLine(60s);
   ASSERT_TRUE(line) << "the Node service did not start";
   ASSERT_EQ(line->rfind("PORT ", 0), 0u) << *line;
-  auto client = NewTSyncClient("127.0.0.1:" + line->substr(5));
+  auto client = OpenTSyncClient("127.0.0.1:" + line->substr(5));
   ASSERT_TRUE(client);
   const auto ctx = Context::Background().WithTimeout(60s);
 

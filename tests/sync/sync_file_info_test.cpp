@@ -196,7 +196,7 @@ TEST(DownloadSyncFile, ReceiveFailureMidStreamDeletesThePartialFile) {
   service.files["mods/broken.jar"] = {{"first chunk", "second chunk"},
                                       grpc::Status(grpc::StatusCode::DATA_LOSS, "disk on fire")};
   test::TestServer server(&service);
-  auto client = NewTSyncClient(server.Target());
+  auto client = OpenTSyncClient(server.Target());
   ASSERT_TRUE(client);
 
   TempDir dir;

@@ -65,9 +65,10 @@ Result<std::string> GameRootDir(const std::string& appFolder) {
   return root + "/" + appFolder + "/minecraft";
 }
 
-Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
-                                                             const std::string& version,
-                                                             const MetaSettings& settings) {
+Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& ctx,
+                                                                 LauncherKind kind,
+                                                                 const std::string& version,
+                                                                 const MetaSettings& settings) {
   auto root = GameRootDir(settings.appFolder);
   if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
   if (auto made = platform::MakeDirs(*root); !made)

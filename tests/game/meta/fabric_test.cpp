@@ -45,7 +45,7 @@ class FabricTest : public ::testing::Test {
 
   Result<std::shared_ptr<const MinecraftVersion>> resolve(LauncherKind kind, const std::string& v,
                                                           const MetaSettings& s) {
-    return NewMcVersion(Context::Background(), kind, v, s);
+    return ResolveMcVersion(Context::Background(), kind, v, s);
   }
 
   static devworld::GameHost* host_;

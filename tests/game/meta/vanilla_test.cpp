@@ -78,7 +78,7 @@ class VanillaTest : public ::testing::Test {
 
   Result<std::shared_ptr<const MinecraftVersion>> resolve(
       const std::string& version, LauncherKind kind = LauncherKind::Vanilla) {
-    return NewMcVersion(Context::Background(), kind, version, settings());
+    return ResolveMcVersion(Context::Background(), kind, version, settings());
   }
 };
 
@@ -140,7 +140,7 @@ TEST_F(VanillaTest, ProfileShapedLike1201) {
 
   auto s = settings();
   s.traits = platform::PlatformTraits::Windows();
-  auto onWindows = NewMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto onWindows = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
   ASSERT_TRUE(onWindows) << onWindows.error().Message();
   EXPECT_EQ(
       (*onWindows)->ArgumentsJVM().back(),
@@ -187,7 +187,7 @@ TEST_F(VanillaTest, FileWhereTheRootBelongs) {
 TEST_F(VanillaTest, ManifestUnreachable) {
   auto s = settings();
   s.manifestBase = "http://127.0.0.1:1";
-  auto v = NewMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto v = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
   ASSERT_FALSE(v);
   EXPECT_TRUE(v.error().Message().starts_with("can't get meta: unable to get mojang versions: "))
       << v.error().Message();
