@@ -48,7 +48,6 @@ class StallGuard final : public FileDataClientStream {
 
   Result<Metadata> Header() override { return stream_->Header(); }
   Metadata Trailer() const override { return stream_->Trailer(); }
-  Result<> CloseSend() override { return stream_->CloseSend(); }
   orvane::Context Context() const override { return stream_->Context(); }
 
  private:

@@ -88,8 +88,4 @@ std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {
   return std::make_shared<GameJar>(Downloads.Client, ID);
 }
 
-std::shared_ptr<const net::DownloadInfo> JSONVanilla::ServerJAR() const {
-  return std::make_shared<GameJar>(Downloads.Server, ID);
-}
-
 }  // namespace orvane::meta

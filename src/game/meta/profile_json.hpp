@@ -83,7 +83,6 @@ struct JSONVanilla {
 
   // The client jar of "downloads"."client", kept in the folder of "id".
   std::shared_ptr<const net::DownloadInfo> ClientJAR() const;
-  std::shared_ptr<const net::DownloadInfo> ServerJAR() const;
 };
 
 // A Fabric loader profile: a vanilla-shaped profile plus the game version it
