@@ -35,10 +35,10 @@ class Item : public DownloadInfo {
  public:
   Item(const Entry& e, std::string url) : e_(e), url_(std::move(url)) {}
   Downloader GetDownloader(const Context&) const override { return nullptr; }
-  std::string Path() const override { return e_.path; }
-  Sha1Digest Sha1() const override { return e_.sha1; }
-  std::int64_t Size() const override { return e_.size; }
-  std::string URL() const override { return url_; }
+  std::string FilePath() const override { return e_.path; }
+  Sha1Digest FileSha1() const override { return e_.sha1; }
+  std::int64_t FileSize() const override { return e_.size; }
+  std::string FileURL() const override { return url_; }
 
  private:
   const Entry& e_;

@@ -73,9 +73,9 @@ std::string rebuilt(std::string data) {
   return data;
 }
 
-class chunkStream final : public sync::FileDataStream {
+class ChunkStream final : public sync::FileDataStream {
  public:
-  chunkStream(const std::string& data, std::size_t chunk) {
+  ChunkStream(const std::string& data, std::size_t chunk) {
     for (std::size_t i = 0; i < data.size(); i += chunk) chunks_.push_back(data.substr(i, chunk));
   }
   Result<std::optional<pb::FileData>> Recv() override {
@@ -118,8 +118,8 @@ int apply(const fs::path& dir) {
   const fs::path target = dir / "launcher";
   fs::copy_file(dir / "old", target, fs::copy_options::overwrite_existing);
   const std::string expected = readAll(dir / "sha256");
-  chunkStream stream(readAll(dir / "patch"), 64 * 1024);
-  sync::streamReader reader(stream);
+  ChunkStream stream(readAll(dir / "patch"), 64 * 1024);
+  sync::StreamReader reader(stream);
   sync::update::ByteReader patch = sync::update::ReaderOf(reader);
   const long before = peakRssKiB();
 
@@ -141,8 +141,8 @@ int apply(const fs::path& dir) {
 // The patch alone, in memory: the rest of an update is hashing and the file system.
 int patchOnly(const fs::path& dir) {
   const std::string old = readAll(dir / "old");
-  chunkStream stream(readAll(dir / "patch"), 64 * 1024);
-  sync::streamReader reader(stream);
+  ChunkStream stream(readAll(dir / "patch"), 64 * 1024);
+  sync::StreamReader reader(stream);
   sync::update::ByteReader patch = sync::update::ReaderOf(reader);
   const auto start = std::chrono::steady_clock::now();
   auto out = sync::update::ApplyPatch(

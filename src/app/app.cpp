@@ -17,7 +17,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   if (!options_.connectSync) {
     options_.connectSync = [target = options_.settings.syncTarget,
                             channel = options_.settings.syncChannel] {
-      return sync::NewTSyncClient(target, channel);
+      return sync::OpenTSyncClient(target, channel);
     };
   }
 }

@@ -65,9 +65,6 @@ class App {
   // The bound operations by name, for the shell.
   shell::Operations Operations();
 
-  const std::filesystem::path& ConfigDir() const { return configDir_; }
-  const std::filesystem::path& CacheDir() const { return cacheDir_; }
-
  private:
   Result<> post(flow::Signal signal);
   sync::update::UpdateSettings updateSettings();

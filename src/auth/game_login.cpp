@@ -4,13 +4,13 @@
 
 namespace orvane::auth {
 
-Result<std::string> loginWithXbox(const Settings& settings, const xbltResponse& xbl,
+Result<std::string> loginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
                                   const std::string& xstsToken) {
   if (xbl.DisplayClaims.Xui.empty()) return Fail("no uhs");
-  xboxRequest request;
+  GameLoginRequest request;
   request.IdentityToken = "XBL3.0 x=" + xbl.DisplayClaims.Xui.front().Uhs + ";" + xstsToken;
 
-  xboxResponse answer;
+  GameLoginResponse answer;
   auto posted = net::PostRequest(Context::Background(),
                                  settings.GameServicesBase + "/authentication/login_with_xbox",
                                  ToJSON(request).dump(), answer);

@@ -26,8 +26,8 @@ MsAuth::Handler resultHandler(Settings settings, std::shared_ptr<ResultQueue> re
     } else {
       session->Update([&](SessionData& data) {
         data.LastError.reset();
-        data.profile = std::move(*profile);
-        data.profile.MSToken = std::move(token);
+        data.Profile = std::move(*profile);
+        data.Profile.MSToken = std::move(token);
       });
       if (auto saved = session->Save(); !saved)
         post(Wrap(saved.error(), "unable to save session: {}", saved.error()));

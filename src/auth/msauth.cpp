@@ -19,9 +19,9 @@ Result<std::string> buildRedirectURL(const std::string& redirectTemplate, int po
 
 Result<std::unique_ptr<MsAuth>> MsAuth::New(const std::string& identityBase,
                                             const std::string& clientID, Handler handler) {
-  auto state = NewStateValue();
+  auto state = GenerateStateValue();
   if (!state) return Fail(state.error());
-  auto verifier = NewCodeVerifier();
+  auto verifier = GenerateCodeVerifier();
   if (!verifier) return Fail(verifier.error());
   std::unique_ptr<MsAuth> auth(new MsAuth());
   auth->conf_.ClientID = clientID;

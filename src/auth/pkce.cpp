@@ -47,7 +47,7 @@ std::string base64URL(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-Result<std::string> NewStateValue() {
+Result<std::string> GenerateStateValue() {
   auto bytes = randomBytes<16>();
   if (!bytes) return Fail(bytes.error());
   auto& b = *bytes;
@@ -61,7 +61,7 @@ Result<std::string> NewStateValue() {
   return text;
 }
 
-Result<std::string> NewCodeVerifier() {
+Result<std::string> GenerateCodeVerifier() {
   auto bytes = randomBytes<32>();
   if (!bytes) return Fail(bytes.error());
   return base64URL(bytes->data(), bytes->size());

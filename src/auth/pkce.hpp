@@ -10,10 +10,10 @@
 namespace orvane::auth {
 
 // A random version-4 UUID in its 36-character text form.
-Result<std::string> NewStateValue();
+Result<std::string> GenerateStateValue();
 
 // 32 random bytes as unpadded base64url: 43 characters of RFC 7636's alphabet.
-Result<std::string> NewCodeVerifier();
+Result<std::string> GenerateCodeVerifier();
 
 // base64url(SHA-256(verifier)) without padding: the "S256" challenge.
 std::string CodeChallengeS256(std::string_view verifier);

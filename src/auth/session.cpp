@@ -75,7 +75,7 @@ Result<> Session::Load(const Context&) {
     return {};
   }
   std::lock_guard lock(mu_);
-  data_.profile = decoded->profile;
+  data_.Profile = decoded->Profile;
   data_.FirstRun = decoded->FirstRun;
   return {};
 }
@@ -86,7 +86,7 @@ Result<> Session::Save() const {
   {
     std::lock_guard lock(mu_);
     // Only a new sign-in may replace a file this run could not read.
-    if (fileUnread_ && data_.profile.ID.empty()) return {};
+    if (fileUnread_ && data_.Profile.ID.empty()) return {};
     data = data_;
   }
   std::error_code ec;
@@ -136,28 +136,28 @@ void Session::Update(const std::function<void(SessionData&)>& change) {
 
 std::string Session::AccessToken() const {
   std::lock_guard lock(mu_);
-  return data_.profile.AccessToken;
+  return data_.Profile.AccessToken;
 }
 
 std::string Session::ID() const {
   std::lock_guard lock(mu_);
-  return data_.profile.ID;
+  return data_.Profile.ID;
 }
 
 std::string Session::Name() const {
   std::lock_guard lock(mu_);
-  return data_.profile.Name;
+  return data_.Profile.Name;
 }
 
 nlohmann::json Session::ToPageJSON() const {
   SessionData data = Snapshot();
-  data.profile.AccessToken = MaskSecret(data.profile.AccessToken);
-  if (data.profile.MSToken) {
-    data.profile.MSToken->AccessToken = MaskSecret(data.profile.MSToken->AccessToken);
-    data.profile.MSToken->RefreshToken = MaskSecret(data.profile.MSToken->RefreshToken);
+  data.Profile.AccessToken = MaskSecret(data.Profile.AccessToken);
+  if (data.Profile.MSToken) {
+    data.Profile.MSToken->AccessToken = MaskSecret(data.Profile.MSToken->AccessToken);
+    data.Profile.MSToken->RefreshToken = MaskSecret(data.Profile.MSToken->RefreshToken);
   }
   nlohmann::json j;
-  j["profile"] = nlohmann::json::parse(ProfileJSON(data.profile).dump());
+  j["profile"] = nlohmann::json::parse(ProfileJSON(data.Profile).dump());
   j["last_error"] = data.LastError ? nlohmann::json(*data.LastError) : nlohmann::json(nullptr);
   j["first_run"] = data.FirstRun;
   return j;

@@ -27,7 +27,7 @@ struct Profile {
 };
 
 struct SessionData {
-  Profile profile;
+  auth::Profile Profile;                 // qualified: the member takes the type's name
   std::optional<std::string> LastError;  // the last failure to start a sign-in
   bool FirstRun = false;
 

@@ -23,7 +23,7 @@ Result<> ReadJSON(const nlohmann::json& j, Profile& profile) {
 
 std::string EncodeSessionFile(const SessionData& data) {
   nlohmann::ordered_json j;
-  j["profile"] = ProfileJSON(data.profile);
+  j["profile"] = ProfileJSON(data.Profile);
   j["last_error"] = nullptr;
   j["first_run"] = data.FirstRun;
   return j.dump() + "\n";
@@ -35,7 +35,7 @@ Result<SessionData> DecodeSessionFile(std::string_view text) {
   SessionData data;
   // "last_error" lives only in memory; whatever the file holds is ignored.
   auto read = json::Fields(j, "session")
-                  .Optional("profile", data.profile)
+                  .Optional("profile", data.Profile)
                   .Optional("first_run", data.FirstRun)
                   .Done();
   if (!read) return Fail(read.error());

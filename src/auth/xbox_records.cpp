@@ -4,7 +4,7 @@
 
 namespace orvane::auth {
 
-nlohmann::ordered_json ToJSON(const xbltRequest& r) {
+nlohmann::ordered_json ToJSON(const XboxUserTokenRequest& r) {
   nlohmann::ordered_json properties;
   properties["AuthMethod"] = r.Properties.AuthMethod;
   properties["SiteName"] = r.Properties.SiteName;
@@ -16,7 +16,7 @@ nlohmann::ordered_json ToJSON(const xbltRequest& r) {
   return j;
 }
 
-nlohmann::ordered_json ToJSON(const xstsRequest& r) {
+nlohmann::ordered_json ToJSON(const XstsTokenRequest& r) {
   nlohmann::ordered_json properties;
   properties["SandboxId"] = r.Properties.SandboxId;
   properties["UserTokens"] = r.Properties.UserTokens;
@@ -27,21 +27,21 @@ nlohmann::ordered_json ToJSON(const xstsRequest& r) {
   return j;
 }
 
-nlohmann::ordered_json ToJSON(const xboxRequest& r) {
+nlohmann::ordered_json ToJSON(const GameLoginRequest& r) {
   nlohmann::ordered_json j;
   j["identityToken"] = r.IdentityToken;
   return j;
 }
 
-Result<> ReadJSON(const nlohmann::json& j, xbltXui& r) {
+Result<> ReadJSON(const nlohmann::json& j, XboxUserHash& r) {
   return json::Fields(j, "xui").Optional("uhs", r.Uhs).Done();
 }
 
-Result<> ReadJSON(const nlohmann::json& j, xbltClaims& r) {
+Result<> ReadJSON(const nlohmann::json& j, XboxDisplayClaims& r) {
   return json::Fields(j, "DisplayClaims").Optional("xui", r.Xui).Done();
 }
 
-Result<> ReadJSON(const nlohmann::json& j, xbltResponse& r) {
+Result<> ReadJSON(const nlohmann::json& j, XboxUserTokenResponse& r) {
   return json::Fields(j, "answer")
       .Optional("DisplayClaims", r.DisplayClaims)
       .Optional("IssueInstant", r.IssueInstant)
@@ -50,11 +50,11 @@ Result<> ReadJSON(const nlohmann::json& j, xbltResponse& r) {
       .Done();
 }
 
-Result<> ReadJSON(const nlohmann::json& j, xstsResponse& r) {
+Result<> ReadJSON(const nlohmann::json& j, XstsTokenResponse& r) {
   return json::Fields(j, "answer").Optional("Token", r.Token).Done();
 }
 
-Result<> ReadJSON(const nlohmann::json& j, xboxResponse& r) {
+Result<> ReadJSON(const nlohmann::json& j, GameLoginResponse& r) {
   return json::Fields(j, "answer")
       .Optional("username", r.Username)
       .Optional("access_token", r.AccessToken)

@@ -12,53 +12,53 @@
 
 namespace orvane::auth {
 
-struct xbltProperties {
+struct XboxUserTokenProperties {
   std::string AuthMethod;
   std::string SiteName;
   std::string RpsTicket;
 };
 
-struct xbltRequest {
-  xbltProperties Properties;
+struct XboxUserTokenRequest {
+  XboxUserTokenProperties Properties;
   std::string RelyingParty;
   std::string TokenType;
 };
 
-struct xbltXui {
+struct XboxUserHash {
   std::string Uhs;
 };
 
-struct xbltClaims {
-  std::vector<xbltXui> Xui;
+struct XboxDisplayClaims {
+  std::vector<XboxUserHash> Xui;
 };
 
-struct xbltResponse {
-  xbltClaims DisplayClaims;
+struct XboxUserTokenResponse {
+  XboxDisplayClaims DisplayClaims;
   std::string IssueInstant;
   std::string NotAfter;
   std::string Token;
 };
 
-struct xstsProperties {
+struct XstsTokenProperties {
   std::string SandboxId;
   std::vector<std::string> UserTokens;
 };
 
-struct xstsRequest {
-  xstsProperties Properties;
+struct XstsTokenRequest {
+  XstsTokenProperties Properties;
   std::string RelyingParty;
   std::string TokenType;
 };
 
-struct xstsResponse {
+struct XstsTokenResponse {
   std::string Token;
 };
 
-struct xboxRequest {
+struct GameLoginRequest {
   std::string IdentityToken;
 };
 
-struct xboxResponse {
+struct GameLoginResponse {
   std::string Username;
   std::string AccessToken;
   std::string TokenType;
@@ -66,15 +66,15 @@ struct xboxResponse {
 };
 
 // Request encodings, keys in the order the services document them.
-nlohmann::ordered_json ToJSON(const xbltRequest& r);
-nlohmann::ordered_json ToJSON(const xstsRequest& r);
-nlohmann::ordered_json ToJSON(const xboxRequest& r);
+nlohmann::ordered_json ToJSON(const XboxUserTokenRequest& r);
+nlohmann::ordered_json ToJSON(const XstsTokenRequest& r);
+nlohmann::ordered_json ToJSON(const GameLoginRequest& r);
 
 // Answer decodings.
-Result<> ReadJSON(const nlohmann::json& j, xbltXui& r);
-Result<> ReadJSON(const nlohmann::json& j, xbltClaims& r);
-Result<> ReadJSON(const nlohmann::json& j, xbltResponse& r);
-Result<> ReadJSON(const nlohmann::json& j, xstsResponse& r);
-Result<> ReadJSON(const nlohmann::json& j, xboxResponse& r);
+Result<> ReadJSON(const nlohmann::json& j, XboxUserHash& r);
+Result<> ReadJSON(const nlohmann::json& j, XboxDisplayClaims& r);
+Result<> ReadJSON(const nlohmann::json& j, XboxUserTokenResponse& r);
+Result<> ReadJSON(const nlohmann::json& j, XstsTokenResponse& r);
+Result<> ReadJSON(const nlohmann::json& j, GameLoginResponse& r);
 
 }  // namespace orvane::auth

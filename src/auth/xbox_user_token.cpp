@@ -4,15 +4,15 @@
 
 namespace orvane::auth {
 
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken) {
-  xbltRequest request;
+Result<XboxUserTokenResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken) {
+  XboxUserTokenRequest request;
   request.Properties.AuthMethod = "RPS";
   request.Properties.SiteName = settings.SiteName;
   request.Properties.RpsTicket = "d=" + msToken.AccessToken;
   request.RelyingParty = settings.XboxLiveRelyingParty;
   request.TokenType = "JWT";
 
-  xbltResponse answer;
+  XboxUserTokenResponse answer;
   // Only the services' own limits bound the chain: nothing cancels it.
   auto posted =
       net::PostRequest(Context::Background(), settings.UserAuthBase + "/user/authenticate",

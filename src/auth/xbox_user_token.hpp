@@ -2,13 +2,13 @@
 // Microsoft access token.
 #pragma once
 
+#include "auth/oauth_token.hpp"
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
-#include "auth/oauth_token.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
-Result<xbltResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken);
+Result<XboxUserTokenResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken);
 
 }  // namespace orvane::auth

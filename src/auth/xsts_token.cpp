@@ -7,14 +7,14 @@
 
 namespace orvane::auth {
 
-Result<std::string> receiveXSTSToken(const Settings& settings, const xbltResponse& xbl) {
-  xstsRequest request;
+Result<std::string> receiveXSTSToken(const Settings& settings, const XboxUserTokenResponse& xbl) {
+  XstsTokenRequest request;
   request.Properties.SandboxId = "RETAIL";
   request.Properties.UserTokens = {xbl.Token};
   request.RelyingParty = settings.GameServicesRelyingParty;
   request.TokenType = "JWT";
 
-  xstsResponse answer;
+  XstsTokenResponse answer;
   auto posted = net::PostRequest(Context::Background(), settings.XstsBase + "/xsts/authorize",
                                  ToJSON(request).dump(), answer);
   if (posted) return answer.Token;

@@ -11,7 +11,7 @@ StateLoggedIn LoggedInFrom(StateBootstrap base) {
 
 bool SignedIn(const std::shared_ptr<auth::Session>& session) {
   const auth::SessionData data = session->Snapshot();
-  return !data.profile.ID.empty() && auth::TokenUsable(data.profile.MSToken);
+  return !data.Profile.ID.empty() && auth::TokenUsable(data.Profile.MSToken);
 }
 
 std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,

@@ -25,13 +25,13 @@ std::string Launcher::classpath() const {
   std::string out;
   for (const auto& library : mc_->ListLibraries()) {
     if (!library.NativeAllows(settings_.meta.traits)) continue;
-    out += meta::JoinPath({root, "libraries", library.Downloads.Artifact.PathVal});
+    out += meta::JoinPath({root, "libraries", library.Downloads.Artifact.Path});
     out += separator;
   }
   bool first = true;
   for (const auto& item : mc_->ListJARs()) {
     if (!first) out += separator;
-    out += meta::JoinPath({root, item->Path()});
+    out += meta::JoinPath({root, item->FilePath()});
     first = false;
   }
   return out;

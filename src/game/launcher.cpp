@@ -78,31 +78,31 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   return {};
 }
 
-Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
-                                              const std::shared_ptr<sync::TSyncClient>& client,
-                                              std::shared_ptr<const meta::MinecraftVersion> mc,
-                                              std::optional<pb::Manifest> manifest,
-                                              const std::string& gameDir,
-                                              const GameSettings& settings) {
+Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
+                                                   const std::shared_ptr<sync::TSyncClient>& client,
+                                                   std::shared_ptr<const meta::MinecraftVersion> mc,
+                                                   std::optional<pb::Manifest> manifest,
+                                                   const std::string& gameDir,
+                                                   const GameSettings& settings) {
   const auto& traits = settings.meta.traits;
-  auto sch = net::NewDownloadScheduler(ctx, mc->RootDir());
+  auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
   auto natives = std::make_shared<NativesRecord>();
   auto failed = [](const std::string& name, const Error& cause) {
     return Fail(Wrap(cause, "preparing '{}' failed: {}", name, cause));
   };
 
   for (const auto& item : mc->ListJARs()) {
-    if (auto done = sch->Prepare(*item); !done) return failed(item->Path(), done.error());
+    if (auto done = sch->Prepare(*item); !done) return failed(item->FilePath(), done.error());
   }
 
   const std::string nativesDir = mc->NativesDir();
   for (const auto& library : mc->ListLibraries()) {
     const auto& artifact = library.Downloads.Artifact;
-    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.Path(), done.error());
+    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.FilePath(), done.error());
     if (!library.NativeAllows(traits)) continue;
     auto archive = library.GetNatives(traits);
     if (!archive) continue;
-    const std::string path = meta::JoinPath({mc->RootDir(), archive->Path()});
+    const std::string path = meta::JoinPath({mc->RootDir(), archive->FilePath()});
     {
       std::lock_guard lock(natives->mu);
       natives->archives.push_back(path);
@@ -113,11 +113,11 @@ Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
       (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
     };
     if (auto done = sch->Prepare(*archive, unpack); !done)
-      return failed(archive->Path(), done.error());
+      return failed(archive->FilePath(), done.error());
   }
 
   for (const auto& [name, asset] : mc->ListAssets().Objects) {
-    if (auto done = sch->Prepare(asset); !done) return failed(asset.Path(), done.error());
+    if (auto done = sch->Prepare(asset); !done) return failed(asset.FilePath(), done.error());
   }
 
   if (manifest) {

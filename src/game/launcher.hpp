@@ -43,6 +43,17 @@ class Launcher {
   static constexpr int kRAM = 4092;
   const int RAM = kRAM;  // megabytes for the game
 
+  // Builds a launcher for `mc`, registering the client jar, the libraries and
+  // their native archives, the assets and, with a manifest, the modpack's files
+  // under `gameDir`, fetched through `client`. Native archives are unpacked as
+  // soon as they are fetched.
+  static Result<std::unique_ptr<Launcher>> Create(const Context& ctx,
+                                                  const std::shared_ptr<sync::TSyncClient>& client,
+                                                  std::shared_ptr<const meta::MinecraftVersion> mc,
+                                                  std::optional<pb::Manifest> manifest,
+                                                  const std::string& gameDir,
+                                                  const GameSettings& settings);
+
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
            std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives);
@@ -80,16 +91,5 @@ class Launcher {
   GameSettings settings_;
   std::shared_ptr<NativesRecord> natives_;
 };
-
-// Builds a launcher for `mc`, registering the client jar, the libraries and
-// their native archives, the assets and, with a manifest, the modpack's files
-// under `gameDir`, fetched through `client`. Native archives are unpacked as
-// soon as they are fetched.
-Result<std::unique_ptr<Launcher>> NewLauncher(const Context& ctx,
-                                              const std::shared_ptr<sync::TSyncClient>& client,
-                                              std::shared_ptr<const meta::MinecraftVersion> mc,
-                                              std::optional<pb::Manifest> manifest,
-                                              const std::string& gameDir,
-                                              const GameSettings& settings);
 
 }  // namespace orvane::game

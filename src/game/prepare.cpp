@@ -69,11 +69,12 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
     manifest = std::move(*got);
   }
 
-  auto mc = meta::NewMcVersion(ctx, static_cast<meta::LauncherKind>(modpack.Kind),
-                               modpack.LauncherID(), settings.meta);
+  auto mc = meta::ResolveMcVersion(ctx, static_cast<meta::LauncherKind>(modpack.Kind),
+                                   modpack.LauncherID(), settings.meta);
   if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
 
-  auto launcher = NewLauncher(ctx, client, *mc, std::move(manifest), gameDir.string(), settings);
+  auto launcher =
+      Launcher::Create(ctx, client, *mc, std::move(manifest), gameDir.string(), settings);
   if (!launcher)
     return Fail(Wrap(launcher.error(), "unable to create Launcher: {}", launcher.error()));
   return launcher;

@@ -23,10 +23,10 @@ class DownloadInfo {
  public:
   virtual ~DownloadInfo() = default;
   virtual Downloader GetDownloader(const Context& ctx) const = 0;
-  virtual std::string Path() const = 0;  // relative to a base folder
-  virtual Sha1Digest Sha1() const = 0;   // all zero: no digest known
-  virtual std::int64_t Size() const = 0;
-  virtual std::string URL() const = 0;
+  virtual std::string FilePath() const = 0;  // relative to a base folder
+  virtual Sha1Digest FileSha1() const = 0;   // all zero: no digest known
+  virtual std::int64_t FileSize() const = 0;
+  virtual std::string FileURL() const = 0;
 };
 
 struct Progress {

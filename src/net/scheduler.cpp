@@ -22,11 +22,6 @@ DownloadScheduler::~DownloadScheduler() {
   Close();
 }
 
-std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
-                                                        std::string relativeDir) {
-  return std::make_unique<DownloadScheduler>(ctx, std::move(relativeDir));
-}
-
 Result<> DownloadScheduler::Prepare(const DownloadInfo& info, PostProcess postProcess) {
   return prepareUnder(relativeDir_, info, std::move(postProcess));
 }
@@ -38,9 +33,9 @@ Result<> DownloadScheduler::PrepareAbsolute(const std::string& base, const Downl
 
 Result<> DownloadScheduler::prepareUnder(const std::string& base, const DownloadInfo& info,
                                          PostProcess postProcess) {
-  const auto path = platform::SafeJoin(base, info.Path());
+  const auto path = platform::SafeJoin(base, info.FilePath());
   if (!path) return Fail(path.error());
-  return PrepareDownload(info.URL(), path->string(), info.Sha1(), info.Size(),
+  return PrepareDownload(info.FileURL(), path->string(), info.FileSha1(), info.FileSize(),
                          std::move(postProcess), info.GetDownloader(ctx_));
 }
 

@@ -51,7 +51,7 @@ class DownloadScheduler {
   DownloadScheduler(const DownloadScheduler&) = delete;
   DownloadScheduler& operator=(const DownloadScheduler&) = delete;
 
-  // Prepares `info` at relativeDir joined with info.Path(). A path that would
+  // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
   // leave the base folder (SafeJoin) is refused with an error naming it, and
   // nothing is queued.
   Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);
@@ -121,9 +121,5 @@ class DownloadScheduler {
   bool stopping_ = false;
   std::vector<std::thread> testers_;  // started with the first file to test
 };
-
-// Creates a scheduler; the same as constructing one.
-std::unique_ptr<DownloadScheduler> NewDownloadScheduler(const Context& ctx,
-                                                        std::string relativeDir);
 
 }  // namespace orvane::net

@@ -1,6 +1,6 @@
 // The sync-service client as the launcher sees it: six operations, each taking
 // a context, the request and call options, returning the answer or an error.
-// Tests and callers substitute their own TSyncClient; NewTSyncClient
+// Tests and callers substitute their own TSyncClient; OpenTSyncClient
 // (grpc_client.hpp) makes the real one.
 #pragma once
 
@@ -46,8 +46,6 @@ class FileDataClientStream : public FileDataStream {
   virtual Result<Metadata> Header() { return Metadata{}; }
   // The service's trailer, complete once Recv has reported the end.
   virtual Metadata Trailer() const { return {}; }
-  // The request side is closed when the call starts; closing again is harmless.
-  virtual Result<> CloseSend() { return {}; }
   // The context the call was made with.
   virtual orvane::Context Context() const { return orvane::Context::Background(); }
 };

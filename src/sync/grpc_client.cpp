@@ -86,19 +86,19 @@ Metadata toMetadata(const std::multimap<grpc::string_ref, grpc::string_ref>& in)
   return out;
 }
 
-class grpcFileStream final : public FileDataClientStream {
+class GrpcFileStream final : public FileDataClientStream {
  public:
   using Open =
       std::function<std::unique_ptr<grpc::ClientReader<pb::FileData>>(grpc::ClientContext*)>;
 
-  grpcFileStream(const orvane::Context& ctx, const CallOptions& opts, const Open& open)
+  GrpcFileStream(const orvane::Context& ctx, const CallOptions& opts, const Open& open)
       : ctx_(ctx), call_(std::make_unique<grpc::ClientContext>()) {
     configure(*call_, ctx, opts);
     reader_ = open(call_.get());
     cancel_ = cancelOnStop(*call_, ctx);
   }
 
-  ~grpcFileStream() override {
+  ~GrpcFileStream() override {
     cancel_.reset();
     if (finished_) return;
     // Abandoned mid-stream: end the call and collect its status.
@@ -146,9 +146,9 @@ class grpcFileStream final : public FileDataClientStream {
   std::optional<Error> end_;
 };
 
-class grpcTSyncClient final : public TSyncClient {
+class GrpcTSyncClient final : public TSyncClient {
  public:
-  grpcTSyncClient(std::shared_ptr<grpc::Channel> channel, const ChannelOptions& options)
+  GrpcTSyncClient(std::shared_ptr<grpc::Channel> channel, const ChannelOptions& options)
       : channel_(std::move(channel)), stub_(pb::TSync::NewStub(channel_)), options_(options) {}
 
   Result<pb::ModpackList> ListModpacks(const orvane::Context& ctx, const pb::ModpackFilters& in,
@@ -223,11 +223,11 @@ class grpcTSyncClient final : public TSyncClient {
   // when the service goes silent.
   Result<std::unique_ptr<FileDataClientStream>> stream(const orvane::Context& ctx,
                                                        const CallOptions& opts,
-                                                       const grpcFileStream::Open& open) {
+                                                       const GrpcFileStream::Open& open) {
     if (auto ended = ctx.Err(); !ended) return Fail(callError(ctx, grpc::Status::CANCELLED));
     const orvane::Context call = ctx.WithCancel();
-    return std::unique_ptr<FileDataClientStream>(std::make_unique<stallGuard>(
-        call, std::make_unique<grpcFileStream>(call, opts, open), options_.stallLimit));
+    return std::unique_ptr<FileDataClientStream>(std::make_unique<StallGuard>(
+        call, std::make_unique<GrpcFileStream>(call, opts, open), options_.stallLimit));
   }
 
   // A fail-fast call fails while the channel waits out its back-off; asking it
@@ -243,13 +243,13 @@ class grpcTSyncClient final : public TSyncClient {
 
 }  // namespace
 
-Result<std::shared_ptr<TSyncClient>> NewTSyncClient(const std::string& target,
-                                                    const ChannelOptions& options) {
+Result<std::shared_ptr<TSyncClient>> OpenTSyncClient(const std::string& target,
+                                                     const ChannelOptions& options) {
   if (target.empty()) return Fail("empty sync service address");
   auto channel = grpc::CreateCustomChannel(target, credentials(options), channelArguments());
   if (!channel) return Fail("unable to create a channel to {}", target);
   return std::shared_ptr<TSyncClient>(
-      std::make_shared<grpcTSyncClient>(std::move(channel), options));
+      std::make_shared<GrpcTSyncClient>(std::move(channel), options));
 }
 
 }  // namespace orvane::sync

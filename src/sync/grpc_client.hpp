@@ -1,7 +1,7 @@
 // The real TSyncClient: gRPC over one HTTP/2 channel, TLS unless the build
 // turned it off.
 //
-// Start-up makes one with NewTSyncClient(target, options) (target
+// Start-up makes one with OpenTSyncClient(target, options) (target
 // "host:29145"); making it does not connect, the channel connects on first use. The same client
 // serves every task at once. The channel closes when the last reference to the
 // client goes away, so "closing" at shut-down is dropping the client.
@@ -37,7 +37,7 @@ struct ChannelOptions {
   std::chrono::milliseconds stallLimit = kStreamStallLimit;
 };
 
-Result<std::shared_ptr<TSyncClient>> NewTSyncClient(const std::string& target,
-                                                    const ChannelOptions& options = {});
+Result<std::shared_ptr<TSyncClient>> OpenTSyncClient(const std::string& target,
+                                                     const ChannelOptions& options = {});
 
 }  // namespace orvane::sync

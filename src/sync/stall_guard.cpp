@@ -14,13 +14,13 @@ Error StalledError(std::chrono::milliseconds limit) {
       .With(StreamStalled{limit});
 }
 
-stallGuard::stallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
+StallGuard::StallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
                        std::chrono::milliseconds limit)
     : call_(std::move(call)), stream_(std::move(stream)), limit_(limit) {
   watchdog_ = std::jthread([this](std::stop_token stop) { watch(stop); });
 }
 
-void stallGuard::watch(std::stop_token stop) {
+void StallGuard::watch(std::stop_token stop) {
   std::unique_lock lock(mu_);
   for (;;) {
     if (!wake_.wait(lock, stop, [&] { return waiting_; })) return;
@@ -37,7 +37,7 @@ void stallGuard::watch(std::stop_token stop) {
   }
 }
 
-Result<std::optional<pb::FileData>> stallGuard::Recv() {
+Result<std::optional<pb::FileData>> StallGuard::Recv() {
   {
     std::lock_guard lock(mu_);
     if (stalled_) return Fail(StalledError(limit_));

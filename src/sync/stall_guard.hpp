@@ -32,15 +32,15 @@ Error StalledError(std::chrono::milliseconds limit);
 // "15s" or "300ms".
 std::string DurationText(std::chrono::milliseconds d);
 
-class stallGuard final : public FileDataClientStream {
+class StallGuard final : public FileDataClientStream {
  public:
   // `call` is the context the stream was opened with; it is cancelled (which
   // ends the call) when a receive waits longer than `limit`.
-  stallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
+  StallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
              std::chrono::milliseconds limit);
-  ~stallGuard() override = default;
-  stallGuard(const stallGuard&) = delete;
-  stallGuard& operator=(const stallGuard&) = delete;
+  ~StallGuard() override = default;
+  StallGuard(const StallGuard&) = delete;
+  StallGuard& operator=(const StallGuard&) = delete;
 
   // The stream's next chunk; once the limit has passed without one, the
   // StalledError (on this and every later call).
@@ -48,7 +48,6 @@ class stallGuard final : public FileDataClientStream {
 
   Result<Metadata> Header() override { return stream_->Header(); }
   Metadata Trailer() const override { return stream_->Trailer(); }
-  Result<> CloseSend() override { return stream_->CloseSend(); }
   orvane::Context Context() const override { return stream_->Context(); }
 
  private:

@@ -9,7 +9,7 @@ Error EndOfDataError() {
   return Error("EOF").With(EndOfData{});
 }
 
-Result<std::size_t> streamReader::Read(std::span<char> buf) {
+Result<std::size_t> StreamReader::Read(std::span<char> buf) {
   if (!buff || pos >= buff->size()) {
     auto next = stream->Recv();
     if (!next) return Fail(Wrap(next.error(), "unable to read tsync response {}", next.error()));
@@ -23,7 +23,7 @@ Result<std::size_t> streamReader::Read(std::span<char> buf) {
   return n;
 }
 
-Result<std::size_t> streamReader::Read(std::span<std::uint8_t> buf) {
+Result<std::size_t> StreamReader::Read(std::span<std::uint8_t> buf) {
   return Read(std::span<char>(reinterpret_cast<char*>(buf.data()), buf.size()));
 }
 

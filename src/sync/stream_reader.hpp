@@ -1,4 +1,4 @@
-// streamReader: reads bytes out of a stream of file chunks, for consumers that
+// StreamReader: reads bytes out of a stream of file chunks, for consumers that
 // want a byte reader (the self-update's patch applier reads the GetUpdate
 // stream through it).
 #pragma once
@@ -22,10 +22,10 @@ inline bool IsEndOfData(const Error& e) {
   return e.Is<EndOfData>();
 }
 
-class streamReader {
+class StreamReader {
  public:
   // Does not own the stream, which must outlive the reader.
-  explicit streamReader(FileDataStream& stream) : stream(&stream) {}
+  explicit StreamReader(FileDataStream& stream) : stream(&stream) {}
 
   // Copies up to buf.size() bytes of the held chunk, receiving the next chunk
   // when the held one is used up; one call never spans two chunks, and an

@@ -20,12 +20,12 @@ namespace {
 constexpr mode_t kFileMode = 0666;
 
 // The target file while it is written; closed exactly once.
-class targetFile {
+class TargetFile {
  public:
-  targetFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  targetFile(const targetFile&) = delete;
-  targetFile& operator=(const targetFile&) = delete;
-  ~targetFile() { Close(); }
+  TargetFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TargetFile(const TargetFile&) = delete;
+  TargetFile& operator=(const TargetFile&) = delete;
+  ~TargetFile() { Close(); }
 
   Result<> Write(const std::string& data) {
     std::size_t done = 0;
@@ -78,22 +78,22 @@ std::string StripClientMarker(std::string_view uri) {
   return out;
 }
 
-std::string SyncFileInfo::URL() const {
+std::string SyncFileInfo::FileURL() const {
   return "tsync://" + file_.uri();
 }
 
-std::string SyncFileInfo::Path() const {
+std::string SyncFileInfo::FilePath() const {
   return StripClientMarker(file_.uri());
 }
 
-net::Sha1Digest SyncFileInfo::Sha1() const {
+net::Sha1Digest SyncFileInfo::FileSha1() const {
   net::Sha1Digest digest{};
   const std::string& bytes = file_.sha1();
   std::copy_n(bytes.begin(), std::min(bytes.size(), digest.size()), digest.begin());
   return digest;
 }
 
-std::int64_t SyncFileInfo::Size() const {
+std::int64_t SyncFileInfo::FileSize() const {
   return static_cast<std::int64_t>(file_.size());
 }
 
@@ -135,7 +135,7 @@ Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Con
     const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
   }
-  targetFile target(fd, path);
+  TargetFile target(fd, path);
 
   auto stream = client.DownloadFile(ctx, file);
   if (!stream) {

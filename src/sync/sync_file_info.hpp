@@ -21,12 +21,12 @@ std::string StripClientMarker(std::string_view uri);
 class SyncFileInfo final : public net::DownloadInfo {
  public:
   // "tsync://" + uri, for log lines and errors only.
-  std::string URL() const override;
+  std::string FileURL() const override;
   // The uri without the marker, relative to the modpack's game folder.
-  std::string Path() const override;
+  std::string FilePath() const override;
   // The first 20 bytes of the entry's digest.
-  net::Sha1Digest Sha1() const override;
-  std::int64_t Size() const override;
+  net::Sha1Digest FileSha1() const override;
+  std::int64_t FileSize() const override;
   // A function streaming the file into a target path through the sync client
   // this entry was made with; it fails on every call when there is none.
   net::Downloader GetDownloader(const Context& ctx) const override;

@@ -20,9 +20,9 @@ bool isSpace(char32_t r) {
 
 // A rune-at-a-time reader over UTF-8 text with the "%d" scanning rules. An
 // invalid byte reads as one replacement rune, as the scanner does.
-class versionScanner {
+class VersionScanner {
  public:
-  explicit versionScanner(std::string_view text) : text_(text) {}
+  explicit VersionScanner(std::string_view text) : text_(text) {}
 
   // One "%d", or the scanner's error message.
   Result<std::int32_t> Int() {
@@ -131,7 +131,7 @@ class versionScanner {
 }  // namespace
 
 Result<pb::Version> ParseVersion(std::string_view text) {
-  versionScanner scan(text);
+  VersionScanner scan(text);
   pb::Version v;
   auto read = scan.Int()
                   .map([&](std::int32_t n) { v.set_major(n); })

@@ -147,7 +147,8 @@ TEST(InteropOAuth, ExchangeWithPkceIsAcceptedByAnIndependentServer) {
   // refuses our verifier, so the exchange really carries it.
   std::string forged = auth->GetAuthURL();
   const std::string challenge = QueryOf(forged)["code_challenge"];
-  forged.replace(forged.find(challenge), challenge.size(), CodeChallengeS256(*NewCodeVerifier()));
+  forged.replace(forged.find(challenge), challenge.size(),
+                 CodeChallengeS256(*GenerateCodeVerifier()));
   redirect = Fetch(forged);
   ASSERT_EQ(redirect.status, 302);
   EXPECT_EQ(Fetch(redirect.location).status, 403);

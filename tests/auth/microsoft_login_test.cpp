@@ -93,12 +93,12 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
 
   const auto data = s->Snapshot();
   EXPECT_FALSE(data.LastError);
-  EXPECT_EQ(data.profile.ID, world.Config().PlayerID);
-  EXPECT_EQ(data.profile.Name, world.Config().PlayerName);
-  EXPECT_FALSE(data.profile.AccessToken.empty());
-  ASSERT_TRUE(data.profile.MSToken);
-  EXPECT_TRUE(auth::TokenUsable(data.profile.MSToken));
-  EXPECT_FALSE(data.profile.MSToken->RefreshToken.empty());
+  EXPECT_EQ(data.Profile.ID, world.Config().PlayerID);
+  EXPECT_EQ(data.Profile.Name, world.Config().PlayerName);
+  EXPECT_FALSE(data.Profile.AccessToken.empty());
+  ASSERT_TRUE(data.Profile.MSToken);
+  EXPECT_TRUE(auth::TokenUsable(data.Profile.MSToken));
+  EXPECT_FALSE(data.Profile.MSToken->RefreshToken.empty());
 
   const std::string raw = test::ReadFile(dir / "sess.json");
   EXPECT_NE(raw.front(), '{') << "protected at rest";
@@ -107,7 +107,7 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   auto reread = session(dir / "sess.json");
   ASSERT_TRUE(reread->Load(Context::Background()));
-  EXPECT_EQ(reread->Snapshot().profile, data.profile);
+  EXPECT_EQ(reread->Snapshot().Profile, data.Profile);
 
   EXPECT_TRUE(Accepts("127.0.0.1", portOf(*address))) << "a success posts nothing";
   EXPECT_FALSE(logs.Contains("auth server error"));
@@ -157,7 +157,7 @@ TEST_F(SignIn, EachFailureIsLoggedReloadsAndEndsTheAttemptWithTheFileUnchanged) 
     EXPECT_TRUE(Eventually([&] { return logs.Contains(row.logged); })) << logs.All();
     EXPECT_TRUE(closed(portOf(*address))) << "a failed attempt is shut down at once";
     EXPECT_EQ(test::ReadFile(dir / "sess.json"), before);
-    EXPECT_TRUE(s->Snapshot().profile.ID.empty());
+    EXPECT_TRUE(s->Snapshot().Profile.ID.empty());
   }
 }
 
@@ -192,10 +192,10 @@ TEST_F(SignIn, TwoAttemptsSideBySideAcceptOnlyTheirOwnState) {
   // The first attempt's code and state, sent to the second attempt's server.
   EXPECT_EQ(Fetch("http://localhost:" + std::to_string(secondPort) + "/" + query).status, 403);
   EXPECT_TRUE(closed(secondPort));
-  EXPECT_TRUE(s->Snapshot().profile.ID.empty());
+  EXPECT_TRUE(s->Snapshot().Profile.ID.empty());
 
   EXPECT_EQ(Fetch(redirect.location).status, 204);
-  EXPECT_EQ(s->Snapshot().profile.ID, world.Config().PlayerID);
+  EXPECT_EQ(s->Snapshot().Profile.ID, world.Config().PlayerID);
   EXPECT_TRUE(Accepts("127.0.0.1", firstPort));
 }
 

@@ -85,11 +85,11 @@ TEST(Pkce, ChallengeFollowsRfc7636AndValuesHaveTheirForms) {
   // The worked example of RFC 7636, appendix B.
   EXPECT_EQ(CodeChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
             "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-  const auto verifier = NewCodeVerifier();
+  const auto verifier = GenerateCodeVerifier();
   ASSERT_TRUE(verifier);
   EXPECT_TRUE(std::regex_match(*verifier, std::regex("[A-Za-z0-9_-]{43}")));
-  EXPECT_NE(*verifier, *NewCodeVerifier());
-  const auto state = NewStateValue();
+  EXPECT_NE(*verifier, *GenerateCodeVerifier());
+  const auto state = GenerateStateValue();
   ASSERT_TRUE(state);
   EXPECT_TRUE(std::regex_match(
       *state, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));

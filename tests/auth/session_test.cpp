@@ -32,14 +32,14 @@ class SessionFile : public ::testing::Test {
 TEST_F(SessionFile, MissingFileIsAFirstRun) {
   auto session = load(storage());
   EXPECT_TRUE(session->Snapshot().FirstRun);
-  EXPECT_EQ(session->Snapshot().profile, Profile{});
+  EXPECT_EQ(session->Snapshot().Profile, Profile{});
 }
 
 TEST_F(SessionFile, EmptyObjectLoadsAsEmptyProfile) {
   test::WriteFile(dir / "sess.json", "{}");
   auto data = load(storage())->Snapshot();
   EXPECT_FALSE(data.FirstRun);
-  EXPECT_EQ(data.profile, Profile{});
+  EXPECT_EQ(data.Profile, Profile{});
   EXPECT_FALSE(data.LastError);
 }
 
@@ -58,10 +58,10 @@ TEST_F(SessionFile, PlainFileLoadsAndNextSaveProtectsIt) {
   auto s = storage();
   auto session = load(s);
   const auto data = session->Snapshot();
-  EXPECT_EQ(data.profile.ID, "abc");
-  EXPECT_EQ(data.profile.Name, "Steve");
-  ASSERT_TRUE(data.profile.MSToken);
-  EXPECT_EQ(FormatRFC3339(data.profile.MSToken->Expiry), "2030-01-02T01:04:05.5Z");
+  EXPECT_EQ(data.Profile.ID, "abc");
+  EXPECT_EQ(data.Profile.Name, "Steve");
+  ASSERT_TRUE(data.Profile.MSToken);
+  EXPECT_EQ(FormatRFC3339(data.Profile.MSToken->Expiry), "2030-01-02T01:04:05.5Z");
 
   ASSERT_TRUE(session->Save());
   const std::string stored = test::ReadFile(dir / "sess.json");
@@ -77,8 +77,8 @@ TEST_F(SessionFile, PlainFileLoadsAndNextSaveProtectsIt) {
 TEST_F(SessionFile, FileLayoutKeyOrderAndEmptyProfile) {
   SessionData data;
   EXPECT_EQ(EncodeSessionFile(data), "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
-  data.profile.ID = "id";
-  data.profile.MSToken = OAuthToken{"a", "", "", std::nullopt};
+  data.Profile.ID = "id";
+  data.Profile.MSToken = OAuthToken{"a", "", "", std::nullopt};
   data.LastError = "could not listen";
   EXPECT_EQ(EncodeSessionFile(data),
             "{\"profile\":{\"id\":\"id\",\"ms_token\":{\"access_token\":\"a\",\"expiry\":\"0001-01-"
@@ -90,17 +90,17 @@ TEST_F(SessionFile, WithoutKeyStoreSavesPlainOwnerOnlyWithOneWarning) {
   test::LogCapture logs;
   auto s = storage(false);
   Session session(s);
-  session.Update([](SessionData& d) { d.profile.ID = "abc"; });
+  session.Update([](SessionData& d) { d.Profile.ID = "abc"; });
   ASSERT_TRUE(session.Save());
   ASSERT_TRUE(session.Save());
   EXPECT_EQ(test::ReadFile(dir / "sess.json").front(), '{');
-  EXPECT_EQ(load(s)->Snapshot().profile.ID, "abc");
+  EXPECT_EQ(load(s)->Snapshot().Profile.ID, "abc");
 }
 
 TEST_F(SessionFile, DamagedFileIsMovedAsideWithoutReplacingAnEarlierOne) {
   auto s = storage();
   Session good(s);
-  good.Update([](SessionData& d) { d.profile.ID = "abc"; });
+  good.Update([](SessionData& d) { d.Profile.ID = "abc"; });
   ASSERT_TRUE(good.Save());
   std::string failedTag = test::ReadFile(dir / "sess.json");
   failedTag[failedTag.size() / 2] ^= 0x01;
@@ -133,7 +133,7 @@ TEST_F(SessionFile, KeyStoreOutOfReachKeepsTheFileAndSignsOutForThisRunOnly) {
           SessionStorage{dir / "sess.json", std::make_shared<platform::DataProtection>(store)});
     };
     Session stored(start());
-    stored.Update([](SessionData& d) { d.profile.ID = "abc"; });
+    stored.Update([](SessionData& d) { d.Profile.ID = "abc"; });
     ASSERT_TRUE(stored.Save());
     const std::string file = test::ReadFile(dir / "sess.json");
 
@@ -149,15 +149,15 @@ TEST_F(SessionFile, KeyStoreOutOfReachKeepsTheFileAndSignsOutForThisRunOnly) {
 
     // The next start, with the store back, is signed in again.
     store->Set(test::MemoryKeyStore::Mode::Open);
-    EXPECT_EQ(load(start())->Snapshot().profile.ID, "abc");
+    EXPECT_EQ(load(start())->Snapshot().Profile.ID, "abc");
 
     // A sign-in during a run without the store replaces the file.
     store->Set(mode);
     auto signedIn = load(start());
-    signedIn->Update([](SessionData& d) { d.profile.ID = "new"; });
+    signedIn->Update([](SessionData& d) { d.Profile.ID = "new"; });
     ASSERT_TRUE(signedIn->Save());
     store->Set(test::MemoryKeyStore::Mode::Open);
-    EXPECT_EQ(load(start())->Snapshot().profile.ID, "new");
+    EXPECT_EQ(load(start())->Snapshot().Profile.ID, "new");
     std::filesystem::remove(dir / "sess.json");
   }
 }
@@ -165,7 +165,7 @@ TEST_F(SessionFile, KeyStoreOutOfReachKeepsTheFileAndSignsOutForThisRunOnly) {
 TEST_F(SessionFile, FailedSaveKeepsThePreviousFile) {
   auto s = storage();
   Session first(s);
-  first.Update([](SessionData& d) { d.profile.ID = "first"; });
+  first.Update([](SessionData& d) { d.Profile.ID = "first"; });
   ASSERT_TRUE(first.Save());
   // The folder disappears under the launcher: the new file cannot be created.
   auto gone = std::make_shared<SessionStorage>(*s);
@@ -175,7 +175,7 @@ TEST_F(SessionFile, FailedSaveKeepsThePreviousFile) {
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().Message().starts_with("unable to open session file: "))
       << saved.error().Message();
-  EXPECT_EQ(load(s)->Snapshot().profile.ID, "first");
+  EXPECT_EQ(load(s)->Snapshot().Profile.ID, "first");
 }
 
 TEST(OAuthToken, UsableAtZeroExpiryAndTenSecondsAhead) {

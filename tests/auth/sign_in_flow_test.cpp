@@ -109,7 +109,7 @@ TEST_F(SignInFlow, LoginThroughTheConsentPageEndsLoggedInAfterTheReload) {
   EXPECT_NE(raw.front(), '{');
   auto stored = std::make_shared<auth::Session>(storage);
   ASSERT_TRUE(stored->Load(Context::Background()));
-  const auto profile = stored->Snapshot().profile;
+  const auto profile = stored->Snapshot().Profile;
   EXPECT_EQ(profile.ID, world.Config().PlayerID);
   EXPECT_EQ(profile.Name, world.Config().PlayerName);
   EXPECT_FALSE(profile.AccessToken.empty());

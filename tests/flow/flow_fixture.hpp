@@ -28,17 +28,17 @@ struct FlowWorld {
     auto s = std::make_shared<auth::Session>(storage);
     s->Update([&](auth::SessionData& d) {
       d.FirstRun = firstRun;
-      d.profile.ID = id;
+      d.Profile.ID = id;
       if (!id.empty()) {
-        d.profile.Name = "Steve";
-        d.profile.AccessToken = "game-token-secret";
+        d.Profile.Name = "Steve";
+        d.Profile.AccessToken = "game-token-secret";
         std::optional<auth::Instant> expiry;
         if (expiresIn) {
           expiry = std::chrono::time_point_cast<std::chrono::nanoseconds>(
                        std::chrono::system_clock::now()) +
                    *expiresIn;
         }
-        d.profile.MSToken = auth::OAuthToken{msAccess, "bearer", "ms-refresh-secret", expiry};
+        d.Profile.MSToken = auth::OAuthToken{msAccess, "bearer", "ms-refresh-secret", expiry};
       }
     });
     return s;

@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!index) return 0;
   for (auto& [name, item] : index->Objects) {
     item.storeBase = "http://127.0.0.1:1/assets/";
-    const auto path = item.Path();
+    const auto path = item.FilePath();
     // A decoded object always names a file inside the asset store.
     ORVANE_FUZZ_CHECK(platform::IsContainedRelativePath(path));
     ORVANE_FUZZ_CHECK(path.starts_with("assets/objects/"));
-    (void)item.URL();
-    (void)item.Sha1();
-    (void)item.Size();
+    (void)item.FileURL();
+    (void)item.FileSha1();
+    (void)item.FileSize();
   }
   return 0;
 }

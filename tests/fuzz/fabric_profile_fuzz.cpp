@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const auto& traits :
        {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
-    meta::fabric f;
+    meta::FabricVersion f;
     f.base.meta = baseProfile;
     f.base.mcVer = baseProfile.ID;
     f.base.root = "/game";
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& lib : f.ListLibraries()) {
       (void)lib.NativeAllows(traits);
       if (auto natives = lib.GetNatives(traits)) {
-        (void)natives->Path();
-        (void)natives->URL();
+        (void)natives->FilePath();
+        (void)natives->FileURL();
       }
     }
   }

@@ -31,7 +31,7 @@ platform::DataProtection& protection() {
 void checkRoundTrip(const auth::SessionData& data) {
   auto again = auth::DecodeSessionFile(auth::EncodeSessionFile(data));
   ORVANE_FUZZ_CHECK(again.has_value());
-  ORVANE_FUZZ_CHECK(again->profile == data.profile);
+  ORVANE_FUZZ_CHECK(again->Profile == data.Profile);
   ORVANE_FUZZ_CHECK(again->FirstRun == data.FirstRun);
 }
 

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const auto& traits :
        {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
-    meta::vanilla v;
+    meta::VanillaVersion v;
     v.meta = *profile;
     v.mcVer = profile->ID;
     v.root = "/game";
@@ -37,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)v.NativesDir();
     (void)v.MainClass();
     for (const auto& jar : v.ListJARs()) {
-      (void)jar->Path();
-      (void)jar->URL();
-      (void)jar->Sha1();
+      (void)jar->FilePath();
+      (void)jar->FileURL();
+      (void)jar->FileSha1();
     }
     for (const auto& lib : v.ListLibraries()) {
       (void)lib.NativeAllows(traits);
       if (auto natives = lib.GetNatives(traits)) {
-        (void)natives->Path();
-        (void)natives->URL();
+        (void)natives->FilePath();
+        (void)natives->FileURL();
       }
     }
     for (const auto& rule : profile->Arguments.JvmArguments()) (void)rule.BuildFlags(traits);

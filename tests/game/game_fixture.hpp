@@ -53,10 +53,10 @@ struct FakeVersion : meta::MinecraftVersion {
 inline meta::JSONVanillaArtifact artifact(const std::string& path, std::string_view content,
                                           const std::string& url) {
   meta::JSONVanillaArtifact a;
-  a.PathVal = path;
-  a.Sha1Val = meta::HashSha1(devworld::Sha1Hex(content));
-  a.SizeVal = static_cast<std::int64_t>(content.size());
-  a.URLVal = url;
+  a.Path = path;
+  a.Sha1 = meta::HashSha1(devworld::Sha1Hex(content));
+  a.Size = static_cast<std::int64_t>(content.size());
+  a.URL = url;
   return a;
 }
 
@@ -87,14 +87,14 @@ inline std::shared_ptr<const net::DownloadInfo> clientJar(meta::test::FileServer
   meta::JSONVanillaClientJAR entry{meta::HashSha1(devworld::Sha1Hex(content)),
                                    static_cast<std::int64_t>(content.size()),
                                    server.Base() + "/client.jar"};
-  return std::make_shared<meta::jar>(entry, "1.0");
+  return std::make_shared<meta::GameJar>(entry, "1.0");
 }
 
 inline void addAsset(meta::test::FileServer& server, FakeVersion& v, const std::string& name,
                      const std::string& content) {
   meta::AssetItem item;
   item.Hash = meta::HashSha1(devworld::Sha1Hex(content));
-  item.SizeVal = static_cast<std::int64_t>(content.size());
+  item.Size = static_cast<std::int64_t>(content.size());
   item.storeBase = server.Base() + "/assets/";
   const auto& hex = item.Hash.Text();
   server.Put("/assets/" + hex.substr(0, 2) + "/" + hex, content);

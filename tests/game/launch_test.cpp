@@ -183,8 +183,8 @@ class RunGame : public ::testing::Test {
     auto settings = settingsFor(platform::PlatformTraits::Linux());
     settings.meta.runtime.staticHostBase = "http://127.0.0.1:1";  // never asked
     Launcher l(Context::Background(), version,
-               net::NewDownloadScheduler(Context::Background(), version->root), std::nullopt,
-               gameDir.string(), settings, nullptr);
+               std::make_unique<net::DownloadScheduler>(Context::Background(), version->root),
+               std::nullopt, gameDir.string(), settings, nullptr);
     return l.Run(player);
   }
 

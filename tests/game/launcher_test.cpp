@@ -66,8 +66,9 @@ class LauncherTest : public ::testing::Test {
   }
 
   Result<std::unique_ptr<Launcher>> build(bool withManifest = true) {
-    return NewLauncher(ctx, client, version, withManifest ? std::optional(manifest) : std::nullopt,
-                       gameDir.string(), settings);
+    return Launcher::Create(ctx, client, version,
+                            withManifest ? std::optional(manifest) : std::nullopt, gameDir.string(),
+                            settings);
   }
 
   TempDir dir;

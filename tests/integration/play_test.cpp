@@ -47,7 +47,7 @@ class Play : public ::testing::Test {
         {.root = ORVANE_SOURCE_DIR "/tools/devworld/sample", .port = 0});
     ASSERT_TRUE(server) << server.error().Message();
     sync = std::move(*server);
-    auto connected = orvane::sync::NewTSyncClient(sync->Target());
+    auto connected = orvane::sync::OpenTSyncClient(sync->Target());
     ASSERT_TRUE(connected);
     client = *connected;
     ctx = Context::Background().WithCancel();
@@ -164,20 +164,20 @@ class Play : public ::testing::Test {
       EXPECT_TRUE(net::verify(path, nullptr, sha1)) << path;
       ++checked;
     };
-    for (const auto& jar : mc.ListJARs()) check(root + "/" + jar->Path(), jar->Sha1());
+    for (const auto& jar : mc.ListJARs()) check(root + "/" + jar->FilePath(), jar->FileSha1());
     for (const auto& lib : mc.ListLibraries()) {
-      check(root + "/" + lib.Downloads.Artifact.Path(), lib.Downloads.Artifact.Sha1());
+      check(root + "/" + lib.Downloads.Artifact.FilePath(), lib.Downloads.Artifact.FileSha1());
       if (auto natives = lib.GetNatives(gameSettings.meta.traits);
           natives && lib.NativeAllows(gameSettings.meta.traits))
-        check(root + "/" + natives->Path(), natives->Sha1());
+        check(root + "/" + natives->FilePath(), natives->FileSha1());
     }
     for (const auto& [name, asset] : mc.ListAssets().Objects)
-      check(root + "/" + asset.Path(), asset.Sha1());
+      check(root + "/" + asset.FilePath(), asset.FileSha1());
     ASSERT_TRUE((*launcher)->Manifest());
     for (const auto& entry : (*launcher)->Manifest()->files()) {
       auto file = orvane::sync::Info(entry.file(), client);
       ASSERT_TRUE(file);
-      check((gameDir(id) / file->Path()).string(), file->Sha1());
+      check((gameDir(id) / file->FilePath()).string(), file->FileSha1());
     }
     EXPECT_GT(checked, 300);
   }

@@ -40,10 +40,10 @@ class Item : public DownloadInfo {
         size_(size),
         downloader_(std::move(downloader)) {}
   Downloader GetDownloader(const Context&) const override { return downloader_; }
-  std::string Path() const override { return path_; }
-  Sha1Digest Sha1() const override { return sha1_; }
-  std::int64_t Size() const override { return size_; }
-  std::string URL() const override { return url_; }
+  std::string FilePath() const override { return path_; }
+  Sha1Digest FileSha1() const override { return sha1_; }
+  std::int64_t FileSize() const override { return size_; }
+  std::string FileURL() const override { return url_; }
 
  private:
   std::string url_, path_;

@@ -31,10 +31,10 @@ DemoWorld::DemoWorld(bool keyInFile) {
       config_.Path() / "sess.json", std::make_shared<platform::DataProtection>(std::move(keys))});
   auth::Session session(storage_);
   session.Update([](auth::SessionData& d) {
-    d.profile.ID = kPlayerId;
-    d.profile.Name = "Steve";
-    d.profile.AccessToken = "game-token-secret";
-    d.profile.MSToken =
+    d.Profile.ID = kPlayerId;
+    d.Profile.Name = "Steve";
+    d.Profile.AccessToken = "game-token-secret";
+    d.Profile.MSToken =
         auth::OAuthToken{"ms-access-secret", "bearer", "ms-refresh-secret",
                          std::chrono::time_point_cast<std::chrono::nanoseconds>(
                              std::chrono::system_clock::now() + std::chrono::hours(1))};

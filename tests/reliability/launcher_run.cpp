@@ -17,7 +17,7 @@ Result<std::unique_ptr<LauncherRun>> LauncherRun::Start(LauncherSettings setting
                                                         std::chrono::seconds limit) {
   std::unique_ptr<LauncherRun> run(new LauncherRun());
   run->settings_ = std::move(settings);
-  auto client = sync::NewTSyncClient(run->settings_.syncTarget);
+  auto client = sync::OpenTSyncClient(run->settings_.syncTarget);
   if (!client) return Fail(client.error());
   run->ctx_ = Context::Background().WithCancel();
   // A launcher that has been open for a moment has a connected channel.

@@ -47,7 +47,7 @@ class SilentService final : public pb::TSync::Service {
 TEST(SyncBounds, UnaryCallsEndAtTheirDeadline) {
   SilentService service;
   test::TestServer server(&service);
-  auto client = NewTSyncClient(server.Target(), {.callTimeout = 300ms});
+  auto client = OpenTSyncClient(server.Target(), {.callTimeout = 300ms});
   ASSERT_TRUE(client);
   const std::string silent =
       "rpc error: code = DeadlineExceeded desc = the sync service did not answer within 300ms";
@@ -95,7 +95,7 @@ TEST(SyncBounds, HeldStreamsEndTheDownloadsAndARetryWorks) {
   auto plan = std::make_shared<devworld::FaultPlan>();
   auto server = devworld::SyncServer::Start({.root = kSample, .port = 0, .faults = plan});
   ASSERT_TRUE(server) << server.error().Message();
-  auto client = NewTSyncClient((*server)->Target(), {.stallLimit = 300ms});
+  auto client = OpenTSyncClient((*server)->Target(), {.stallLimit = 300ms});
   ASSERT_TRUE(client);
   const auto ctx = Context::Background().WithTimeout(2min);
   pb::ModpackID id;

@@ -33,7 +33,7 @@ struct Running {
 Running start(const std::string& root, std::size_t chunkSize = 64 * 1024) {
   auto server = SyncServer::Start({.root = root, .port = 0, .chunkSize = chunkSize});
   EXPECT_TRUE(server) << server.error().Message();
-  auto client = sync::NewTSyncClient((*server)->Target());
+  auto client = sync::OpenTSyncClient((*server)->Target());
   return {std::move(*server), *client};
 }
 

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::shared_ptr<TSyncClient> connect(const std::string& target) {
-  auto client = NewTSyncClient(target);
+  auto client = OpenTSyncClient(target);
   EXPECT_TRUE(client) << client.error().Message();
   return *client;
 }
@@ -164,7 +164,7 @@ TEST(GrpcClient, ContextEndsTheCall) {
 }
 
 TEST(GrpcClient, RefusesAnEmptyAddress) {
-  EXPECT_FALSE(NewTSyncClient(std::string()));
+  EXPECT_FALSE(OpenTSyncClient(std::string()));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(Interop, OurClientAgainstANodeService) {
   auto line = node.ReadLine(60s);
   ASSERT_TRUE(line) << "the Node service did not start";
   ASSERT_EQ(line->rfind("PORT ", 0), 0u) << *line;
-  auto client = NewTSyncClient("127.0.0.1:" + line->substr(5));
+  auto client = OpenTSyncClient("127.0.0.1:" + line->substr(5));
   ASSERT_TRUE(client);
   const auto ctx = Context::Background().WithTimeout(60s);
 
@@ -99,7 +99,7 @@ TEST(Interop, OurClientAgainstANodeService) {
     file.set_sha1(std::string(20, '\0'));
     auto info = Info(file, *client);
     EXPECT_TRUE(info);
-    return info->GetDownloader(ctx)(ctx, info->URL(), (dir / info->Path()).string());
+    return info->GetDownloader(ctx)(ctx, info->FileURL(), (dir / info->FilePath()).string());
   };
 
   ASSERT_TRUE(fetch("data/pattern.bin"));

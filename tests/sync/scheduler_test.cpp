@@ -45,7 +45,7 @@ TEST(SyncDownloads, TwentyStreamsThroughTheScheduler) {
     contents.push_back(std::move(body));
   }
   test::TestServer server(&service);
-  auto client = NewTSyncClient(server.Target());
+  auto client = OpenTSyncClient(server.Target());
   ASSERT_TRUE(client);
 
   orvane::test::TempDir dir;

@@ -11,7 +11,7 @@ using orvane::test::FakeStream;
 
 // Reads until the end (or an error) and returns each call's count, with -1
 // for the end of data.
-std::vector<long> readAll(streamReader& reader, std::size_t bufSize, std::string* data) {
+std::vector<long> readAll(StreamReader& reader, std::size_t bufSize, std::string* data) {
   std::vector<long> counts;
   std::vector<char> buf(bufSize);
   for (int i = 0; i < 100; ++i) {
@@ -42,7 +42,7 @@ TEST(StreamReader, ServesOneChunkPerCall) {
   };
   for (const auto& c : cases) {
     FakeStream stream(c.chunks);
-    streamReader reader(stream);
+    StreamReader reader(stream);
     std::string data;
     EXPECT_EQ(readAll(reader, c.buf, &data), c.counts);
     std::string joined;
@@ -53,14 +53,14 @@ TEST(StreamReader, ServesOneChunkPerCall) {
 
 TEST(StreamReader, EndOfDataRepeatsAndErrorsAreWrapped) {
   FakeStream done({"ab"});
-  streamReader reader(done);
+  StreamReader reader(done);
   std::uint8_t buf[8];
   EXPECT_EQ(*reader.Read(std::span<std::uint8_t>(buf)), 2u);
   EXPECT_TRUE(IsEndOfData(reader.Read(std::span<std::uint8_t>(buf)).error()));
   EXPECT_TRUE(IsEndOfData(reader.Read(std::span<std::uint8_t>(buf)).error()));
 
   FakeStream broken({"abc"}, StatusError(grpc::StatusCode::DATA_LOSS, "gone"));
-  streamReader failing(broken);
+  StreamReader failing(broken);
   EXPECT_EQ(*failing.Read(std::span<std::uint8_t>(buf)), 3u);
   auto err = failing.Read(std::span<std::uint8_t>(buf));
   ASSERT_FALSE(err);

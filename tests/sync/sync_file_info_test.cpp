@@ -60,12 +60,12 @@ mode_t currentUmask() {
 
 TEST(SyncFileInfo, PresentsTheManifestEntry) {
   const auto i = info(fileID("config/a._CLIENT_.json", std::string(32, '\x07'), 4000000000u));
-  EXPECT_EQ(i.URL(), "tsync://config/a._CLIENT_.json");
-  EXPECT_EQ(i.Path(), "config/a.json");
+  EXPECT_EQ(i.FileURL(), "tsync://config/a._CLIENT_.json");
+  EXPECT_EQ(i.FilePath(), "config/a.json");
   net::Sha1Digest want;
   want.fill(7);
-  EXPECT_EQ(i.Sha1(), want);  // the first 20 of 32 bytes
-  EXPECT_EQ(i.Size(), 4000000000);
+  EXPECT_EQ(i.FileSha1(), want);  // the first 20 of 32 bytes
+  EXPECT_EQ(i.FileSize(), 4000000000);
 
   struct Case {
     const char* uri;
@@ -103,14 +103,14 @@ TEST(SyncFileInfo, DownloaderStreamsThroughTheClientTheEntryWasMadeWith) {
   const auto i = info(fileID("mods/a.jar"), client);
   const auto ctx = Context::Background();
   auto download = i.GetDownloader(ctx);
-  ASSERT_TRUE(download(ctx, i.URL(), (dir / "a.jar").string()));
+  ASSERT_TRUE(download(ctx, i.FileURL(), (dir / "a.jar").string()));
   EXPECT_EQ(ReadFile(dir / "a.jar"), "abc");
   const auto requests = client->download.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].SerializeAsString(), fileID("mods/a.jar").SerializeAsString());
 
   auto none = info(fileID("mods/a.jar")).GetDownloader(ctx);
-  auto failed = none(Context::Background(), i.URL(), (dir / "b.jar").string());
+  auto failed = none(Context::Background(), i.FileURL(), (dir / "b.jar").string());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(),
             "unable to make tsync request tsync://mods/a.jar: no sync client in context");
@@ -196,14 +196,14 @@ TEST(DownloadSyncFile, ReceiveFailureMidStreamDeletesThePartialFile) {
   service.files["mods/broken.jar"] = {{"first chunk", "second chunk"},
                                       grpc::Status(grpc::StatusCode::DATA_LOSS, "disk on fire")};
   test::TestServer server(&service);
-  auto client = NewTSyncClient(server.Target());
+  auto client = OpenTSyncClient(server.Target());
   ASSERT_TRUE(client);
 
   TempDir dir;
   const auto i = info(fileID("mods/broken.jar"), *client);
   const std::string target = (dir / "mods/broken.jar").string();
   const auto ctx = Context::Background();
-  auto got = i.GetDownloader(ctx)(ctx, i.URL(), target);
+  auto got = i.GetDownloader(ctx)(ctx, i.FileURL(), target);
   ASSERT_FALSE(got);
   // The address names the file, not the local path.
   EXPECT_EQ(got.error().Message(),

@@ -23,9 +23,9 @@ grpc::Status ScriptedService::DownloadFile(grpc::ServerContext* ctx, const pb::F
                                            grpc::ServerWriter<pb::FileData>* out) {
   auto it = files.find(in->uri());
   if (it == files.end()) return grpc::Status(grpc::StatusCode::NOT_FOUND, "no " + in->uri());
-  struct leave {
+  struct DecrementOnExit {
     std::atomic<int>& n;
-    ~leave() { --n; }
+    ~DecrementOnExit() { --n; }
   } left{running};
   const int now = ++running;
   for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {

@@ -37,7 +37,7 @@ TEST(SyncTls, PinnedClientTalksToTheService) {
   for (const std::string host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
     auto client =
-        NewTSyncClient(host + ":" + std::to_string(server->Port()), {.tls = true, .caPem = ca});
+        OpenTSyncClient(host + ":" + std::to_string(server->Port()), {.tls = true, .caPem = ca});
     ASSERT_TRUE(client) << client.error().Message();
     auto listed = list(**client);
     ASSERT_TRUE(listed) << listed.error().Message();
@@ -82,7 +82,7 @@ TEST(SyncTls, RefusedWhenTheServiceIsNotTrusted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto client = NewTSyncClient(target, c.options);
+    auto client = OpenTSyncClient(target, c.options);
     ASSERT_TRUE(client) << client.error().Message();
     auto listed = (*client)->ListModpacks(Context::Background().WithTimeout(5s), {}, {FailFast{}});
     // Fail-fast calls fail at once; ask again while the channel is still connecting.

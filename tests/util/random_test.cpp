@@ -50,7 +50,7 @@ TEST(Random, GivesFreshBytesAndFailsWhenTheGeneratorDoes) {
   ASSERT_FALSE(filled);
   EXPECT_EQ(filled.error().Message(), "no random bytes available");
   EXPECT_FALSE(RandomHex(16));
-  for (auto value : {auth::NewStateValue(), auth::NewCodeVerifier()}) {
+  for (auto value : {auth::GenerateStateValue(), auth::GenerateCodeVerifier()}) {
     ASSERT_FALSE(value);
     EXPECT_THAT(value.error().Message(), HasSubstr("no random bytes available"));
   }

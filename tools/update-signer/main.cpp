@@ -50,7 +50,7 @@ Result<> writeSecret(const char* path, const std::string& text) {
 }
 
 Result<> keygen(const char* privatePath) {
-  auto pair = NewUpdateKeyPair();
+  auto pair = GenerateUpdateKeyPair();
   if (!pair) return Fail(pair.error());
   if (auto written = writeSecret(privatePath, pair->privatePem); !written) {
     return Fail(written.error());

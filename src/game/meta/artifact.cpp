@@ -11,20 +11,20 @@ net::Downloader JSONVanillaArtifact::GetDownloader(const Context&) const {
   return {};
 }
 
-std::string JSONVanillaArtifact::Path() const {
-  return JoinPath({"libraries", PathVal});
+std::string JSONVanillaArtifact::FilePath() const {
+  return JoinPath({"libraries", Path});
 }
 
 void to_json(nlohmann::json& j, const JSONVanillaArtifact& a) {
-  j = {{"path", a.PathVal}, {"sha1", a.Sha1Val}, {"size", a.SizeVal}, {"url", a.URLVal}};
+  j = {{"path", a.Path}, {"sha1", a.Sha1}, {"size", a.Size}, {"url", a.URL}};
 }
 
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArtifact& a) {
   return json::Fields(j, "artifact")
-      .Optional("path", a.PathVal)
-      .Optional("sha1", a.Sha1Val)
-      .Optional("size", a.SizeVal)
-      .Optional("url", a.URLVal)
+      .Optional("path", a.Path)
+      .Optional("sha1", a.Sha1)
+      .Optional("size", a.Size)
+      .Optional("url", a.URL)
       .Done();
 }
 
@@ -36,11 +36,11 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c) {
       .Done();
 }
 
-net::Downloader jar::GetDownloader(const Context&) const {
+net::Downloader GameJar::GetDownloader(const Context&) const {
   return {};
 }
 
-std::string jar::Path() const {
+std::string GameJar::FilePath() const {
   return JoinPath({"versions", ver, ver + ".jar"});
 }
 

@@ -16,21 +16,20 @@ namespace orvane::meta {
 // A library jar or native archive: "downloads"."artifact" or a classifier.
 class JSONVanillaArtifact : public net::DownloadInfo {
  public:
-  std::string PathVal;  // "/"-separated, relative to the libraries folder
-  HashSha1 Sha1Val;
-  std::int64_t SizeVal = 0;
-  std::string URLVal;
+  std::string Path;  // "/"-separated, relative to the libraries folder
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
+  std::string URL;
 
   // No downloader of its own: the plain validated download fetches it.
   net::Downloader GetDownloader(const Context& ctx) const override;
-  std::string Path() const override;  // "libraries" joined with PathVal
-  net::Sha1Digest Sha1() const override { return Sha1Val.Raw(); }
-  std::int64_t Size() const override { return SizeVal; }
-  std::string URL() const override { return URLVal; }
+  std::string FilePath() const override;  // "libraries" joined with Path
+  net::Sha1Digest FileSha1() const override { return Sha1.Raw(); }
+  std::int64_t FileSize() const override { return Size; }
+  std::string FileURL() const override { return URL; }
 
   bool operator==(const JSONVanillaArtifact& o) const {
-    return PathVal == o.PathVal && Sha1Val == o.Sha1Val && SizeVal == o.SizeVal &&
-           URLVal == o.URLVal;
+    return Path == o.Path && Sha1 == o.Sha1 && Size == o.Size && URL == o.URL;
   }
 };
 
@@ -49,24 +48,24 @@ struct JSONVanillaClientJAR {
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaClientJAR& c);
 
 // The game jar of one version, kept in that version's folder.
-class jar : public net::DownloadInfo {
+class GameJar : public net::DownloadInfo {
  public:
-  jar(JSONVanillaClientJAR entry, std::string version)
-      : Sha1Val(std::move(entry.Sha1)),
-        SizeVal(entry.Size),
-        URLVal(std::move(entry.URL)),
+  GameJar(JSONVanillaClientJAR entry, std::string version)
+      : Sha1(std::move(entry.Sha1)),
+        Size(entry.Size),
+        URL(std::move(entry.URL)),
         ver(std::move(version)) {}
 
-  HashSha1 Sha1Val;
-  std::int64_t SizeVal = 0;
-  std::string URLVal;
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
+  std::string URL;
   std::string ver;
 
   net::Downloader GetDownloader(const Context& ctx) const override;
-  std::string Path() const override;  // versions/<ver>/<ver>.jar
-  net::Sha1Digest Sha1() const override { return Sha1Val.Raw(); }
-  std::int64_t Size() const override { return SizeVal; }
-  std::string URL() const override { return URLVal; }
+  std::string FilePath() const override;  // versions/<ver>/<ver>.jar
+  net::Sha1Digest FileSha1() const override { return Sha1.Raw(); }
+  std::int64_t FileSize() const override { return Size; }
+  std::string FileURL() const override { return URL; }
 };
 
 }  // namespace orvane::meta

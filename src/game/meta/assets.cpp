@@ -11,18 +11,18 @@ net::Downloader AssetItem::GetDownloader(const Context&) const {
   return {};
 }
 
-std::string AssetItem::Path() const {
+std::string AssetItem::FilePath() const {
   const auto& h = Hash.Text();
   return JoinPath({"assets", "objects", std::string_view(h).substr(0, 2), h});
 }
 
-std::string AssetItem::URL() const {
+std::string AssetItem::FileURL() const {
   const auto& h = Hash.Text();
   return storeBase + h.substr(0, 2) + "/" + h;
 }
 
 Result<> ReadJSON(const nlohmann::json& j, AssetItem& a) {
-  return json::Fields(j, "asset").Optional("hash", a.Hash).Optional("size", a.SizeVal).Done();
+  return json::Fields(j, "asset").Optional("hash", a.Hash).Optional("size", a.Size).Done();
 }
 
 Result<> ReadJSON(const nlohmann::json& j, AssetsList& l) {
@@ -46,10 +46,10 @@ std::string JSONVanillaAssetIndex::Path() const {
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaAssetIndex& a) {
   return json::Fields(j, "assetIndex")
       .Optional("id", a.ID)
-      .Optional("sha1", a.Sha1Val)
-      .Optional("size", a.SizeVal)
+      .Optional("sha1", a.Sha1)
+      .Optional("size", a.Size)
       .Optional("totalSize", a.TotalSize)
-      .Optional("url", a.URLVal)
+      .Optional("url", a.URL)
       .Done();
 }
 

@@ -19,14 +19,14 @@ namespace orvane::meta {
 class AssetItem : public net::DownloadInfo {
  public:
   HashSha1 Hash;
-  std::int64_t SizeVal = 0;
+  std::int64_t Size = 0;
   std::string storeBase;
 
   net::Downloader GetDownloader(const Context& ctx) const override;
-  std::string Path() const override;  // assets/objects/<first two>/<hash>
-  net::Sha1Digest Sha1() const override { return Hash.Raw(); }
-  std::int64_t Size() const override { return SizeVal; }
-  std::string URL() const override;  // base + <first two> + "/" + <hash>
+  std::string FilePath() const override;  // assets/objects/<first two>/<hash>
+  net::Sha1Digest FileSha1() const override { return Hash.Raw(); }
+  std::int64_t FileSize() const override { return Size; }
+  std::string FileURL() const override;  // base + <first two> + "/" + <hash>
 };
 
 // Decoding refuses an object whose hash could not name a file in the store:
@@ -44,15 +44,12 @@ Result<> ReadJSON(const nlohmann::json& j, AssetsList& l);
 // version profile fetches the index itself with these values.
 struct JSONVanillaAssetIndex {
   std::string ID;
-  HashSha1 Sha1Val;
-  std::int64_t SizeVal = 0;
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
   std::int64_t TotalSize = 0;
-  std::string URLVal;
+  std::string URL;
 
-  std::string URL() const { return URLVal; }
   std::string Path() const;  // assets/indexes/<id>.json
-  net::Sha1Digest Sha1() const { return Sha1Val.Raw(); }
-  std::int64_t Size() const { return SizeVal; }
 };
 
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaAssetIndex& a);

@@ -34,8 +34,8 @@ Result<> installFabric(const Context& ctx, const std::string& root, const std::s
   return {};
 }
 
-Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::string& root,
-                         const MetaSettings& settings) {
+Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const std::string& root,
+                                const MetaSettings& settings) {
   auto versions = parseId(id);
   if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
   if (!platform::IsPlainName(id)) {
@@ -73,8 +73,8 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
   // one that has gone from disk: the installer, which fetches them, runs again.
   if (!installed) {
     for (const auto& lib : profile->Libraries) {
-      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.PathVal});
-      if (lib.Downloads.Artifact.PathVal.empty() || ::stat(path.c_str(), &st) == 0) continue;
+      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.Path});
+      if (lib.Downloads.Artifact.Path.empty() || ::stat(path.c_str(), &st) == 0) continue;
       log::Warning("{} is missing; installing Fabric again", path);
       if (auto done = installFabric(ctx, root, game, loader, settings); !done)
         return Fail(done.error());
@@ -87,7 +87,7 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
   auto base = newVanilla(ctx, profile->InheritsFrom, root, settings);
   if (!base) return Fail(base.error());
 
-  fabric f;
+  FabricVersion f;
   f.base = std::move(*base);
   f.meta = std::move(*profile);
   f.id = id;
@@ -95,26 +95,26 @@ Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::s
   return f;
 }
 
-std::vector<std::string> fabric::ArgumentsGame() const {
+std::vector<std::string> FabricVersion::ArgumentsGame() const {
   auto args = base.ArgumentsGame();
   auto more = meta.Arguments.BuildGameFlags();
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
-std::vector<std::string> fabric::ArgumentsJVM() const {
+std::vector<std::string> FabricVersion::ArgumentsJVM() const {
   auto args = base.ArgumentsJVM();
   auto more = meta.Arguments.BuildJvmFlags(base.traits);
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
-std::string fabric::ClientJAR() const {
+std::string FabricVersion::ClientJAR() const {
   return JoinPath({base.root, "libraries", "net", "fabricmc", "fabric-loader", loaderVer,
                    "fabric-loader-" + loaderVer + ".jar"});
 }
 
-std::vector<JSONVanillaLibrary> fabric::ListLibraries() const {
+std::vector<JSONVanillaLibrary> FabricVersion::ListLibraries() const {
   auto libs = base.ListLibraries();
   libs.insert(libs.end(), meta.Libraries.begin(), meta.Libraries.end());
   return libs;

@@ -10,9 +10,9 @@
 
 namespace orvane::meta {
 
-struct fabric : MinecraftVersion {
-  vanilla base;     // the inherited version; answers what fabric does not define
-  JSONFabric meta;  // libraries in fixed form
+struct FabricVersion : MinecraftVersion {
+  VanillaVersion base;  // the inherited version; answers what fabric does not define
+  JSONFabric meta;      // libraries in fixed form
   std::string id;
   std::string loaderVer;
 
@@ -48,7 +48,7 @@ Result<> installFabric(const Context& ctx, const std::string& root, const std::s
 
 Result<JSONFabric> loadFabricMetaJSON(const std::string& path);
 
-Result<fabric> newFabric(const Context& ctx, const std::string& id, const std::string& root,
-                         const MetaSettings& settings);
+Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const std::string& root,
+                                const MetaSettings& settings);
 
 }  // namespace orvane::meta

@@ -66,17 +66,17 @@ JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(std::string_view base) co
   auto [g, a, v] = splitVersions(Name);
   const std::string dir = replaceAll(g, ".", "/") + "/" + a + "/" + v + "/";
   auto& artifact = fixed.Downloads.Artifact;
-  if ((artifact.URLVal.empty() || artifact.PathVal.empty()) && !hasNatives()) {
-    artifact.PathVal = dir + a + "-" + v + ".jar";
-    artifact.URLVal = std::string(base) + artifact.PathVal;
+  if ((artifact.URL.empty() || artifact.Path.empty()) && !hasNatives()) {
+    artifact.Path = dir + a + "-" + v + ".jar";
+    artifact.URL = std::string(base) + artifact.Path;
   }
   if (hasNatives() && fixed.Downloads.Classifiers.empty()) {
     for (const auto* name : {&Natives.Windows, &Natives.Osx, &Natives.Linux}) {
       if (name->empty()) continue;
       const auto classifier = withArch(*name);
       JSONVanillaArtifact entry;
-      entry.PathVal = dir + a + "-" + v + "-" + classifier + ".jar";
-      entry.URLVal = std::string(base) + entry.PathVal;
+      entry.Path = dir + a + "-" + v + "-" + classifier + ".jar";
+      entry.URL = std::string(base) + entry.Path;
       fixed.Downloads.Classifiers.insert_or_assign(classifier, std::move(entry));
     }
   }

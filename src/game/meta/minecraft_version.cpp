@@ -65,9 +65,10 @@ Result<std::string> GameRootDir(const std::string& appFolder) {
   return root + "/" + appFolder + "/minecraft";
 }
 
-Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
-                                                             const std::string& version,
-                                                             const MetaSettings& settings) {
+Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& ctx,
+                                                                 LauncherKind kind,
+                                                                 const std::string& version,
+                                                                 const MetaSettings& settings) {
   auto root = GameRootDir(settings.appFolder);
   if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
   if (auto made = platform::MakeDirs(*root); !made)
@@ -80,7 +81,7 @@ Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx,
     case LauncherKind::Vanilla: {
       auto v = newVanilla(ctx, version, *root, settings);
       if (v)
-        built = std::make_shared<const vanilla>(std::move(*v));
+        built = std::make_shared<const VanillaVersion>(std::move(*v));
       else
         built = Fail(v.error());
       break;
@@ -88,7 +89,7 @@ Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx,
     case LauncherKind::Fabric: {
       auto f = newFabric(ctx, version, *root, settings);
       if (f)
-        built = std::make_shared<const fabric>(std::move(*f));
+        built = std::make_shared<const FabricVersion>(std::move(*f));
       else
         built = Fail(f.error());
       break;

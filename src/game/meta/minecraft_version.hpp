@@ -46,8 +46,9 @@ Result<std::string> GameRootDir(const std::string& appFolder);
 // Resolves `version` (a manifest id for Vanilla, a Fabric launcher id such
 // as "fabric-loader-0.15.11-1.20.1" for Fabric) in the game root, creating the
 // root and its launcher_profiles.json first.
-Result<std::shared_ptr<const MinecraftVersion>> NewMcVersion(const Context& ctx, LauncherKind kind,
-                                                             const std::string& version,
-                                                             const MetaSettings& settings);
+Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& ctx,
+                                                                 LauncherKind kind,
+                                                                 const std::string& version,
+                                                                 const MetaSettings& settings);
 
 }  // namespace orvane::meta

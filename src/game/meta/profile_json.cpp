@@ -42,9 +42,9 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadsJAR& d) {
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaFile& f) {
   return json::Fields(j, "logging file")
       .Optional("id", f.ID)
-      .Optional("sha1", f.Sha1Val)
-      .Optional("size", f.SizeVal)
-      .Optional("url", f.URLVal)
+      .Optional("sha1", f.Sha1)
+      .Optional("size", f.Size)
+      .Optional("url", f.URL)
       .Done();
 }
 
@@ -85,11 +85,7 @@ Result<> ReadJSON(const nlohmann::json& j, JSONFabric& f) {
 }
 
 std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {
-  return std::make_shared<jar>(Downloads.Client, ID);
-}
-
-std::shared_ptr<const net::DownloadInfo> JSONVanilla::ServerJAR() const {
-  return std::make_shared<jar>(Downloads.Server, ID);
+  return std::make_shared<GameJar>(Downloads.Client, ID);
 }
 
 }  // namespace orvane::meta

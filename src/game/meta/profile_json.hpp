@@ -50,9 +50,9 @@ struct JSONVanillaDownloadsJAR {
 
 struct JSONVanillaFile {
   std::string ID;
-  HashSha1 Sha1Val;
-  std::int64_t SizeVal = 0;
-  std::string URLVal;
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
+  std::string URL;
 };
 
 struct JSONVanillaClientLogging {
@@ -83,7 +83,6 @@ struct JSONVanilla {
 
   // The client jar of "downloads"."client", kept in the folder of "id".
   std::shared_ptr<const net::DownloadInfo> ClientJAR() const;
-  std::shared_ptr<const net::DownloadInfo> ServerJAR() const;
 };
 
 // A Fabric loader profile: a vanilla-shaped profile plus the game version it

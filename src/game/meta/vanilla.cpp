@@ -27,67 +27,67 @@ Result<> checkProfilePaths(const JSONVanilla& profile) {
   if (!profile.AssetIndex.ID.empty() && !platform::IsPlainName(profile.AssetIndex.ID))
     return refuse("asset index id", profile.AssetIndex.ID);
   for (const auto& lib : profile.Libraries) {
-    const auto& path = lib.Downloads.Artifact.PathVal;
+    const auto& path = lib.Downloads.Artifact.Path;
     if (!path.empty() && !platform::IsContainedRelativePath(path))
       return refuse("library path", path);
     for (const auto& [name, artifact] : lib.Downloads.Classifiers)
-      if (!artifact.PathVal.empty() && !platform::IsContainedRelativePath(artifact.PathVal))
-        return refuse("library path", artifact.PathVal);
+      if (!artifact.Path.empty() && !platform::IsContainedRelativePath(artifact.Path))
+        return refuse("library path", artifact.Path);
   }
   return {};
 }
 
 // --- the thirteen operations ---
 
-std::vector<std::string> vanilla::ArgumentsGame() const {
+std::vector<std::string> VanillaVersion::ArgumentsGame() const {
   return meta.Arguments.BuildGameFlags();
 }
 
-std::vector<std::string> vanilla::ArgumentsJVM() const {
+std::vector<std::string> VanillaVersion::ArgumentsJVM() const {
   return meta.Arguments.BuildJvmFlags(traits);
 }
 
-std::string vanilla::AssetIndex() const {
+std::string VanillaVersion::AssetIndex() const {
   return meta.AssetIndex.ID;
 }
 
-std::string vanilla::AssetsDir() const {
+std::string VanillaVersion::AssetsDir() const {
   return JoinPath({root, "assets"});
 }
 
-std::string vanilla::ClientJAR() const {
+std::string VanillaVersion::ClientJAR() const {
   return JoinPath({root, "versions", mcVer, mcVer + ".jar"});
 }
 
-std::string vanilla::LibrariesDir() const {
+std::string VanillaVersion::LibrariesDir() const {
   return JoinPath({root, "libraries"});
 }
 
-const AssetsList& vanilla::ListAssets() const {
+const AssetsList& VanillaVersion::ListAssets() const {
   return assets;
 }
 
-std::vector<std::shared_ptr<const net::DownloadInfo>> vanilla::ListJARs() const {
+std::vector<std::shared_ptr<const net::DownloadInfo>> VanillaVersion::ListJARs() const {
   return {meta.ClientJAR()};
 }
 
-std::vector<JSONVanillaLibrary> vanilla::ListLibraries() const {
+std::vector<JSONVanillaLibrary> VanillaVersion::ListLibraries() const {
   return meta.Libraries;
 }
 
-std::string vanilla::MainClass() const {
+std::string VanillaVersion::MainClass() const {
   return meta.MainClass;
 }
 
-std::string vanilla::NativesDir() const {
+std::string VanillaVersion::NativesDir() const {
   return JoinPath({root, "versions", mcVer, "natives"});
 }
 
-std::string vanilla::RootDir() const {
+std::string VanillaVersion::RootDir() const {
   return root;
 }
 
-std::string vanilla::VersionName() const {
+std::string VanillaVersion::VersionName() const {
   return kVersionName;
 }
 
@@ -136,8 +136,8 @@ Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const C
   return profile;
 }
 
-Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const std::string& root,
-                           const MetaSettings& settings) {
+Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version,
+                                  const std::string& root, const MetaSettings& settings) {
   auto manifest = getVersionsList(ctx, settings);
   if (!manifest) return Fail(manifest.error());
   if (!platform::IsPlainName(version)) return Fail("invalid game version {:?}", version);
@@ -149,10 +149,10 @@ Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const
   for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs(settings.librariesBase);
   if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
 
-  vanilla v;
-  const auto indexPath = JoinPath({root, "assets", "indexes", profile->AssetIndex.ID + ".json"});
-  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URLVal, indexPath, v.assets,
-                                             {}, profile->AssetIndex.Sha1Val.Raw());
+  VanillaVersion v;
+  const auto indexPath = JoinPath({root, profile->AssetIndex.Path()});
+  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URL, indexPath, v.assets, {},
+                                             profile->AssetIndex.Sha1.Raw());
       !got)
     return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
   for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;

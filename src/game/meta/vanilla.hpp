@@ -12,7 +12,7 @@ namespace orvane::meta {
 // The one error value for a version the manifest does not list.
 const Error& errVersionDoesNotExist();
 
-struct vanilla : MinecraftVersion {
+struct VanillaVersion : MinecraftVersion {
   JSONVanilla meta;  // libraries in fixed form
   AssetsList assets;
   std::string mcVer;  // the version the caller asked for
@@ -42,8 +42,8 @@ Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const C
                                             const std::string& version, const std::string& path);
 
 // Builds the vanilla profile of an exact manifest id in the game root `root`.
-Result<vanilla> newVanilla(const Context& ctx, const std::string& version, const std::string& root,
-                           const MetaSettings& settings);
+Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version,
+                                  const std::string& root, const MetaSettings& settings);
 
 // Refuses a profile whose names would reach outside the game root when
 // joined to it: the profile and asset index ids, the library paths.

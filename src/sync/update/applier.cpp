@@ -76,7 +76,7 @@ Result<> writeNew(const fs::path& path, std::span<const std::uint8_t> data) {
 // Puts the old executable back after a failed swap; the error is the swap's,
 // carrying the rollback's own failure when that fails too.
 Error restore(const Error& failed, const ApplyOptions& options) {
-  auto restored = options.ops.rename(OldPath(options.target), options.target);
+  auto restored = options.ops.rename(BackupPath(options.target), options.target);
   if (restored) return failed;
   return Error::Wrapping(failed, failed.Message()).With(RollbackFailed{restored.error()});
 }
@@ -84,7 +84,7 @@ Error restore(const Error& failed, const ApplyOptions& options) {
 // One rename of the new file over the executable: the path never goes missing.
 Result<> swapByRenameOver(const ApplyOptions& options) {
   const fs::path& target = options.target;
-  const fs::path newPath = NewPath(target), oldPath = OldPath(target);
+  const fs::path newPath = StagingPath(target), oldPath = BackupPath(target);
   const fs::path folder = target.parent_path();
   if (auto kept = options.ops.keep(target, oldPath); !kept) {
     (void)options.ops.remove(newPath);
@@ -106,7 +106,7 @@ Result<> swapByRenameOver(const ApplyOptions& options) {
 // the new file in its place.
 Result<> swapByMovingAside(const ApplyOptions& options) {
   const fs::path& target = options.target;
-  const fs::path newPath = NewPath(target), oldPath = OldPath(target);
+  const fs::path newPath = StagingPath(target), oldPath = BackupPath(target);
   if (auto moved = options.ops.rename(target, oldPath); !moved) return Fail(moved.error());
   if (auto placed = options.ops.rename(newPath, target); !placed) {
     return Fail(restore(placed.error(), options));
@@ -163,11 +163,11 @@ FileOps FileOps::Real() {
   return ops;
 }
 
-fs::path NewPath(const fs::path& target) {
+fs::path StagingPath(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().string() + ".new");
 }
 
-fs::path OldPath(const fs::path& target) {
+fs::path BackupPath(const fs::path& target) {
   return target.parent_path() / ("." + target.filename().string() + ".old");
 }
 
@@ -196,8 +196,8 @@ Result<> ApplyUpdate(ByteReader& patch, const ApplyOptions& options) {
                     .With(ChecksumMismatch{}));
   }
 
-  const fs::path newPath = NewPath(target);
-  const fs::path oldPath = OldPath(target);
+  const fs::path newPath = StagingPath(target);
+  const fs::path oldPath = BackupPath(target);
   if (auto written = writeNew(newPath, content); !written) return Fail(written.error());
   (void)options.ops.remove(oldPath);  // left over from an earlier update
   auto swapped =

@@ -54,8 +54,8 @@ struct RollbackFailed {
 struct ChecksumMismatch {};
 
 // ".<name>.new" and ".<name>.old" beside the target.
-std::filesystem::path NewPath(const std::filesystem::path& target);
-std::filesystem::path OldPath(const std::filesystem::path& target);
+std::filesystem::path StagingPath(const std::filesystem::path& target);
+std::filesystem::path BackupPath(const std::filesystem::path& target);
 
 // Reads the target, applies the patch, compares the SHA-256 and swaps. Nothing
 // on disk changes before the checksum has matched; a failure of the final

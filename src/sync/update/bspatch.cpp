@@ -45,7 +45,7 @@ Result<> readFull(ByteReader& source, std::vector<std::uint8_t>& out, std::uint6
 }
 
 // Appends `n` decompressed bytes at `at` (the current end of `out`).
-Result<> fill(bzip2Reader& block, std::vector<std::uint8_t>& out, std::int64_t at, std::int64_t n) {
+Result<> fill(Bzip2Reader& block, std::vector<std::uint8_t>& out, std::int64_t at, std::int64_t n) {
   out.resize(static_cast<std::size_t>(at + n));
   if (auto r = block.ReadFull({out.data() + at, static_cast<std::size_t>(n)}); !r) {
     return Fail(corrupt(r.error()));
@@ -71,10 +71,10 @@ Result<std::vector<std::uint8_t>> apply(std::span<const std::uint8_t> old, ByteR
   if (auto r = readFull(patch, diffBlock, static_cast<std::uint64_t>(diffLen)); !r) {
     return Fail(r.error());
   }
-  bzip2Reader ctrl(ReaderOf(ctrlBlock));
-  bzip2Reader diff(ReaderOf(diffBlock));
+  Bzip2Reader ctrl(ReaderOf(ctrlBlock));
+  Bzip2Reader diff(ReaderOf(diffBlock));
   // The rest of the patch is the extra block, decompressed as it arrives.
-  bzip2Reader extra([&patch](std::span<std::uint8_t> buf) { return patch(buf); });
+  Bzip2Reader extra([&patch](std::span<std::uint8_t> buf) { return patch(buf); });
 
   // The new content grows as the blocks fill it, so a header that announces
   // a large file costs memory only once the patch delivers that much; the

@@ -17,8 +17,8 @@ namespace orvane::sync::update {
 // any other error is the source's own.
 using ByteReader = std::function<Result<std::size_t>(std::span<std::uint8_t> buf)>;
 
-// Reads a streamReader (the GetUpdate stream); the reader must outlive it.
-inline ByteReader ReaderOf(streamReader& reader) {
+// Reads a StreamReader (the GetUpdate stream); the reader must outlive it.
+inline ByteReader ReaderOf(StreamReader& reader) {
   return [&reader](std::span<std::uint8_t> buf) { return reader.Read(buf); };
 }
 

@@ -19,15 +19,15 @@ const char* bzText(int rc) {
 }
 }  // namespace
 
-bzip2Reader::bzip2Reader(ByteReader source) : source_(std::move(source)), in_(kInputSize) {
+Bzip2Reader::Bzip2Reader(ByteReader source) : source_(std::move(source)), in_(kInputSize) {
   initialised_ = BZ2_bzDecompressInit(&strm_, 0, 0) == BZ_OK;
 }
 
-bzip2Reader::~bzip2Reader() {
+Bzip2Reader::~Bzip2Reader() {
   if (initialised_) BZ2_bzDecompressEnd(&strm_);
 }
 
-Result<> bzip2Reader::ReadFull(std::span<std::uint8_t> out) {
+Result<> Bzip2Reader::ReadFull(std::span<std::uint8_t> out) {
   if (!initialised_) return Fail("bzip2 decoder not available");
   std::size_t done = 0;
   while (done < out.size()) {

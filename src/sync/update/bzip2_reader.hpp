@@ -14,12 +14,12 @@
 
 namespace orvane::sync::update {
 
-class bzip2Reader {
+class Bzip2Reader {
  public:
-  explicit bzip2Reader(ByteReader source);
-  ~bzip2Reader();
-  bzip2Reader(const bzip2Reader&) = delete;
-  bzip2Reader& operator=(const bzip2Reader&) = delete;
+  explicit Bzip2Reader(ByteReader source);
+  ~Bzip2Reader();
+  Bzip2Reader(const Bzip2Reader&) = delete;
+  Bzip2Reader& operator=(const Bzip2Reader&) = delete;
 
   // Fills `out` completely. Fails when the compressed data is damaged, when
   // the stream ends first (its end marker or the end of the source), or with

@@ -101,7 +101,7 @@ Result<bool> SelfUpdate(const orvane::Context& ctx, TSyncClient* client,
   if (!stream) return Fail(Wrap(stream.error(), "unable to get update: {}", stream.error()));
   log::Info("update downloaded");
 
-  streamReader reader(**stream);
+  StreamReader reader(**stream);
   ByteReader patch = ReaderOf(reader);
   if (auto applied = CheckAndSelfUpdate(patch, answer.last_sha256(), settings); !applied) {
     return Fail(Wrap(applied.error(), "unable to self update: {}", applied.error()));

@@ -115,7 +115,7 @@ Result<> VerifyUpdateSignature(std::string_view publicKey, std::string_view mess
   return {};
 }
 
-Result<UpdateKeyPair> NewUpdateKeyPair() {
+Result<UpdateKeyPair> GenerateUpdateKeyPair() {
   PKey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free);
   if (!key) return Fail("unable to make an Ed25519 key");
   UpdateKeyPair pair;

@@ -39,7 +39,7 @@ struct UpdateKeyPair {
   std::string publicPem;
   std::string publicHex;  // the raw 32 bytes, the form ORVANE_UPDATE_PUBLIC_KEY takes
 };
-Result<UpdateKeyPair> NewUpdateKeyPair();
+Result<UpdateKeyPair> GenerateUpdateKeyPair();
 
 // Signs `message` with an Ed25519 private key (PKCS#8 PEM).
 Result<std::string> SignUpdate(std::string_view privatePem, std::string_view message);

@@ -45,7 +45,7 @@ class FabricTest : public ::testing::Test {
 
   Result<std::shared_ptr<const MinecraftVersion>> resolve(LauncherKind kind, const std::string& v,
                                                           const MetaSettings& s) {
-    return NewMcVersion(Context::Background(), kind, v, s);
+    return ResolveMcVersion(Context::Background(), kind, v, s);
   }
 
   static devworld::GameHost* host_;
@@ -89,11 +89,11 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   EXPECT_EQ(mc.ArgumentsGame(), base.ArgumentsGame());
   EXPECT_EQ(mc.NativesDir(), root + "/versions/1.20.1/natives");
   ASSERT_EQ(mc.ListJARs().size(), 1u);
-  EXPECT_EQ(mc.ListJARs()[0]->Path(), "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(mc.ListJARs()[0]->FilePath(), "versions/1.20.1/1.20.1.jar");
   EXPECT_EQ(mc.VersionName(), "brindmoor");
   EXPECT_EQ(mc.AssetIndex(), "5");
   for (const auto& lib : mc.ListLibraries()) {
-    const auto& path = lib.Downloads.Artifact.PathVal;
+    const auto& path = lib.Downloads.Artifact.Path;
     if (lib.Name.starts_with("net.fabricmc") || lib.Name.starts_with("org.ow2"))
       EXPECT_TRUE(fs::is_regular_file(root + "/libraries/" + path)) << path;
   }
@@ -148,7 +148,7 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
                           [](const auto& l) { return l.Name == "com.mojang:logging:1.1.1"; }),
             2);
   EXPECT_EQ(
-      libs.back().Downloads.Artifact.URLVal,
+      libs.back().Downloads.Artifact.URL,
       host_->FabricBase() + "/maven/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar");
   EXPECT_EQ((*v)->MainClass(), "demo.Main");
 }

@@ -88,19 +88,19 @@ TEST(Library, SplitVersions) {
 TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
   auto fixed = parseLibrary(R"({"name":"org.sample.lib:core:2.0.1"})").fixArtifactURIs("B/");
   const auto& a = fixed.Downloads.Artifact;
-  EXPECT_EQ(a.PathVal, "org/sample/lib/core/2.0.1/core-2.0.1.jar");
-  EXPECT_EQ(a.URL(), "B/org/sample/lib/core/2.0.1/core-2.0.1.jar");
-  EXPECT_EQ(a.Path(), "libraries/org/sample/lib/core/2.0.1/core-2.0.1.jar");
-  EXPECT_EQ(a.Sha1(), net::Sha1Digest{}) << "a derived artifact has no checksum";
+  EXPECT_EQ(a.Path, "org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.FileURL(), "B/org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.FilePath(), "libraries/org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(a.FileSha1(), net::Sha1Digest{}) << "a derived artifact has no checksum";
   EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
 
   // A sha1 the profile did give stays.
   auto withSha = parseLibrary(
       R"({"name":"g:a:1","downloads":{"artifact":{"sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":5}}})");
   auto fixedSha = withSha.fixArtifactURIs("B/");
-  EXPECT_EQ(fixedSha.Downloads.Artifact.Sha1Val, withSha.Downloads.Artifact.Sha1Val);
-  EXPECT_EQ(fixedSha.Downloads.Artifact.SizeVal, 5);
-  EXPECT_EQ(fixedSha.Downloads.Artifact.PathVal, "g/a/1/a-1.jar");
+  EXPECT_EQ(fixedSha.Downloads.Artifact.Sha1, withSha.Downloads.Artifact.Sha1);
+  EXPECT_EQ(fixedSha.Downloads.Artifact.Size, 5);
+  EXPECT_EQ(fixedSha.Downloads.Artifact.Path, "g/a/1/a-1.jar");
 }
 
 TEST(Library, FixArtifactURIsAddsNativeClassifiers) {
@@ -110,17 +110,17 @@ TEST(Library, FixArtifactURIsAddsNativeClassifiers) {
   EXPECT_EQ(fixed.Downloads.Artifact, JSONVanillaArtifact{}) << "libraries with natives keep it";
   ASSERT_EQ(fixed.Downloads.Classifiers.size(), 2u);
   const auto& win = fixed.Downloads.Classifiers.at("natives-windows-64");
-  EXPECT_EQ(win.PathVal, "org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
-  EXPECT_EQ(win.URLVal, "B/org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
-  EXPECT_EQ(win.SizeVal, 0);
-  EXPECT_EQ(win.Sha1Val.Text(), "");
+  EXPECT_EQ(win.Path, "org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
+  EXPECT_EQ(win.URL, "B/org/sample/lib/core/2.0.1/core-2.0.1-natives-windows-64.jar");
+  EXPECT_EQ(win.Size, 0);
+  EXPECT_EQ(win.Sha1.Text(), "");
 
   auto onWindows = fixed.GetNatives(PlatformTraits::Windows());
   ASSERT_TRUE(onWindows);
   EXPECT_EQ(*onWindows, win);
   auto onLinux = fixed.GetNatives(PlatformTraits::Linux());
   ASSERT_TRUE(onLinux);
-  EXPECT_EQ(onLinux->PathVal, "org/sample/lib/core/2.0.1/core-2.0.1-natives-linux.jar");
+  EXPECT_EQ(onLinux->Path, "org/sample/lib/core/2.0.1/core-2.0.1-natives-linux.jar");
   EXPECT_FALSE(lib.GetNatives(PlatformTraits::Windows())) << "nothing before the fix";
 
   // Existing classifiers are kept as they are.
@@ -140,13 +140,13 @@ TEST(Library, GetNativesMatchesTheArchSpelling) {
   auto exact = parseLibrary(
       R"({"name":"g:a:1","natives":{"windows":"natives-windows"},"downloads":{"classifiers":{"natives-windows":{"path":"w.jar"}}}})");
   ASSERT_TRUE(exact.GetNatives(PlatformTraits::Windows()));
-  EXPECT_EQ(exact.GetNatives(PlatformTraits::Windows())->PathVal, "w.jar");
+  EXPECT_EQ(exact.GetNatives(PlatformTraits::Windows())->Path, "w.jar");
   EXPECT_FALSE(exact.GetNatives(PlatformTraits::Linux())) << "no linux name";
 
   auto arch = parseLibrary(
       R"({"name":"g:a:1","natives":{"windows":"natives-${Arch}"},"downloads":{"classifiers":{"natives-${Arch}":{"path":"raw.jar"},"natives-64":{"path":"64.jar"}}}})");
   ASSERT_TRUE(arch.GetNatives(PlatformTraits::Windows()));
-  EXPECT_EQ(arch.GetNatives(PlatformTraits::Windows())->PathVal, "64.jar");
+  EXPECT_EQ(arch.GetNatives(PlatformTraits::Windows())->Path, "64.jar");
 }
 
 TEST(Assets, ItemPathAndAddress) {
@@ -155,10 +155,10 @@ TEST(Assets, ItemPathAndAddress) {
   ASSERT_TRUE(list) << list.error().Message();
   auto item = list->Objects.at("a/b.png");
   item.storeBase = "http://store/";
-  EXPECT_EQ(item.Path(), "assets/objects/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
-  EXPECT_EQ(item.URL(), "http://store/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
-  EXPECT_EQ(item.Size(), 781);
-  EXPECT_EQ(item.Sha1()[0], 0x0a);
+  EXPECT_EQ(item.FilePath(), "assets/objects/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
+  EXPECT_EQ(item.FileURL(), "http://store/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
+  EXPECT_EQ(item.FileSize(), 781);
+  EXPECT_EQ(item.FileSha1()[0], 0x0a);
   EXPECT_FALSE(item.GetDownloader(Context::Background()));
 }
 
@@ -177,9 +177,9 @@ TEST(Assets, IndexRecord) {
       R"({"id":"5","sha1":"9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84","size":411581,"totalSize":617718799,"url":"u"})");
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Path(), "assets/indexes/5.json");
-  EXPECT_EQ(index->Size(), 411581);
+  EXPECT_EQ(index->Size, 411581);
   EXPECT_EQ(index->TotalSize, 617718799);
-  EXPECT_EQ(index->Sha1(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));
+  EXPECT_EQ(index->Sha1.Raw(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));
 }
 
 // A profile that breaks its shape fails as a whole, naming the way to the key;

@@ -51,7 +51,7 @@ TEST(RealProfiles, Version1201) {
   EXPECT_EQ(p.MainClass, "net.minecraft.client.main.Main");
   EXPECT_EQ(p.AssetIndex.ID, "5");
   EXPECT_EQ(
-      p.AssetIndex.URLVal,
+      p.AssetIndex.URL,
       "https://piston-meta.mojang.com/v1/packages/9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84/5.json");
   ASSERT_EQ(p.Libraries.size(), 88u);
 
@@ -91,12 +91,12 @@ TEST(RealProfiles, Version1201) {
   EXPECT_EQ(p.Arguments.BuildGameFlags(), kGame1201);
 
   auto client = p.ClientJAR();
-  EXPECT_EQ(client->Path(), "versions/1.20.1/1.20.1.jar");
-  EXPECT_EQ(client->Size(), 23028853);
-  EXPECT_EQ(client->URL(),
+  EXPECT_EQ(client->FilePath(), "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(client->FileSize(), 23028853);
+  EXPECT_EQ(client->FileURL(),
             "https://piston-data.mojang.com/v1/objects/0c3ec587af28e5a785c0b4a7b8a30f9a8f78f838/"
             "client.jar");
-  EXPECT_EQ(HashSha1::FromDigest(client->Sha1()).Text(),
+  EXPECT_EQ(HashSha1::FromDigest(client->FileSha1()).Text(),
             "0c3ec587af28e5a785c0b4a7b8a30f9a8f78f838");
 }
 
@@ -141,7 +141,7 @@ TEST(RealProfiles, Version1122LegacyWithNatives) {
     std::vector<Chosen> out;
     for (const auto& l : p.Libraries) {
       if (!l.NativeAllows(t)) continue;
-      if (auto n = l.GetNatives(t)) out.push_back({l.Name, n->PathVal, n->Sha1Val.Text()});
+      if (auto n = l.GetNatives(t)) out.push_back({l.Name, n->Path, n->Sha1.Text()});
     }
     return out;
   };
@@ -210,10 +210,10 @@ TEST(RealProfiles, FabricLoaderProfile) {
   };
   for (std::size_t i = 0; i < p.Libraries.size(); ++i) {
     auto fixed = p.Libraries[i].fixArtifactURIs(base);
-    EXPECT_EQ(fixed.Downloads.Artifact.PathVal, expected[i].first);
-    EXPECT_EQ(fixed.Downloads.Artifact.URLVal, base + expected[i].first);
-    EXPECT_EQ(fixed.Downloads.Artifact.Path(), "libraries/" + expected[i].first);
-    EXPECT_EQ(fixed.Downloads.Artifact.Sha1(), net::Sha1Digest{})
+    EXPECT_EQ(fixed.Downloads.Artifact.Path, expected[i].first);
+    EXPECT_EQ(fixed.Downloads.Artifact.URL, base + expected[i].first);
+    EXPECT_EQ(fixed.Downloads.Artifact.FilePath(), "libraries/" + expected[i].first);
+    EXPECT_EQ(fixed.Downloads.Artifact.FileSha1(), net::Sha1Digest{})
         << "never fetched by the launcher";
     EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
   }
@@ -224,8 +224,8 @@ TEST(RealProfiles, AssetIndex112) {
   EXPECT_EQ(index.Objects.size(), 1305u);
   const auto& icon = index.Objects.at("icons/icon_16x16.png");
   EXPECT_EQ(icon.Hash.Text(), "5ff04807c356f1beed0b86ccf659b44b9983e3fa");
-  EXPECT_EQ(icon.SizeVal, 781);
-  EXPECT_EQ(icon.Path(), "assets/objects/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
+  EXPECT_EQ(icon.Size, 781);
+  EXPECT_EQ(icon.FilePath(), "assets/objects/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
 }
 
 TEST(RealProfiles, Manifest) {

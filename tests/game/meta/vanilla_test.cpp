@@ -78,7 +78,7 @@ class VanillaTest : public ::testing::Test {
 
   Result<std::shared_ptr<const MinecraftVersion>> resolve(
       const std::string& version, LauncherKind kind = LauncherKind::Vanilla) {
-    return NewMcVersion(Context::Background(), kind, version, settings());
+    return ResolveMcVersion(Context::Background(), kind, version, settings());
   }
 };
 
@@ -108,11 +108,11 @@ TEST_F(VanillaTest, RealLegacyProfileWithCachedAssetIndex) {
   EXPECT_TRUE(mc.ArgumentsJVM().empty());
   ASSERT_EQ(mc.ListAssets().Objects.size(), 1305u);
   const auto& icon = mc.ListAssets().Objects.at("icons/icon_16x16.png");
-  EXPECT_EQ(icon.URL(), server.Base() + "/assets/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
+  EXPECT_EQ(icon.FileURL(), server.Base() + "/assets/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
   auto jars = mc.ListJARs();
   ASSERT_EQ(jars.size(), 1u);
-  EXPECT_EQ(jars[0]->Path(), "versions/1.12.2/1.12.2.jar");
-  EXPECT_EQ(jars[0]->URL(),
+  EXPECT_EQ(jars[0]->FilePath(), "versions/1.12.2/1.12.2.jar");
+  EXPECT_EQ(jars[0]->FileURL(),
             "https://piston-data.mojang.com/v1/objects/0f275bc1547d01fa5f56ba34bdc87d981ee12daf/"
             "client.jar");
 
@@ -140,7 +140,7 @@ TEST_F(VanillaTest, ProfileShapedLike1201) {
 
   auto s = settings();
   s.traits = platform::PlatformTraits::Windows();
-  auto onWindows = NewMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto onWindows = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
   ASSERT_TRUE(onWindows) << onWindows.error().Message();
   EXPECT_EQ(
       (*onWindows)->ArgumentsJVM().back(),
@@ -187,7 +187,7 @@ TEST_F(VanillaTest, FileWhereTheRootBelongs) {
 TEST_F(VanillaTest, ManifestUnreachable) {
   auto s = settings();
   s.manifestBase = "http://127.0.0.1:1";
-  auto v = NewMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto v = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
   ASSERT_FALSE(v);
   EXPECT_TRUE(v.error().Message().starts_with("can't get meta: unable to get mojang versions: "))
       << v.error().Message();
@@ -209,7 +209,7 @@ TEST_F(VanillaTest, ClientJarNamesTheRequestedVersionListJarsTheProfileId) {
   auto v = resolve("1.20.1");
   ASSERT_TRUE(v) << v.error().Message();
   EXPECT_EQ((*v)->ClientJAR(), cache.GameRoot() + "/versions/1.20.1/1.20.1.jar");
-  EXPECT_EQ((*v)->ListJARs()[0]->Path(), "versions/1.20.1-custom/1.20.1-custom.jar");
+  EXPECT_EQ((*v)->ListJARs()[0]->FilePath(), "versions/1.20.1-custom/1.20.1-custom.jar");
 }
 
 TEST_F(VanillaTest, ProfileFailures) {

@@ -66,11 +66,11 @@ TEST(Applier, SwapsInTheNewExecutable) {
   Launcher l;
   // Left by an update that failed half-way: a stale new file with a narrow
   // mode and an old file.
-  WriteFile(NewPath(l.exe), "stale");
-  fs::permissions(NewPath(l.exe), fs::perms(0600));
-  WriteFile(OldPath(l.exe), "older");
-  EXPECT_EQ(NewPath(l.exe).filename(), ".orvane.new");
-  EXPECT_EQ(OldPath(l.exe).filename(), ".orvane.old");
+  WriteFile(StagingPath(l.exe), "stale");
+  fs::permissions(StagingPath(l.exe), fs::perms(0600));
+  WriteFile(BackupPath(l.exe), "older");
+  EXPECT_EQ(StagingPath(l.exe).filename(), ".orvane.new");
+  EXPECT_EQ(BackupPath(l.exe).filename(), ".orvane.old");
 
   auto applied = l.apply(linux(Sha256(kNew)));
   ASSERT_TRUE(applied) << applied.error().Message();
@@ -163,7 +163,7 @@ TEST(Applier, LinuxSwapIsOneRenameOverTheExecutable) {
     ASSERT_EQ(to, l.exe);
     seen.push_back(ReadFile(l.exe) == (done ? kNew : kOld) ? "whole" : "broken");
     // The kept old file is the executable's own inode, not a copy.
-    EXPECT_EQ(inodeOf(OldPath(l.exe)), original);
+    EXPECT_EQ(inodeOf(BackupPath(l.exe)), original);
   };
   auto options = linux(Sha256(kNew));
   options.ops = faults.ops();
@@ -214,7 +214,7 @@ TEST(Applier, FailedFolderSyncRestoresTheOldExecutable) {
     EXPECT_EQ(rollback->rollback.Message(), "rename .orvane.old: injected failure 2");
     // Both executables are still there.
     EXPECT_EQ(ReadFile(l.exe), kNew);
-    EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);
+    EXPECT_EQ(ReadFile(BackupPath(l.exe)), kOld);
   }
 }
 
@@ -240,7 +240,7 @@ TEST(Applier, WindowsFailedSecondRenameRestoresTheOldExecutable) {
   EXPECT_EQ(applied.error().Message(), "rename .orvane.new: injected failure 2");
   EXPECT_FALSE(applied.error().Is<RollbackFailed>());
   EXPECT_EQ(ReadFile(l.exe), kOld);
-  EXPECT_FALSE(fs::exists(OldPath(l.exe)));
+  EXPECT_FALSE(fs::exists(BackupPath(l.exe)));
   EXPECT_EQ(faults.calls,
             (std::vector<std::string>{"remove .orvane.old", "rename orvane .orvane.old",
                                       "rename .orvane.new orvane", "rename .orvane.old orvane"}));
@@ -258,7 +258,7 @@ TEST(Applier, WindowsFailedRollbackCarriesBothErrors) {
   ASSERT_NE(rollback, nullptr);
   EXPECT_EQ(rollback->rollback.Message(), "rename .orvane.old: injected failure 3");
   // The old executable is still there under its old-file name.
-  EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);
+  EXPECT_EQ(ReadFile(BackupPath(l.exe)), kOld);
 }
 
 TEST(Applier, OldFileThatCannotBeRemovedIsHiddenOnWindows) {
@@ -275,7 +275,7 @@ TEST(Applier, OldFileThatCannotBeRemovedIsHiddenOnWindows) {
     auto applied = l.apply(options);
     ASSERT_TRUE(applied) << applied.error().Message();
     EXPECT_EQ(ReadFile(l.exe), kNew);
-    EXPECT_EQ(ReadFile(OldPath(l.exe)), kOld);  // left for the next update
+    EXPECT_EQ(ReadFile(BackupPath(l.exe)), kOld);  // left for the next update
     const bool hidden = std::find(faults.calls.begin(), faults.calls.end(), "hide .orvane.old") !=
                         faults.calls.end();
     EXPECT_EQ(hidden, windows);

@@ -44,7 +44,7 @@ std::vector<std::string> listing(const fs::path& dir) {
 // A demo sync service with two releases of a program for Linux, signed.
 struct Service {
   TempDir releases;
-  UpdateKeyPair key = *NewUpdateKeyPair();
+  UpdateKeyPair key = *GenerateUpdateKeyPair();
   std::unique_ptr<SyncServer> server;
   std::shared_ptr<TSyncClient> client;
 
@@ -56,7 +56,7 @@ struct Service {
         {.root = kSample, .port = 0, .chunkSize = 1000, .releases = releases.Path()});
     if (!started) throw std::runtime_error(started.error().Message());
     server = std::move(*started);
-    client = *NewTSyncClient(server->Target());
+    client = *OpenTSyncClient(server->Target());
     // The update calls fail fast; wait until the channel has connected.
     const auto ctx = Context::Background().WithTimeout(std::chrono::seconds(60));
     auto ready = client->ListModpacks(ctx, {}, {FailFast{false}});
@@ -125,7 +125,7 @@ TEST(EndToEnd, RefusalsOverTheWire) {
 
   // Signed by a key the build does not trust.
   auto updated = SelfUpdate(ctx, service.client.get(),
-                            settingsFor(exe, "0.1.86", NewUpdateKeyPair()->publicHex));
+                            settingsFor(exe, "0.1.86", GenerateUpdateKeyPair()->publicHex));
   ASSERT_FALSE(updated);
   EXPECT_EQ(updated.error().Message(), "unable to self update: update signature is not valid");
 
@@ -172,14 +172,14 @@ TEST(EndToEnd, ReleaseSignedAheadIsServedAndApplied) {
   TempDir releases, dir;
   install(UPDATE_SAMPLE_V1, releases / "linux" / "0.1.86");
   install(UPDATE_SAMPLE_V2, releases / "linux" / "0.1.87");
-  const UpdateKeyPair key = *NewUpdateKeyPair();
+  const UpdateKeyPair key = *GenerateUpdateKeyPair();
   auto signed_ = SignRelease(key.privatePem, "linux", "amd64", *ParseVersion("0.1.87"),
                              ReadFile(UPDATE_SAMPLE_V2));
   ASSERT_TRUE(signed_) << signed_.error().Message();
   WriteFile(releases / "linux" / "0.1.87.signed", FormatSignedRelease(*signed_));
   auto server = SyncServer::Start({.root = kSample, .port = 0, .releases = releases.Path()});
   ASSERT_TRUE(server) << server.error().Message();
-  auto client = *NewTSyncClient((*server)->Target());
+  auto client = *OpenTSyncClient((*server)->Target());
   const auto ctx = Context::Background().WithTimeout(std::chrono::seconds(60));
   ASSERT_TRUE(client->ListModpacks(ctx, {}, {FailFast{false}}));
 
@@ -221,7 +221,7 @@ TEST(DemoReleases, RejectsWhatItCannotServe) {
     // A signed record that belongs to another build.
     TempDir root;
     WriteFile(root / "linux" / "1.0.0", "the real one");
-    auto signed_ = SignRelease(NewUpdateKeyPair()->privatePem, "linux", "amd64",
+    auto signed_ = SignRelease(GenerateUpdateKeyPair()->privatePem, "linux", "amd64",
                                *ParseVersion("1.0.0"), "another one");
     WriteFile(root / "linux" / "1.0.0.signed", FormatSignedRelease(*signed_));
     auto loaded = devworld::LoadReleases(root.Path());

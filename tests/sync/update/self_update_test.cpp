@@ -281,7 +281,7 @@ TEST(SelfUpdate, FailedRollbackIsLogged) {
   // cannot be put back.
   w.settings.ops.syncDir = [](const fs::path&) -> Result<> { return Fail("sync: device busy"); };
   w.settings.ops.rename = [&](const fs::path& from, const fs::path& to) -> Result<> {
-    if (from == OldPath(w.dir / "orvane")) {
+    if (from == BackupPath(w.dir / "orvane")) {
       return Fail("rename {}: device busy", from.filename().string());
     }
     return real.rename(from, to);
@@ -305,7 +305,7 @@ std::string signFor(const UpdateKeyPair& key, std::string_view platform, std::st
 }
 
 TEST(SelfUpdate, SignatureRules) {
-  const UpdateKeyPair key = *NewUpdateKeyPair(), other = *NewUpdateKeyPair();
+  const UpdateKeyPair key = *GenerateUpdateKeyPair(), other = *GenerateUpdateKeyPair();
   std::string flatPem = key.publicPem;
   std::replace(flatPem.begin(), flatPem.end(), '\n', ' ');  // as the build setting holds it
   const std::string digest = Sha256(kNew);
@@ -366,7 +366,7 @@ TEST(SelfUpdate, SignatureRules) {
 // its signature names its own version, so it is refused, and the executable
 // stays byte for byte what it was.
 TEST(SelfUpdate, ReplayedOlderReleaseIsRefused) {
-  const UpdateKeyPair key = *NewUpdateKeyPair();
+  const UpdateKeyPair key = *GenerateUpdateKeyPair();
   const std::string older = "launcher 0.1.85\n" + std::string(2000, 'x') + "end";
   World w;
   w.settings.publicKey = key.publicHex;
@@ -387,7 +387,7 @@ TEST(SelfUpdate, ReplayedOlderReleaseIsRefused) {
 // Offers that are refused before anything is asked for or written, whatever
 // their signature says.
 TEST(SelfUpdate, RefusesOffersThatAreNotNewerOrNotSigned) {
-  const UpdateKeyPair key = *NewUpdateKeyPair();
+  const UpdateKeyPair key = *GenerateUpdateKeyPair();
   const struct {
     const char* name;
     const char* offered;

@@ -80,8 +80,8 @@ struct Served {
     builder.RegisterService(&service);
     server = builder.BuildAndStart();
     if (!server || port == 0) throw std::runtime_error("test server did not start");
-    client = *NewTSyncClient("127.0.0.1:" + std::to_string(port),
-                             {.callTimeout = limit, .stallLimit = limit});
+    client = *OpenTSyncClient("127.0.0.1:" + std::to_string(port),
+                              {.callTimeout = limit, .stallLimit = limit});
     // The update calls fail fast: connect first (the answer itself does not
     // matter; each try is bounded by the short call deadline).
     for (int i = 0; i < 200; ++i) {
@@ -214,7 +214,7 @@ TEST(UpdateStall, SlowButSteadyStreamFinishes) {
 // than the limit between receives (a slow disk, a busy machine) is no stall.
 TEST(UpdateStall, SlowConsumerIsNoStall) {
   const Context call = Context::Background().WithCancel();
-  stallGuard guarded(
+  StallGuard guarded(
       call, std::make_unique<orvane::test::FakeStream>(std::vector<std::string>{"a", "b", "c"}),
       50ms);
   std::string got;

@@ -66,21 +66,21 @@ Result<fs::path> findProgram(const std::string& name) {
 }
 
 // A folder for bsdiff's output, removed with its content.
-class scratchDir {
+class ScratchDir {
  public:
-  static Result<std::unique_ptr<scratchDir>> Make() {
+  static Result<std::unique_ptr<ScratchDir>> Make() {
     std::string pattern = (fs::temp_directory_path() / "orvane-devworld-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return Fail("unable to make a temporary folder");
-    return std::unique_ptr<scratchDir>(new scratchDir(pattern));
+    return std::unique_ptr<ScratchDir>(new ScratchDir(pattern));
   }
-  ~scratchDir() {
+  ~ScratchDir() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
   const fs::path path;
 
  private:
-  explicit scratchDir(fs::path p) : path(std::move(p)) {}
+  explicit ScratchDir(fs::path p) : path(std::move(p)) {}
 };
 
 Result<std::string> makePatch(const fs::path& bsdiff, const fs::path& from, const fs::path& to,
@@ -160,7 +160,7 @@ Result<Releases> LoadReleases(const fs::path& root, const std::string& bsdiff) {
     if (!read) return Fail(Wrap(read.error(), "releases: {}", read.error()));
     keyPem = std::move(*read);
   }
-  auto scratch = scratchDir::Make();
+  auto scratch = ScratchDir::Make();
   if (!scratch) return Fail(scratch.error());
   const std::pair<const char*, pb::Platform> platforms[] = {
       {"windows", pb::Windows}, {"linux", pb::Linux}, {"darwin", pb::MacOS}};

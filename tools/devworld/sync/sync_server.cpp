@@ -22,9 +22,9 @@ namespace orvane::devworld {
 
 namespace {
 
-class syncService final : public pb::TSync::Service {
+class SyncService final : public pb::TSync::Service {
  public:
-  syncService(Catalogue catalogue, Releases releases, std::size_t chunkSize,
+  SyncService(Catalogue catalogue, Releases releases, std::size_t chunkSize,
               std::shared_ptr<FaultPlan> faults)
       : catalogue_(std::move(catalogue)),
         releases_(std::move(releases)),
@@ -164,7 +164,7 @@ Result<std::shared_ptr<grpc::ServerCredentials>> credentials(const SyncOptions& 
 struct SyncServer::Impl {
   std::string host;
   int port = 0;
-  std::unique_ptr<syncService> service;
+  std::unique_ptr<SyncService> service;
   std::unique_ptr<grpc::Server> server;
   bool stopped = false;
 };
@@ -188,7 +188,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::Start(const SyncOptions& options
   if (!creds) return Fail(Wrap(creds.error(), "sync service: {}", creds.error()));
   auto impl = std::make_unique<Impl>();
   impl->host = options.host;
-  impl->service = std::make_unique<syncService>(std::move(*catalogue), std::move(releases),
+  impl->service = std::make_unique<SyncService>(std::move(*catalogue), std::move(releases),
                                                 options.chunkSize, options.faults);
 
   const std::string address = fmt::format("{}:{}", options.host, options.port);

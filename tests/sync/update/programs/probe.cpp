@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const char* out = argv[2];
   report(out, std::string(PROBE_VERSION) + " started");
-  auto client = sync::NewTSyncClient(argv[1]);
+  auto client = sync::OpenTSyncClient(argv[1]);
   if (!client) {
     report(out, "error: " + client.error().Message());
     return 1;
