@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "auth/settings.hpp"
 #include "auth/session.hpp"
+#include "auth/settings.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {

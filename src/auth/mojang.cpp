@@ -8,7 +8,7 @@
 namespace orvane::auth {
 
 Result<Profile> RequestMojangProfile(const Settings& settings,
-                                           const std::optional<OAuthToken>& msToken) {
+                                     const std::optional<OAuthToken>& msToken) {
   if (!TokenUsable(msToken)) return Fail("token is invalid");
 
   auto xbl = receiveXBLToken(settings, *msToken);

@@ -5,9 +5,9 @@
 
 #include <optional>
 
+#include "auth/oauth_token.hpp"
 #include "auth/session.hpp"
 #include "auth/settings.hpp"
-#include "auth/oauth_token.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
