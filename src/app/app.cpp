@@ -33,11 +33,11 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   if (!cache) log::Fatal("unable to detect cache dir");
   const Settings::Build& build = options_.settings.build;
   cacheDir_ = *cache / build.appName;
-  makeAppDir(cacheDir_);
+  MakeAppDir(cacheDir_);
   auto config = platform::UserConfigDir();
   if (!config) log::Fatal("unable to detect config dir");
   configDir_ = *config / build.appName;
-  makeAppDir(configDir_);
+  MakeAppDir(configDir_);
   log::AddFileSink(cacheDir_);
   // Which launcher wrote the log from here on (an update changes it at the restart).
   log::Info("{} {}", build.appName, build.version);

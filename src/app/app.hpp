@@ -94,6 +94,6 @@ class App {
 
 // Makes sure an application folder exists (one level, 0750); ends the process
 // when it cannot.
-void makeAppDir(const std::filesystem::path& path);
+void MakeAppDir(const std::filesystem::path& path);
 
 }  // namespace orvane::app

@@ -8,7 +8,7 @@
 
 namespace orvane::app {
 
-void makeAppDir(const std::filesystem::path& path) {
+void MakeAppDir(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT)

@@ -36,7 +36,7 @@ class SessionCredential final : public game::PlayerCredential {
 // interval (30 seconds), until the context ends. Started with the first selection.
 class StatusPoller {
  public:
-  // checkServerStatus for a newly selected modpack: fetched at once.
+  // CheckServerStatus for a newly selected modpack: fetched at once.
   StatusPoller(std::chrono::milliseconds interval, std::shared_ptr<sync::TSyncClient> client)
       : interval_(interval), client_(std::move(client)) {}
 
@@ -67,7 +67,7 @@ class StatusPoller {
         changed_ = false;
         id = selected_;
       }
-      const auto status = game::checkServerStatus(ctx, client_, id);
+      const auto status = game::CheckServerStatus(ctx, client_, id);
       if (!post(signals, ctx, flow::ServerStatus{status.Online, status.Players})) return;
       next = std::chrono::steady_clock::now() + interval_;
     }

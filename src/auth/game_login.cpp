@@ -4,7 +4,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> loginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+Result<std::string> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
                                   const std::string& xstsToken) {
   if (xbl.DisplayClaims.Xui.empty()) return Fail("no uhs");
   GameLoginRequest request;

@@ -10,7 +10,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> loginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+Result<std::string> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
                                   const std::string& xstsToken);
 
 }  // namespace orvane::auth

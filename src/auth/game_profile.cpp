@@ -34,7 +34,7 @@ Result<std::string> fetchProfile(const Settings& settings, const std::string& ga
 
 }  // namespace
 
-Result<Profile> requestGameProfile(const Settings& settings, const std::string& gameToken) {
+Result<Profile> RequestGameProfile(const Settings& settings, const std::string& gameToken) {
   auto body = fetchProfile(settings, gameToken);
   if (!body) return Fail(body.error());
 

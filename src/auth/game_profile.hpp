@@ -12,6 +12,6 @@ namespace orvane::auth {
 
 // ID and Name from the game services, AccessToken the game token; MSToken is
 // left empty.
-Result<Profile> requestGameProfile(const Settings& settings, const std::string& gameToken);
+Result<Profile> RequestGameProfile(const Settings& settings, const std::string& gameToken);
 
 }  // namespace orvane::auth

@@ -11,14 +11,14 @@ Result<Profile> RequestMojangProfile(const Settings& settings,
                                      const std::optional<OAuthToken>& msToken) {
   if (!TokenUsable(msToken)) return Fail("token is invalid");
 
-  auto xbl = receiveXBLToken(settings, *msToken);
+  auto xbl = RequestXboxUserToken(settings, *msToken);
   if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));
-  auto xsts = receiveXSTSToken(settings, *xbl);
+  auto xsts = RequestXstsToken(settings, *xbl);
   if (!xsts) return Fail(Wrap(xsts.error(), "unable to get xsts: {}", xsts.error()));
-  auto gameToken = loginWithXbox(settings, *xbl, *xsts);
+  auto gameToken = LoginWithXbox(settings, *xbl, *xsts);
   if (!gameToken)
     return Fail(Wrap(gameToken.error(), "unable to login in xbox: {}", gameToken.error()));
-  return requestGameProfile(settings, *gameToken);
+  return RequestGameProfile(settings, *gameToken);
 }
 
 }  // namespace orvane::auth

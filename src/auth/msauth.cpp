@@ -8,7 +8,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> buildRedirectURL(const std::string& redirectTemplate, int port) {
+Result<std::string> BuildRedirectURL(const std::string& redirectTemplate, int port) {
   const std::string placeholder = "{{.}}";
   const auto at = redirectTemplate.find(placeholder);
   if (at == std::string::npos) return Fail("template has no port placeholder");
@@ -56,7 +56,7 @@ Result<> MsAuth::StartServer(const Context& ctx) {
   });
   if (!port)
     return Fail(Wrap(port.error(), "unable to listen server on random port: {}", port.error()));
-  auto redirect = buildRedirectURL(kRedirectTemplate, *port);
+  auto redirect = BuildRedirectURL(kRedirectTemplate, *port);
   if (!redirect)
     return Fail(Wrap(redirect.error(), "unable to build redirect url: {}", redirect.error()));
   conf_.RedirectURL = std::move(*redirect);

@@ -58,6 +58,6 @@ class MsAuth {
 };
 
 // The redirect template with `port` in place of "{{.}}".
-Result<std::string> buildRedirectURL(const std::string& redirectTemplate, int port);
+Result<std::string> BuildRedirectURL(const std::string& redirectTemplate, int port);
 
 }  // namespace orvane::auth

@@ -4,7 +4,8 @@
 
 namespace orvane::auth {
 
-Result<XboxUserTokenResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken) {
+Result<XboxUserTokenResponse> RequestXboxUserToken(const Settings& settings,
+                                                   const OAuthToken& msToken) {
   XboxUserTokenRequest request;
   request.Properties.AuthMethod = "RPS";
   request.Properties.SiteName = settings.SiteName;

@@ -9,6 +9,7 @@
 
 namespace orvane::auth {
 
-Result<XboxUserTokenResponse> receiveXBLToken(const Settings& settings, const OAuthToken& msToken);
+Result<XboxUserTokenResponse> RequestXboxUserToken(const Settings& settings,
+                                                   const OAuthToken& msToken);
 
 }  // namespace orvane::auth

@@ -7,7 +7,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> receiveXSTSToken(const Settings& settings, const XboxUserTokenResponse& xbl) {
+Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTokenResponse& xbl) {
   XstsTokenRequest request;
   request.Properties.SandboxId = "RETAIL";
   request.Properties.UserTokens = {xbl.Token};

@@ -11,7 +11,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> receiveXSTSToken(const Settings& settings, const XboxUserTokenResponse& xbl);
+Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTokenResponse& xbl);
 
 // The XErr values the XSTS service answers with for accounts it refuses.
 inline constexpr std::int64_t kXErrNoXboxAccount = 2148916233;  // 0x8015DC09

@@ -52,8 +52,8 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
       if (contains(natives_->unpacked, archive) || contains(failed, archive) ||
           contains(notFetched, archive) || !std::filesystem::is_regular_file(archive))
         continue;
-      if (!nativesMissing(archive, mc_->NativesDir())) continue;
-      if (unpackNatives(archive, mc_->NativesDir())) {
+      if (!NativesMissing(archive, mc_->NativesDir())) continue;
+      if (UnpackNatives(archive, mc_->NativesDir())) {
         natives_->unpacked.push_back(archive);
       } else {
         failed.push_back(archive);
@@ -108,7 +108,7 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
       natives->archives.push_back(path);
     }
     auto unpack = [natives, nativesDir](const std::string& fetched) {
-      const bool ok = unpackNatives(fetched, nativesDir);
+      const bool ok = UnpackNatives(fetched, nativesDir).has_value();
       std::lock_guard lock(natives->mu);
       (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
     };

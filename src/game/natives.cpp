@@ -99,7 +99,7 @@ Result<> extract(zip_t* z, zip_uint64_t index, const std::string& name, const st
 
 }  // namespace
 
-std::string nativeFileName(std::string_view entryName) {
+std::string NativeFileName(std::string_view entryName) {
   const auto slash = entryName.find_last_of("/\\");
   const std::string_view base =
       slash == std::string_view::npos ? entryName : entryName.substr(slash + 1);
@@ -113,7 +113,7 @@ std::string nativeFileName(std::string_view entryName) {
   return {};
 }
 
-Result<> decompressAll(const std::string& archive, const std::string& target) {
+Result<> DecompressAll(const std::string& archive, const std::string& target) {
   if (auto made = platform::MakeDirs(target); !made)
     return Fail(Wrap(made.error(), "unable to create dirs: {}", made.error()));
   auto z = openZip(archive);
@@ -125,7 +125,7 @@ Result<> decompressAll(const std::string& archive, const std::string& target) {
     if (raw == nullptr) continue;
     const std::string_view entryName(raw);
     if (entryName.empty() || entryName.back() == '/') continue;  // a folder
-    const std::string name = nativeFileName(entryName);
+    const std::string name = NativeFileName(entryName);
     if (name.empty()) continue;
     if (auto done = extract(z->get(), static_cast<zip_uint64_t>(i), name, target); !done)
       return done;
@@ -133,7 +133,7 @@ Result<> decompressAll(const std::string& archive, const std::string& target) {
   return {};
 }
 
-bool nativesMissing(const std::string& archive, const std::string& target) {
+bool NativesMissing(const std::string& archive, const std::string& target) {
   int code = 0;
   zip_t* raw = zip_open(archive.c_str(), ZIP_RDONLY, &code);
   if (raw == nullptr) return true;
@@ -144,7 +144,7 @@ bool nativesMissing(const std::string& archive, const std::string& target) {
     if (entry == nullptr) return true;
     const std::string_view entryName(entry);
     if (entryName.empty() || entryName.back() == '/') continue;
-    const std::string name = nativeFileName(entryName);
+    const std::string name = NativeFileName(entryName);
     if (name.empty()) continue;
     struct stat st {};
     if (::stat(meta::JoinPath({target, name}).c_str(), &st) != 0) return true;
@@ -152,13 +152,14 @@ bool nativesMissing(const std::string& archive, const std::string& target) {
   return false;
 }
 
-bool unpackNatives(const std::string& archive, const std::string& nativesDir) {
-  if (auto done = decompressAll(archive, nativesDir); !done) {
+Result<> UnpackNatives(const std::string& archive, const std::string& nativesDir) {
+  auto done = DecompressAll(archive, nativesDir);
+  if (!done) {
     log::Error("[AM] Decompressing Failed: {}; {}", archive, done.error());
-    return false;
+    return done;
   }
   log::Info("[AM] Extracted: {}", archive);
-  return true;
+  return done;
 }
 
 }  // namespace orvane::game

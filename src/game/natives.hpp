@@ -12,18 +12,18 @@ namespace orvane::game {
 // The name a native entry gets on disk (after the last "/" or "\"), or empty
 // when the entry is a folder, not a native library or not a plain name.
 // Extensions are compared case-sensitively.
-std::string nativeFileName(std::string_view entryName);
+std::string NativeFileName(std::string_view entryName);
 
 // Writes every native library of `archive` into `target`, replacing files of
 // the same name; folder structure inside the archive is dropped.
-Result<> decompressAll(const std::string& archive, const std::string& target);
+Result<> DecompressAll(const std::string& archive, const std::string& target);
 
 // Whether some native library of `archive` is not in `target` (also true when
 // the archive cannot be read).
-bool nativesMissing(const std::string& archive, const std::string& target);
+bool NativesMissing(const std::string& archive, const std::string& target);
 
 // The post-processing of a native archive: unpacks it into `nativesDir` and
-// logs the outcome with the "[AM] " prefix. Returns whether it worked.
-bool unpackNatives(const std::string& archive, const std::string& nativesDir);
+// logs the outcome with the "[AM] " prefix.
+Result<> UnpackNatives(const std::string& archive, const std::string& nativesDir);
 
 }  // namespace orvane::game

@@ -33,7 +33,7 @@ std::string listNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string describeFailure(const Error& error, const std::string& gameRoot,
+std::string DescribeFailure(const Error& error, const std::string& gameRoot,
                             const std::string& gameDir) {
   if (const auto* failures = error.Find<net::DownloadFailures>()) {
     std::vector<std::string> names;
@@ -105,7 +105,7 @@ void FullPrepare(const Server& server, const Context& ctx,
   if (!downloaded) {
     log::Error("modpack files are not complete: {}", downloaded.error());
     const auto text =
-        describeFailure(downloaded.error(), (*launcher)->Version().RootDir(), gameDir.string());
+        DescribeFailure(downloaded.error(), (*launcher)->Version().RootDir(), gameDir.string());
     sink(Error::Wrapping(downloaded.error(), text));
     return;
   }

@@ -44,7 +44,7 @@ void FullPrepare(const Server& server, const Context& ctx,
                  const std::filesystem::path& gameDir, const GameSettings& settings);
 
 // A short text for the player naming what could not be fetched or unpacked.
-std::string describeFailure(const Error& error, const std::string& gameRoot,
+std::string DescribeFailure(const Error& error, const std::string& gameRoot,
                             const std::string& gameDir);
 
 }  // namespace orvane::game

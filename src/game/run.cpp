@@ -15,7 +15,7 @@
 
 namespace orvane::game {
 
-std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& own,
                                          const std::string& javaHome) {
   std::vector<std::string> out;
   for (const auto& entry : own) {
@@ -25,7 +25,7 @@ std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
   return out;
 }
 
-std::string maskedArguments(const std::vector<std::string>& arguments, const std::string& secret) {
+std::string MaskedArguments(const std::vector<std::string>& arguments, const std::string& secret) {
   std::string out = "[";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) out += ' ';
@@ -40,7 +40,7 @@ std::string maskedArguments(const std::vector<std::string>& arguments, const std
   return out + "]";
 }
 
-std::string prepareRunLog(const std::string& gameDir) {
+std::string PrepareRunLog(const std::string& gameDir) {
   const auto folder = meta::JoinPath({gameDir, kRunLogFolder});
   if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("the game's output is not kept: {}", made.error());
@@ -63,15 +63,15 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));
 
   const auto args = arguments(credential, gameDir_);
-  log::Debug("ARGS: {}", maskedArguments(args, credential.AccessToken()));
+  log::Debug("ARGS: {}", MaskedArguments(args, credential.AccessToken()));
 
   platform::ProcessOptions process;
   process.program = runtime->java;
   process.arguments = args;
-  process.environment = gameEnvironment(platform::CurrentEnvironment(), runtime->home);
+  process.environment = GameEnvironment(platform::CurrentEnvironment(), runtime->home);
   process.workingDir = gameDir_;
   process.inheritInput = false;
-  process.outputCopy = prepareRunLog(gameDir_);
+  process.outputCopy = PrepareRunLog(gameDir_);
   if (!process.outputCopy.empty()) log::Info("game output: {}", process.outputCopy.string());
   auto status = platform::RunProcess(process);
   if (!status) return Fail(Wrap(status.error(), "launch failed: {}", status.error()));

@@ -13,7 +13,7 @@ inline constexpr std::string_view kTokenMask = "********";
 // The launcher's environment for the game: every entry that begins with
 // JAVA_HOME (case-sensitive, longer names too) left out, then JAVA_HOME set
 // to the runtime's home.
-std::vector<std::string> gameEnvironment(const std::vector<std::string>& own,
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& own,
                                          const std::string& javaHome);
 
 // Where a game run's output is copied, inside the game folder: the current
@@ -25,9 +25,9 @@ inline constexpr std::string_view kPreviousRunLogName = "launcher-run.previous.l
 // Makes <gameDir>/logs, keeps the last run's log as the previous one and
 // returns the path for this run's; empty (with a warning logged) when the
 // folder cannot be made, so the game still starts.
-std::string prepareRunLog(const std::string& gameDir);
+std::string PrepareRunLog(const std::string& gameDir);
 
 // "[a b c]" with every occurrence of `secret` masked.
-std::string maskedArguments(const std::vector<std::string>& arguments, const std::string& secret);
+std::string MaskedArguments(const std::vector<std::string>& arguments, const std::string& secret);
 
 }  // namespace orvane::game

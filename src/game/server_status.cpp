@@ -4,7 +4,7 @@
 
 namespace orvane::game {
 
-PlayersStatus checkServerStatus(const Context& ctx,
+PlayersStatus CheckServerStatus(const Context& ctx,
                                 const std::shared_ptr<sync::TSyncClient>& client,
                                 const std::string& id) {
   if (!client) return {};

@@ -20,7 +20,7 @@ struct PlayersStatus {
 
 // Asks the sync service through `client` for the players of modpack `id`.
 // Any failure, and no client, reads as offline with nobody playing.
-PlayersStatus checkServerStatus(const Context& ctx,
+PlayersStatus CheckServerStatus(const Context& ctx,
                                 const std::shared_ptr<sync::TSyncClient>& client,
                                 const std::string& id);
 

@@ -55,7 +55,7 @@ Result<> perform(const Context& ctx, HttpRequest request, const Destination& des
   if (outcome.error)
     return Fail(Wrap(*outcome.error, "unable to deserialize response: {}", *outcome.error));
   std::istringstream stream(std::move(document));
-  return deserializeOrCopy(stream, destination);
+  return DeserializeOrCopy(stream, destination);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ Result<> PostRequest(const Context& ctx, const std::string& url, const RequestBo
   return perform(ctx, std::move(request), destination, Method::Post);
 }
 
-Result<> deserializeOrCopy(std::istream& stream, const Destination& destination) {
+Result<> DeserializeOrCopy(std::istream& stream, const Destination& destination) {
   if (ByteSink* sink = destination.Sink()) {
     std::string pass(kCopyPass, '\0');
     for (;;) {

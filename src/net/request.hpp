@@ -98,6 +98,6 @@ Result<> PostRequest(const Context& ctx, const std::string& url, const RequestBo
 // Delivers a successful body from `stream`: into a sink in passes of at most
 // 64 KiB until the stream ends, or one JSON value into a record (what follows
 // the value is not read).
-Result<> deserializeOrCopy(std::istream& stream, const Destination& destination);
+Result<> DeserializeOrCopy(std::istream& stream, const Destination& destination);
 
 }  // namespace orvane::net

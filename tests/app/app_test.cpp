@@ -160,9 +160,9 @@ TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
 TEST(MakeAppDir, FileInTheWayEndsTheProcess) {
   test::TempDir dir;
   test::WriteFile(dir / "OrvaneLauncher", "not a folder");
-  EXPECT_EXIT(makeAppDir(dir / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(MakeAppDir(dir / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
               "app dir is not a dir");
-  EXPECT_EXIT(makeAppDir(dir / "missing" / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(MakeAppDir(dir / "missing" / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
               "unable to create app dir: No such file or directory; ");
 }
 

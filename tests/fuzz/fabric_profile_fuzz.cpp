@@ -37,21 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& lib : profile->Libraries)
     fixed.push_back(lib.fixArtifactURIs("http://127.0.0.1:1/maven/"));
   profile->Libraries = std::move(fixed);
-  if (!meta::checkProfilePaths(*profile)) return 0;
+  if (!meta::CheckProfilePaths(*profile)) return 0;
   // The launcher logs the fixed libraries as JSON.
   (void)nlohmann::json(profile->Libraries).dump();
-  (void)meta::parseId(profile->ID);
+  (void)meta::ParseFabricId(profile->ID);
 
   for (const auto& traits :
        {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
     meta::FabricVersion f;
     f.base.meta = baseProfile;
-    f.base.mcVer = baseProfile.ID;
+    f.base.gameVersion = baseProfile.ID;
     f.base.root = "/game";
     f.base.traits = traits;
     f.meta = *profile;
     f.id = profile->ID;
-    f.loaderVer = "0.14.19";
+    f.loaderVersion = "0.14.19";
     (void)f.ArgumentsGame();
     (void)f.ArgumentsJVM();
     (void)f.ClientJAR();

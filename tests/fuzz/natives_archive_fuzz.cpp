@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto target = scratch / "versions" / "1.0" / "natives";
   std::ofstream(archive, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  auto done = game::decompressAll(archive.string(), target.string());
+  auto done = game::DecompressAll(archive.string(), target.string());
 
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(scratch, ec)) {
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {
     ORVANE_FUZZ_CHECK(entry.path().parent_path() == target);
     ORVANE_FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
-    ORVANE_FUZZ_CHECK(!game::nativeFileName(entry.path().filename().string()).empty());
+    ORVANE_FUZZ_CHECK(!game::NativeFileName(entry.path().filename().string()).empty());
   }
   if (done) {
     // Everything is unpacked now, so nothing counts as missing.
-    ORVANE_FUZZ_CHECK(!game::nativesMissing(archive.string(), target.string()));
+    ORVANE_FUZZ_CHECK(!game::NativesMissing(archive.string(), target.string()));
   }
   return 0;
 }

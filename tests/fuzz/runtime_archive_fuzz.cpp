@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto archive = scratch / "archive.zip";
   std::ofstream(archive, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  auto done = runtime::unpackArchive(archive.string(), target.string(),
+  auto done = runtime::UnpackArchive(archive.string(), target.string(),
                                      (scratch / "jre" / "home").string());
   // Only the target folder stands beside it and above it, with the archive.
   std::error_code ec;

@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       json::Decode<meta::JSONVanilla>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!profile) return 0;
   for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
-  if (!meta::checkProfilePaths(*profile)) return 0;
+  if (!meta::CheckProfilePaths(*profile)) return 0;
 
   for (const auto& traits :
        {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
     meta::VanillaVersion v;
     v.meta = *profile;
-    v.mcVer = profile->ID;
+    v.gameVersion = profile->ID;
     v.root = "/game";
     v.traits = traits;
     (void)v.ArgumentsGame();

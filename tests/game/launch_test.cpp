@@ -142,14 +142,14 @@ INSTANTIATE_TEST_SUITE_P(Traits, LaunchArgs,
 TEST(GameEnvironment, EveryJavaHomeEntryGivesWayToTheRuntimes) {
   const Strings own = {"PATH=/usr/bin",    "JAVA_HOME=/opt/jdk", "JAVA_HOME_17=/opt/jdk17",
                        "java_home=/lower", "HOME=/root",         "JAVA_HOMEX=1"};
-  EXPECT_EQ(gameEnvironment(own, "/rt/home"),
+  EXPECT_EQ(GameEnvironment(own, "/rt/home"),
             (Strings{"PATH=/usr/bin", "java_home=/lower", "HOME=/root", "JAVA_HOME=/rt/home"}));
 }
 
 TEST(GameEnvironment, MaskedArgumentsHideEveryOccurrence) {
-  EXPECT_EQ(maskedArguments({"--accessToken", "tok", "x-tok-tok"}, "tok"),
+  EXPECT_EQ(MaskedArguments({"--accessToken", "tok", "x-tok-tok"}, "tok"),
             "[--accessToken ******** x-********-********]");
-  EXPECT_EQ(maskedArguments({"a", "b"}, ""), "[a b]");
+  EXPECT_EQ(MaskedArguments({"a", "b"}, ""), "[a b]");
 }
 
 // Run with a stand-in java program in the runtime's place: it records what it

@@ -262,7 +262,7 @@ TEST_F(LauncherTest, ReportsFilesNotFetchedAndNativesNotUnpacked) {
   EXPECT_TRUE(log.Contains("[AM] Decompressing Failed: " + archive + "; unable to open zip file: "))
       << log.All();
   EXPECT_FALSE(fs::exists(archive)) << "removed, so the next preparation fetches it again";
-  EXPECT_EQ(describeFailure(unpacked.error(), v.root, gameDir.string()),
+  EXPECT_EQ(DescribeFailure(unpacked.error(), v.root, gameDir.string()),
             "unable to unpack native libraries from libraries/com/example/n/1.0/n-1.0-natives.jar");
 
   // A library the host does not have.
@@ -276,7 +276,7 @@ TEST_F(LauncherTest, ReportsFilesNotFetchedAndNativesNotUnpacked) {
   const auto* failures = fetched.error().Find<net::DownloadFailures>();
   ASSERT_NE(failures, nullptr);
   ASSERT_EQ(failures->Files.size(), 1u);
-  EXPECT_EQ(describeFailure(fetched.error(), v.root, gameDir.string()),
+  EXPECT_EQ(DescribeFailure(fetched.error(), v.root, gameDir.string()),
             "unable to download libraries/com/example/gone/1.0/gone-1.0.jar");
   EXPECT_FALSE(fs::exists(v.root + "/libraries/com/example/gone/1.0/gone-1.0.jar"));
 }

@@ -120,12 +120,12 @@ TEST(ServerStatus, PlayersOfTheModpackOrOffline) {
     if (id.id() == "broken") return Fail("unavailable");
     return r;
   };
-  EXPECT_EQ(checkServerStatus(ctx, sync, "busy"),
+  EXPECT_EQ(CheckServerStatus(ctx, sync, "busy"),
             (PlayersStatus{true, std::vector<std::string>{"Alex", "Steve"}}));
   EXPECT_EQ(asked, "busy");
-  EXPECT_EQ(checkServerStatus(ctx, sync, "quiet"), (PlayersStatus{true, std::nullopt}));
-  EXPECT_EQ(checkServerStatus(ctx, sync, "broken"), (PlayersStatus{false, std::nullopt}));
-  EXPECT_EQ(checkServerStatus(ctx, nullptr, "busy"), (PlayersStatus{}));
+  EXPECT_EQ(CheckServerStatus(ctx, sync, "quiet"), (PlayersStatus{true, std::nullopt}));
+  EXPECT_EQ(CheckServerStatus(ctx, sync, "broken"), (PlayersStatus{false, std::nullopt}));
+  EXPECT_EQ(CheckServerStatus(ctx, nullptr, "busy"), (PlayersStatus{}));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(Natives, FileNamesAreFlatAndExtensionsCaseSensitive) {
       {"C:evil.dll", ""},
       {"x/lib.so:stream.so", ""},
   };
-  for (const auto& [entry, name] : cases) EXPECT_EQ(nativeFileName(entry), name) << entry;
+  for (const auto& [entry, name] : cases) EXPECT_EQ(NativeFileName(entry), name) << entry;
 }
 
 TEST(Natives, UnpacksOnlyNativeLibrariesFlatIntoTheFolder) {
@@ -62,7 +62,7 @@ TEST(Natives, UnpacksOnlyNativeLibrariesFlatIntoTheFolder) {
 
   const auto target = dir / "versions/1.20.1/natives";
   WriteFile(target / "lib.dll", "an older, longer file of the same name");
-  auto done = decompressAll(archive.string(), target.string());
+  auto done = DecompressAll(archive.string(), target.string());
   ASSERT_TRUE(done) << done.error().Message();
 
   EXPECT_EQ(listFolder(target), (std::vector<std::string>{"lib.dll", "lib.so"}));
@@ -70,22 +70,22 @@ TEST(Natives, UnpacksOnlyNativeLibrariesFlatIntoTheFolder) {
   EXPECT_EQ(ReadFile(target / "lib.so"), "second so") << "a later entry of the same name wins";
   EXPECT_EQ(fs::status(target / "lib.so").permissions() & fs::perms::owner_write,
             fs::perms::owner_write);
-  EXPECT_FALSE(nativesMissing(archive.string(), target.string()));
+  EXPECT_FALSE(NativesMissing(archive.string(), target.string()));
   fs::remove(target / "lib.so");
-  EXPECT_TRUE(nativesMissing(archive.string(), target.string()));
+  EXPECT_TRUE(NativesMissing(archive.string(), target.string()));
 }
 
 TEST(Natives, Failures) {
   TempDir dir;
   WriteFile(dir / "not-a-zip.jar", "<html>500</html>");
-  auto notZip = decompressAll((dir / "not-a-zip.jar").string(), (dir / "natives").string());
+  auto notZip = DecompressAll((dir / "not-a-zip.jar").string(), (dir / "natives").string());
   ASSERT_FALSE(notZip);
   EXPECT_TRUE(notZip.error().Message().starts_with("unable to open zip file: "))
       << notZip.error().Message();
-  EXPECT_TRUE(nativesMissing((dir / "not-a-zip.jar").string(), (dir / "natives").string()));
+  EXPECT_TRUE(NativesMissing((dir / "not-a-zip.jar").string(), (dir / "natives").string()));
 
   WriteFile(dir / "file", "x");
-  auto blocked = decompressAll((dir / "not-a-zip.jar").string(), (dir / "file/natives").string());
+  auto blocked = DecompressAll((dir / "not-a-zip.jar").string(), (dir / "file/natives").string());
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().Message().starts_with("unable to create dirs: "))
       << blocked.error().Message();
@@ -94,7 +94,7 @@ TEST(Natives, Failures) {
   WriteFile(dir / "src/lib.so", "so");
   zipUp(dir / "src", dir / "n.jar", "lib.so");
   fs::create_directories(dir / "natives2/lib.so");
-  auto taken = decompressAll((dir / "n.jar").string(), (dir / "natives2").string());
+  auto taken = DecompressAll((dir / "n.jar").string(), (dir / "natives2").string());
   ASSERT_FALSE(taken);
   EXPECT_TRUE(taken.error().Message().starts_with("unablr to create file to write: "))
       << taken.error().Message();

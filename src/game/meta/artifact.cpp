@@ -41,7 +41,7 @@ net::Downloader GameJar::GetDownloader(const Context&) const {
 }
 
 std::string GameJar::FilePath() const {
-  return JoinPath({"versions", ver, ver + ".jar"});
+  return JoinPath({"versions", version, version + ".jar"});
 }
 
 }  // namespace orvane::meta

@@ -54,15 +54,15 @@ class GameJar : public net::DownloadInfo {
       : Sha1(std::move(entry.Sha1)),
         Size(entry.Size),
         URL(std::move(entry.URL)),
-        ver(std::move(version)) {}
+        version(std::move(version)) {}
 
   HashSha1 Sha1;
   std::int64_t Size = 0;
   std::string URL;
-  std::string ver;
+  std::string version;
 
   net::Downloader GetDownloader(const Context& ctx) const override;
-  std::string FilePath() const override;  // versions/<ver>/<ver>.jar
+  std::string FilePath() const override;  // versions/<version>/<version>.jar
   net::Sha1Digest FileSha1() const override { return Sha1.Raw(); }
   std::int64_t FileSize() const override { return Size; }
   std::string FileURL() const override { return URL; }

@@ -11,7 +11,7 @@
 
 namespace orvane::meta {
 
-Result<> installFabric(const Context& ctx, const std::string& root, const std::string& game,
+Result<> InstallFabric(const Context& ctx, const std::string& root, const std::string& game,
                        const std::string& loader, const MetaSettings& settings) {
   auto jre = runtime::Extract(ctx, settings.appFolder, settings.runtime);
   if (!jre) return Fail(Wrap(jre.error(), "unable to extact jre: {}", jre.error()));
@@ -34,9 +34,9 @@ Result<> installFabric(const Context& ctx, const std::string& root, const std::s
   return {};
 }
 
-Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const std::string& root,
-                                const MetaSettings& settings) {
-  auto versions = parseId(id);
+Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& id,
+                                        const std::string& root, const MetaSettings& settings) {
+  auto versions = ParseFabricId(id);
   if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
   if (!platform::IsPlainName(id)) {
     Error cause = Errorf("{:?} is not a folder name", id);
@@ -44,27 +44,27 @@ Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const
   }
   const auto& [loader, game] = *versions;
 
-  if (auto extracted = extractInstaller(root, settings.fabricInstallerJar); !extracted)
+  if (auto extracted = ExtractFabricInstaller(root, settings.fabricInstallerJar); !extracted)
     return Fail(Wrap(extracted.error(), "extraction failed: {}", extracted.error()));
 
   const auto profilePath = JoinPath({root, "versions", id, id + ".json"});
   struct stat st {};
   bool installed = false;
   if (::stat(profilePath.c_str(), &st) != 0) {
-    if (auto done = installFabric(ctx, root, game, loader, settings); !done)
+    if (auto done = InstallFabric(ctx, root, game, loader, settings); !done)
       return Fail(done.error());
     installed = true;
   }
 
   auto load = [&]() -> Result<JSONFabric> {
-    auto profile = loadFabricMetaJSON(profilePath);
+    auto profile = LoadFabricProfile(profilePath);
     if (!profile) return Fail(profile.error());
     std::vector<JSONVanillaLibrary> fixed;
     fixed.reserve(profile->Libraries.size());
     for (const auto& lib : profile->Libraries)
       fixed.push_back(lib.fixArtifactURIs(settings.fabricMavenBase));
     profile->Libraries = std::move(fixed);
-    if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+    if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
     return profile;
   };
   auto profile = load();
@@ -76,7 +76,7 @@ Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const
       const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.Path});
       if (lib.Downloads.Artifact.Path.empty() || ::stat(path.c_str(), &st) == 0) continue;
       log::Warning("{} is missing; installing Fabric again", path);
-      if (auto done = installFabric(ctx, root, game, loader, settings); !done)
+      if (auto done = InstallFabric(ctx, root, game, loader, settings); !done)
         return Fail(done.error());
       profile = load();
       if (!profile) return Fail(profile.error());
@@ -84,14 +84,14 @@ Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const
     }
   }
 
-  auto base = newVanilla(ctx, profile->InheritsFrom, root, settings);
+  auto base = LoadVanillaVersion(ctx, profile->InheritsFrom, root, settings);
   if (!base) return Fail(base.error());
 
   FabricVersion f;
   f.base = std::move(*base);
   f.meta = std::move(*profile);
   f.id = id;
-  f.loaderVer = loader;
+  f.loaderVersion = loader;
   return f;
 }
 
@@ -110,8 +110,8 @@ std::vector<std::string> FabricVersion::ArgumentsJVM() const {
 }
 
 std::string FabricVersion::ClientJAR() const {
-  return JoinPath({base.root, "libraries", "net", "fabricmc", "fabric-loader", loaderVer,
-                   "fabric-loader-" + loaderVer + ".jar"});
+  return JoinPath({base.root, "libraries", "net", "fabricmc", "fabric-loader", loaderVersion,
+                   "fabric-loader-" + loaderVersion + ".jar"});
 }
 
 std::vector<JSONVanillaLibrary> FabricVersion::ListLibraries() const {

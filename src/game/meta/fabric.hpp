@@ -14,7 +14,7 @@ struct FabricVersion : MinecraftVersion {
   VanillaVersion base;  // the inherited version; answers what fabric does not define
   JSONFabric meta;      // libraries in fixed form
   std::string id;
-  std::string loaderVer;
+  std::string loaderVersion;
 
   std::vector<std::string> ArgumentsGame() const override;
   std::vector<std::string> ArgumentsJVM() const override;
@@ -35,20 +35,20 @@ struct FabricVersion : MinecraftVersion {
 
 // "fabric-loader-<a>.<b>.<c>-<d>.<e>.<f>" -> (loader version, game version),
 // each printed again as three decimal numbers.
-Result<std::tuple<std::string, std::string>> parseId(std::string_view id);
+Result<std::tuple<std::string, std::string>> ParseFabricId(std::string_view id);
 
 // Writes the installer archive to <root>/fabric-installer.jar unless a file
 // stands there already.
-Result<> extractInstaller(const std::string& root, std::string_view installerJar);
+Result<> ExtractFabricInstaller(const std::string& root, std::string_view installerJar);
 
 // Runs the installer on the provided Java runtime for one game and loader
 // version in the game root.
-Result<> installFabric(const Context& ctx, const std::string& root, const std::string& game,
+Result<> InstallFabric(const Context& ctx, const std::string& root, const std::string& game,
                        const std::string& loader, const MetaSettings& settings);
 
-Result<JSONFabric> loadFabricMetaJSON(const std::string& path);
+Result<JSONFabric> LoadFabricProfile(const std::string& path);
 
-Result<FabricVersion> newFabric(const Context& ctx, const std::string& id, const std::string& root,
-                                const MetaSettings& settings);
+Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& id,
+                                        const std::string& root, const MetaSettings& settings);
 
 }  // namespace orvane::meta

@@ -57,7 +57,7 @@ class IdScanner {
 
 }  // namespace
 
-Result<std::tuple<std::string, std::string>> parseId(std::string_view id) {
+Result<std::tuple<std::string, std::string>> ParseFabricId(std::string_view id) {
   IdScanner scan(id);
   long long n[6] = {};
   const char* separators[6] = {"fabric-loader-", ".", ".", "-", ".", "."};
@@ -71,7 +71,7 @@ Result<std::tuple<std::string, std::string>> parseId(std::string_view id) {
                          fmt::format("{}.{}.{}", n[3], n[4], n[5]));
 }
 
-Result<> extractInstaller(const std::string& root, std::string_view installerJar) {
+Result<> ExtractFabricInstaller(const std::string& root, std::string_view installerJar) {
   const auto path = JoinPath({root, "fabric-installer.jar"});
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
@@ -91,7 +91,7 @@ Result<> extractInstaller(const std::string& root, std::string_view installerJar
   return {};
 }
 
-Result<JSONFabric> loadFabricMetaJSON(const std::string& path) {
+Result<JSONFabric> LoadFabricProfile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     Error cause = Errorf("open {}: {}", path, std::strerror(errno));

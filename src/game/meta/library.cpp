@@ -48,7 +48,7 @@ std::optional<JSONVanillaArtifact> JSONVanillaLibrary::GetNatives(
   return it->second;
 }
 
-std::tuple<std::string, std::string, std::string> splitVersions(std::string_view name) {
+std::tuple<std::string, std::string, std::string> SplitVersions(std::string_view name) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
   while (true) {
@@ -63,7 +63,7 @@ std::tuple<std::string, std::string, std::string> splitVersions(std::string_view
 
 JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(std::string_view base) const {
   JSONVanillaLibrary fixed = *this;
-  auto [g, a, v] = splitVersions(Name);
+  auto [g, a, v] = SplitVersions(Name);
   const std::string dir = replaceAll(g, ".", "/") + "/" + a + "/" + v + "/";
   auto& artifact = fixed.Downloads.Artifact;
   if ((artifact.URL.empty() || artifact.Path.empty()) && !hasNatives()) {

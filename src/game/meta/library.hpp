@@ -70,7 +70,7 @@ struct JSONVanillaLibrary {
 
 // group:artifact:version -> (group, artifact, version); any other shape
 // gives (name, name, "1.0").
-std::tuple<std::string, std::string, std::string> splitVersions(std::string_view name);
+std::tuple<std::string, std::string, std::string> SplitVersions(std::string_view name);
 
 void to_json(nlohmann::json& j, const JSONVanillaLibrary& l);
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibrary& l);

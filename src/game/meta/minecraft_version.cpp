@@ -45,7 +45,7 @@ Result<> writeLauncherProfiles(const std::string& root) {
 
 }  // namespace
 
-std::string launcherKindName(LauncherKind kind) {
+std::string LauncherKindName(LauncherKind kind) {
   switch (kind) {
     case LauncherKind::Vanilla:
       return "Vanilla";
@@ -79,7 +79,7 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
   Result<std::shared_ptr<const MinecraftVersion>> built;
   switch (kind) {
     case LauncherKind::Vanilla: {
-      auto v = newVanilla(ctx, version, *root, settings);
+      auto v = LoadVanillaVersion(ctx, version, *root, settings);
       if (v)
         built = std::make_shared<const VanillaVersion>(std::move(*v));
       else
@@ -87,7 +87,7 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
       break;
     }
     case LauncherKind::Fabric: {
-      auto f = newFabric(ctx, version, *root, settings);
+      auto f = LoadFabricVersion(ctx, version, *root, settings);
       if (f)
         built = std::make_shared<const FabricVersion>(std::move(*f));
       else
@@ -95,7 +95,7 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
       break;
     }
     default:
-      return Fail("unknown launcher kind: {}", launcherKindName(kind));
+      return Fail("unknown launcher kind: {}", LauncherKindName(kind));
   }
   if (!built) return Fail(Wrap(built.error(), "can't get meta: {}", built.error()));
   return built;

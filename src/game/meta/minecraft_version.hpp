@@ -38,7 +38,7 @@ class MinecraftVersion {
 enum class LauncherKind : int { Vanilla = 0, Forge = 1, Fabric = 2 };
 
 // The kind's name in the sync protocol, or its number when it has none.
-std::string launcherKindName(LauncherKind kind);
+std::string LauncherKindName(LauncherKind kind);
 
 // The game root: <user cache>/<appFolder>/minecraft, joined with "/".
 Result<std::string> GameRootDir(const std::string& appFolder);

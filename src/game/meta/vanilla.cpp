@@ -14,12 +14,12 @@ constexpr const char* kVersionName = "brindmoor";
 constexpr const char* kManifestPath = "/mc/game/version_manifest.json";
 }  // namespace
 
-const Error& errVersionDoesNotExist() {
+const Error& ErrVersionDoesNotExist() {
   static const Error err("version doesn't exist");
   return err;
 }
 
-Result<> checkProfilePaths(const JSONVanilla& profile) {
+Result<> CheckProfilePaths(const JSONVanilla& profile) {
   auto refuse = [](std::string_view what, std::string_view value) {
     return Fail("unsafe {} in version profile: {:?}", what, value);
   };
@@ -56,7 +56,7 @@ std::string VanillaVersion::AssetsDir() const {
 }
 
 std::string VanillaVersion::ClientJAR() const {
-  return JoinPath({root, "versions", mcVer, mcVer + ".jar"});
+  return JoinPath({root, "versions", gameVersion, gameVersion + ".jar"});
 }
 
 std::string VanillaVersion::LibrariesDir() const {
@@ -80,7 +80,7 @@ std::string VanillaVersion::MainClass() const {
 }
 
 std::string VanillaVersion::NativesDir() const {
-  return JoinPath({root, "versions", mcVer, "natives"});
+  return JoinPath({root, "versions", gameVersion, "natives"});
 }
 
 std::string VanillaVersion::RootDir() const {
@@ -93,7 +93,7 @@ std::string VanillaVersion::VersionName() const {
 
 // --- building ---
 
-Result<VersionJSON> getVersionsList(const Context& ctx, const MetaSettings& settings) {
+Result<VersionJSON> FetchVersionManifest(const Context& ctx, const MetaSettings& settings) {
   VersionJSON manifest;
   const auto url = settings.manifestBase + kManifestPath;
   auto fetched = net::TryUntilDone(ctx, 10, [&](const Context& c) {
@@ -105,8 +105,8 @@ Result<VersionJSON> getVersionsList(const Context& ctx, const MetaSettings& sett
   return manifest;
 }
 
-Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const Context& ctx,
-                                            const std::string& version, const std::string& path) {
+Result<JSONVanilla> FetchVanillaProfile(const VersionJSON& manifest, const Context& ctx,
+                                        const std::string& version, const std::string& path) {
   const VersionVersion* entry = nullptr;
   for (const auto& v : manifest.Versions) {
     if (v.ID == version) {
@@ -114,7 +114,7 @@ Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const C
       break;
     }
   }
-  if (entry == nullptr) return Fail(errVersionDoesNotExist());
+  if (entry == nullptr) return Fail(ErrVersionDoesNotExist());
 
   // Profile addresses end in …/<sha1>/<id>.json.
   std::vector<std::string_view> pieces;
@@ -136,18 +136,18 @@ Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const C
   return profile;
 }
 
-Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version,
-                                  const std::string& root, const MetaSettings& settings) {
-  auto manifest = getVersionsList(ctx, settings);
+Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string& version,
+                                          const std::string& root, const MetaSettings& settings) {
+  auto manifest = FetchVersionManifest(ctx, settings);
   if (!manifest) return Fail(manifest.error());
   if (!platform::IsPlainName(version)) return Fail("invalid game version {:?}", version);
 
   const auto profilePath = JoinPath({root, "versions", version, version + ".json"});
-  auto profile = downloadVanillaMetaJSON(*manifest, ctx, version, profilePath);
+  auto profile = FetchVanillaProfile(*manifest, ctx, version, profilePath);
   if (!profile) return Fail(Wrap(profile.error(), "download meta json err: {}", profile.error()));
 
   for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs(settings.librariesBase);
-  if (auto safe = checkProfilePaths(*profile); !safe) return Fail(safe.error());
+  if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
 
   VanillaVersion v;
   const auto indexPath = JoinPath({root, profile->AssetIndex.Path()});
@@ -158,7 +158,7 @@ Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version
   for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;
 
   v.meta = std::move(*profile);
-  v.mcVer = version;
+  v.gameVersion = version;
   v.root = root;
   v.traits = settings.traits;
   return v;

@@ -10,12 +10,12 @@
 namespace orvane::meta {
 
 // The one error value for a version the manifest does not list.
-const Error& errVersionDoesNotExist();
+const Error& ErrVersionDoesNotExist();
 
 struct VanillaVersion : MinecraftVersion {
   JSONVanilla meta;  // libraries in fixed form
   AssetsList assets;
-  std::string mcVer;  // the version the caller asked for
+  std::string gameVersion;  // the version the caller asked for
   std::string root;
   platform::PlatformTraits traits;
 
@@ -35,18 +35,18 @@ struct VanillaVersion : MinecraftVersion {
 };
 
 // Fetches the version manifest, retrying up to ten more times.
-Result<VersionJSON> getVersionsList(const Context& ctx, const MetaSettings& settings);
+Result<VersionJSON> FetchVersionManifest(const Context& ctx, const MetaSettings& settings);
 
 // Finds `version` in the manifest and makes sure `path` holds its profile.
-Result<JSONVanilla> downloadVanillaMetaJSON(const VersionJSON& manifest, const Context& ctx,
-                                            const std::string& version, const std::string& path);
+Result<JSONVanilla> FetchVanillaProfile(const VersionJSON& manifest, const Context& ctx,
+                                        const std::string& version, const std::string& path);
 
 // Builds the vanilla profile of an exact manifest id in the game root `root`.
-Result<VanillaVersion> newVanilla(const Context& ctx, const std::string& version,
-                                  const std::string& root, const MetaSettings& settings);
+Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string& version,
+                                          const std::string& root, const MetaSettings& settings);
 
 // Refuses a profile whose names would reach outside the game root when
 // joined to it: the profile and asset index ids, the library paths.
-Result<> checkProfilePaths(const JSONVanilla& profile);
+Result<> CheckProfilePaths(const JSONVanilla& profile);
 
 }  // namespace orvane::meta

@@ -110,7 +110,7 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
   }
   ::chmod(staging.c_str(), 0755);
   auto installed = [&]() -> Result<> {
-    if (auto unpacked = unpackArchive(archive, staging, paths.root); !unpacked) return unpacked;
+    if (auto unpacked = UnpackArchive(archive, staging, paths.root); !unpacked) return unpacked;
     const auto stagedJava = meta::JoinPath({staging, kHomeName, traits.javaProgram});
     if (!isFile(stagedJava))
       return Fail("the runtime archive holds no {}/{}", kHomeName, traits.javaProgram);
@@ -124,8 +124,8 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
 
 }  // namespace
 
-RuntimePaths runtimePaths(const std::string& cacheDir, const std::string& appFolder,
-                          const platform::PlatformTraits& traits) {
+RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,
+                           const platform::PlatformTraits& traits) {
   RuntimePaths p;
   p.root = meta::JoinPath({cacheDir, appFolder, "jre"});
   p.home = meta::JoinPath({p.root, kHomeName});
@@ -137,7 +137,7 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
                             const RuntimeSettings& settings) {
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
-  const auto paths = runtimePaths(cache->string(), appFolder, settings.traits);
+  const auto paths = LocateRuntime(cache->string(), appFolder, settings.traits);
   if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
 
   if (settings.staticHostBase.empty()) {
@@ -173,7 +173,7 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
   }
   auto installed = [&]() -> Result<> {
     if (!fetched) return fetched;
-    if (auto digest = checkArchiveDigest(archive, settings.archiveSha256); !digest)
+    if (auto digest = CheckArchiveDigest(archive, settings.archiveSha256); !digest)
       return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
     return unpackInPlace(archive, paths, settings.traits);
   }();

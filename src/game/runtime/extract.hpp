@@ -22,8 +22,8 @@ struct RuntimePaths {
   std::string home;
   std::string java;
 };
-RuntimePaths runtimePaths(const std::string& cacheDir, const std::string& appFolder,
-                          const platform::PlatformTraits& traits);
+RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,
+                           const platform::PlatformTraits& traits);
 
 // Returns the runtime in the launcher's folder `appFolder` of the user cache,
 // fetching and unpacking it first when its java program is missing. The

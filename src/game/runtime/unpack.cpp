@@ -121,7 +121,7 @@ Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
 
 }  // namespace
 
-Result<> checkArchiveDigest(const std::string& path, std::string_view expectedHex) {
+Result<> CheckArchiveDigest(const std::string& path, std::string_view expectedHex) {
   if (expectedHex.empty()) return Fail("no expected SHA-256 is set for the runtime archive");
   auto actual = fileSha256Hex(path);
   if (!actual) return Fail(actual.error());
@@ -130,7 +130,7 @@ Result<> checkArchiveDigest(const std::string& path, std::string_view expectedHe
   return {};
 }
 
-Result<> unpackArchive(const std::string& path, const std::string& target,
+Result<> UnpackArchive(const std::string& path, const std::string& target,
                        const std::string& logRoot) {
   int code = 0;
   ZipPtr z(zip_open(path.c_str(), ZIP_RDONLY, &code));

@@ -29,7 +29,7 @@ TEST(FabricSetup, ParseId) {
       {"", nullptr, nullptr, "unexpected EOF"},
   };
   for (const auto& c : cases) {
-    auto parsed = parseId(c.id);
+    auto parsed = ParseFabricId(c.id);
     if (c.loader != nullptr) {
       ASSERT_TRUE(parsed) << c.id << ": " << parsed.error().Message();
       EXPECT_EQ(std::get<0>(*parsed), c.loader) << c.id;
@@ -43,9 +43,9 @@ TEST(FabricSetup, ParseId) {
 
 TEST(FabricSetup, ExtractInstallerWritesOnceAndKeepsAPresentFile) {
   test::TempDir root;
-  ASSERT_TRUE(extractInstaller(root.Path().string(), "JAR-ONE"));
+  ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-ONE"));
   EXPECT_EQ(test::ReadFile(root / "fabric-installer.jar"), "JAR-ONE");
-  ASSERT_TRUE(extractInstaller(root.Path().string(), "JAR-TWO"));
+  ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-TWO"));
   EXPECT_EQ(test::ReadFile(root / "fabric-installer.jar"), "JAR-ONE") << "never replaced";
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(root.Path())) ++files;
@@ -55,7 +55,7 @@ TEST(FabricSetup, ExtractInstallerWritesOnceAndKeepsAPresentFile) {
 TEST(FabricSetup, ExtractInstallerFailsOnAFolder) {
   test::TempDir root;
   fs::create_directory(root / "fabric-installer.jar");
-  auto r = extractInstaller(root.Path().string(), "JAR");
+  auto r = ExtractFabricInstaller(root.Path().string(), "JAR");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Message().starts_with("unable to crate fabric installer: "))
       << r.error().Message();
@@ -63,19 +63,19 @@ TEST(FabricSetup, ExtractInstallerFailsOnAFolder) {
 
 TEST(FabricSetup, LoadFabricMetaJSON) {
   test::TempDir dir;
-  auto missing = loadFabricMetaJSON((dir / "none.json").string());
+  auto missing = LoadFabricProfile((dir / "none.json").string());
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Message().starts_with("can't open fabric meta: "))
       << missing.error().Message();
 
   test::WriteFile(dir / "bad.json", "{not json");
-  auto bad = loadFabricMetaJSON((dir / "bad.json").string());
+  auto bad = LoadFabricProfile((dir / "bad.json").string());
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().Message().starts_with("unable to decode fabric meta: "))
       << bad.error().Message();
 
-  auto real = loadFabricMetaJSON(std::string(ORVANE_FIXTURES_DIR) +
-                                 "/fabric/fabric-loader-0.14.19-1.19.4.json");
+  auto real = LoadFabricProfile(std::string(ORVANE_FIXTURES_DIR) +
+                                "/fabric/fabric-loader-0.14.19-1.19.4.json");
   ASSERT_TRUE(real) << real.error().Message();
   EXPECT_EQ(real->InheritsFrom, "1.19.4");
   EXPECT_EQ(real->Libraries.size(), 11u);

@@ -77,11 +77,11 @@ TEST(Library, NativeAllowsRuleTable) {
 
 TEST(Library, SplitVersions) {
   EXPECT_EQ(
-      splitVersions("org.sample.lib:core:2.0.1"),
+      SplitVersions("org.sample.lib:core:2.0.1"),
       std::make_tuple(std::string("org.sample.lib"), std::string("core"), std::string("2.0.1")));
   const std::string four = "org.lwjgl:lwjgl:3.3.1:natives-linux";
-  EXPECT_EQ(splitVersions(four), std::make_tuple(four, four, std::string("1.0")));
-  EXPECT_EQ(splitVersions("plain"),
+  EXPECT_EQ(SplitVersions(four), std::make_tuple(four, four, std::string("1.0")));
+  EXPECT_EQ(SplitVersions("plain"),
             std::make_tuple(std::string("plain"), std::string("plain"), std::string("1.0")));
 }
 

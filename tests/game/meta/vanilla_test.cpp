@@ -154,7 +154,7 @@ TEST_F(VanillaTest, VersionMatchIsExact) {
   EXPECT_EQ(v.error().Message(), "can't get meta: download meta json err: version doesn't exist");
   ASSERT_NE(v.error().Cause(), nullptr);
   ASSERT_NE(v.error().Cause()->Cause(), nullptr);
-  EXPECT_EQ(v.error().Cause()->Cause()->Message(), errVersionDoesNotExist().Message());
+  EXPECT_EQ(v.error().Cause()->Cause()->Message(), ErrVersionDoesNotExist().Message());
 }
 
 TEST_F(VanillaTest, ForgeIsRefusedAfterTheProfileFileIsMade) {

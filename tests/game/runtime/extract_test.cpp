@@ -206,11 +206,11 @@ TEST_F(ExtractTest, UnreachableHost) {
 }
 
 TEST(RuntimePaths, FollowTheTraits) {
-  auto linux = runtimePaths("/c", meta::test::kAppFolder, platform::PlatformTraits::Linux());
+  auto linux = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Linux());
   EXPECT_EQ(linux.root, "/c/OrvaneLauncher/jre");
   EXPECT_EQ(linux.home, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre");
   EXPECT_EQ(linux.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java");
-  auto windows = runtimePaths("/c", meta::test::kAppFolder, platform::PlatformTraits::Windows());
+  auto windows = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Windows());
   EXPECT_EQ(windows.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java.exe");
 }
 

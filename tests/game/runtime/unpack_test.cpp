@@ -63,7 +63,7 @@ TEST(Unpack, KeepsPathsAndModesAndLogsEachFile) {
   const auto target = dir / "out";
   fs::create_directories(target);
   test::LogCapture log;
-  auto done = unpackArchive(archive, target.string(), "/final/root");
+  auto done = UnpackArchive(archive, target.string(), "/final/root");
   ASSERT_TRUE(done) << done.error().Message();
 
   EXPECT_EQ(test::ReadFile(target / "jdk" / "bin" / "java"), "#!/bin/sh\necho fake java\n");
@@ -91,7 +91,7 @@ TEST(Unpack, RefusesEscapingEntriesBeforeWritingAnything) {
     const auto archive = makeNamedZip(dir, {"jdk/first.txt", bad});
     const auto target = dir / "out" / "root";
     fs::create_directories(target);
-    auto done = unpackArchive(archive, target.string(), target.string());
+    auto done = UnpackArchive(archive, target.string(), target.string());
     ASSERT_FALSE(done) << bad;
     EXPECT_TRUE(done.error().Message().starts_with("unable to create gzip stream: "))
         << done.error().Message();
@@ -103,7 +103,7 @@ TEST(Unpack, RefusesEscapingEntriesBeforeWritingAnything) {
 TEST(Unpack, NotAnArchive) {
   test::TempDir dir;
   test::WriteFile(dir / "page.zip", "<html>404 not found</html>");
-  auto done = unpackArchive((dir / "page.zip").string(), dir.Path().string(), "r");
+  auto done = UnpackArchive((dir / "page.zip").string(), dir.Path().string(), "r");
   ASSERT_FALSE(done);
   EXPECT_TRUE(done.error().Message().starts_with("unable to create gzip stream: "))
       << done.error().Message();
@@ -115,16 +115,16 @@ TEST(Unpack, ArchiveDigest) {
   test::WriteFile(abcFile, "abc");
   // sha256("abc")
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-  EXPECT_TRUE(checkArchiveDigest(abcFile, abc));
+  EXPECT_TRUE(CheckArchiveDigest(abcFile, abc));
   std::string upper = abc;
   for (auto& c : upper) c = static_cast<char>(std::toupper(c));
-  EXPECT_TRUE(checkArchiveDigest(abcFile, upper));
+  EXPECT_TRUE(CheckArchiveDigest(abcFile, upper));
   test::WriteFile(dir / "abd", "abd");
-  auto wrong = checkArchiveDigest((dir / "abd").string(), abc);
+  auto wrong = CheckArchiveDigest((dir / "abd").string(), abc);
   ASSERT_FALSE(wrong);
   EXPECT_NE(wrong.error().Message().find(abc), std::string::npos) << wrong.error().Message();
-  EXPECT_FALSE(checkArchiveDigest(abcFile, "")) << "no digest set: refuse";
-  EXPECT_FALSE(checkArchiveDigest((dir / "missing").string(), abc));
+  EXPECT_FALSE(CheckArchiveDigest(abcFile, "")) << "no digest set: refuse";
+  EXPECT_FALSE(CheckArchiveDigest((dir / "missing").string(), abc));
 }
 
 }  // namespace
