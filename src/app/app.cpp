@@ -3,6 +3,7 @@
 #include "app/game_services.hpp"
 #include "app/news.hpp"
 #include "auth/microsoft_login.hpp"
+#include "auth/session_renewal.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "sync/grpc_client.hpp"
@@ -65,6 +66,9 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   services.sessionStorage = sessionStorage_;
   services.startMicrosoftLogin =
       auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
+  services.renewSession =
+      [renewer = std::make_shared<auth::SessionRenewer>(options_.settings.auth)](
+          const Context& ctx, auth::Session& session) { return renewer->Renew(ctx, session); };
   WireGameServices(services, tsync_, gameSettings());
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
@@ -98,6 +102,9 @@ Result<> App::Continue() {
 }
 Result<> App::LoginMicrosoft() {
   return post(flow::Login{});
+}
+Result<> App::SignOut() {
+  return post(flow::SignOut{});
 }
 Result<> App::OpenServerSelector() {
   return post(flow::OpenServerSelector{});
@@ -213,6 +220,7 @@ shell::Operations App::Operations() {
       {"JSReady", [=, this](const Json&) { return none(JSReady()); }},
       {"Continue", [=, this](const Json&) { return none(Continue()); }},
       {"LoginMicrosoft", [=, this](const Json&) { return none(LoginMicrosoft()); }},
+      {"SignOut", [=, this](const Json&) { return none(SignOut()); }},
       {"OpenServerSelector", [=, this](const Json&) { return none(OpenServerSelector()); }},
       {"CloseServerSelector", [=, this](const Json&) { return none(CloseServerSelector()); }},
       {"SelectServer",

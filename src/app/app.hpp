@@ -51,6 +51,7 @@ class App {
   Result<> JSReady();
   Result<> Continue();
   Result<> LoginMicrosoft();
+  Result<> SignOut();
   Result<> OpenServerSelector();
   Result<> CloseServerSelector();
   Result<> SelectServer(const std::string& id);

@@ -4,8 +4,8 @@
 
 namespace orvane::auth {
 
-Result<std::string> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
-                                  const std::string& xstsToken) {
+Result<GameLoginResponse> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+                                        const std::string& xstsToken) {
   if (xbl.DisplayClaims.Xui.empty()) return Fail("no uhs");
   GameLoginRequest request;
   request.IdentityToken = "XBL3.0 x=" + xbl.DisplayClaims.Xui.front().Uhs + ";" + xstsToken;
@@ -15,7 +15,7 @@ Result<std::string> LoginWithXbox(const Settings& settings, const XboxUserTokenR
                                  settings.GameServicesBase + "/authentication/login_with_xbox",
                                  ToJSON(request).dump(), answer);
   if (!posted) return Fail(Wrap(posted.error(), "unable to login in xbox: {}", posted.error()));
-  return answer.AccessToken;
+  return answer;
 }
 
 }  // namespace orvane::auth

@@ -1,5 +1,5 @@
 // Step 3 of the sign-in chain: the game services' Xbox login, which yields the
-// game access token.
+// game access token and its lifetime.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace orvane::auth {
 
-Result<std::string> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
-                                  const std::string& xstsToken);
+Result<GameLoginResponse> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+                                        const std::string& xstsToken);
 
 }  // namespace orvane::auth

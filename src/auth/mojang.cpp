@@ -15,10 +15,15 @@ Result<Profile> RequestMojangProfile(const Settings& settings,
   if (!xbl) return Fail(Wrap(xbl.error(), "unable to get xblt: {}", xbl.error()));
   auto xsts = RequestXstsToken(settings, *xbl);
   if (!xsts) return Fail(Wrap(xsts.error(), "unable to get xsts: {}", xsts.error()));
-  auto gameToken = LoginWithXbox(settings, *xbl, *xsts);
-  if (!gameToken)
-    return Fail(Wrap(gameToken.error(), "unable to login in xbox: {}", gameToken.error()));
-  return RequestGameProfile(settings, *gameToken);
+  auto login = LoginWithXbox(settings, *xbl, *xsts);
+  if (!login) return Fail(Wrap(login.error(), "unable to login in xbox: {}", login.error()));
+  auto profile = RequestGameProfile(settings, login->AccessToken);
+  if (profile && login->ExpiresIn > 0) {
+    profile->AccessTokenExpiry =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+        std::chrono::seconds(login->ExpiresIn);
+  }
+  return profile;
 }
 
 }  // namespace orvane::auth

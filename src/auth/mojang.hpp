@@ -12,8 +12,9 @@
 
 namespace orvane::auth {
 
-// The whole chain. The result carries ID, Name and the game access token;
-// MSToken is left for the caller to fill. Fails before any request when the
+// The whole chain. The result carries ID, Name, the game access token and,
+// when the services gave its lifetime, its expiry; MSToken is left for the
+// caller to fill. Fails before any request when the
 // Microsoft token is not usable.
 Result<Profile> RequestMojangProfile(const Settings& settings,
                                      const std::optional<OAuthToken>& msToken);

@@ -17,6 +17,15 @@ Result<std::string> BuildRedirectURL(const std::string& redirectTemplate, int po
   return url;
 }
 
+OAuthConfig MicrosoftOAuthConfig(const std::string& identityBase, const std::string& clientID) {
+  OAuthConfig conf;
+  conf.ClientID = clientID;
+  conf.Scopes = {"XboxLive.signin", "offline_access"};
+  conf.AuthURL = identityBase + kAuthorizePath;
+  conf.TokenURL = identityBase + kTokenPath;
+  return conf;
+}
+
 Result<std::unique_ptr<MsAuth>> MsAuth::New(const std::string& identityBase,
                                             const std::string& clientID, Handler handler) {
   auto state = GenerateStateValue();
@@ -24,10 +33,7 @@ Result<std::unique_ptr<MsAuth>> MsAuth::New(const std::string& identityBase,
   auto verifier = GenerateCodeVerifier();
   if (!verifier) return Fail(verifier.error());
   std::unique_ptr<MsAuth> auth(new MsAuth());
-  auth->conf_.ClientID = clientID;
-  auth->conf_.Scopes = {"XboxLive.signin", "offline_access"};
-  auth->conf_.AuthURL = identityBase + kAuthorizePath;
-  auth->conf_.TokenURL = identityBase + kTokenPath;
+  auth->conf_ = MicrosoftOAuthConfig(identityBase, clientID);
   auth->state_ = std::move(*state);
   auth->verifier_ = std::move(*verifier);
   auth->handler_ = std::move(handler);

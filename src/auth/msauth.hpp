@@ -22,6 +22,10 @@ inline constexpr const char* kRedirectTemplate = "http://localhost:{{.}}/";
 inline constexpr const char* kAuthorizePath = "/consumers/oauth2/v2.0/authorize";
 inline constexpr const char* kTokenPath = "/consumers/oauth2/v2.0/token";
 
+// The launcher's client at the identity platform: its identifier, scopes and
+// endpoints, without a redirect address.
+OAuthConfig MicrosoftOAuthConfig(const std::string& identityBase, const std::string& clientID);
+
 class MsAuth {
  public:
   // Called once per request to the redirect server, inside the request, with

@@ -85,19 +85,19 @@ std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
   return conf.AuthURL + joiner + EncodeQuery(std::move(params));
 }
 
-Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
-                            const std::string& verifier) {
+namespace {
+
+// One form POST to the token endpoint and its answer. Only the standard
+// error code and description of a refusal reach the error's text; an
+// "invalid_grant" refusal also carries GrantRefused.
+Result<OAuthToken> requestToken(const Context& ctx, const OAuthConfig& conf, QueryParams form) {
   if (auto parsed = net::HttpClient::ParseURL(conf.TokenURL); !parsed)
     return Fail(Wrap(parsed.error(), "invalid token endpoint: {}", parsed.error()));
   net::HttpRequest request;
   request.method = "POST";
   request.url = conf.TokenURL;
   request.headers = {"Content-Type: application/x-www-form-urlencoded", "Accept: application/json"};
-  request.body = EncodeQuery({{"grant_type", "authorization_code"},
-                              {"code", code},
-                              {"redirect_uri", conf.RedirectURL},
-                              {"client_id", conf.ClientID},
-                              {"code_verifier", verifier}});
+  request.body = EncodeQuery(std::move(form));
 
   std::string body;
   const net::BodyHandler onBody = [&](long, std::string_view bytes) {
@@ -112,14 +112,18 @@ Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const s
   if (outcome.status < 200 || outcome.status > 299) {
     // The standard error answer names what went wrong; its text is shown, the
     // rest of the body is not (it is the server's, and may echo the request).
-    std::string reason;
+    std::string reason, code;
     if (j.is_object()) {
-      reason = reasonText(j, "error");
+      code = reasonText(j, "error");
+      reason = code;
       if (auto description = reasonText(j, "error_description"); !description.empty())
         reason += (reason.empty() ? "" : ": ") + description;
     }
-    if (reason.empty()) return Fail("cannot fetch token: status {}", outcome.status);
-    return Fail("cannot fetch token: status {}: {}", outcome.status, reason);
+    Error refused = reason.empty()
+                        ? Errorf("cannot fetch token: status {}", outcome.status)
+                        : Errorf("cannot fetch token: status {}: {}", outcome.status, reason);
+    if (code == "invalid_grant") return Fail(std::move(refused).With(GrantRefused{}));
+    return Fail(std::move(refused));
   }
   if (!j.is_object()) return Fail("cannot fetch token: the answer is not a JSON object");
 
@@ -138,6 +142,30 @@ Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const s
         std::chrono::seconds(expiresIn.seconds);
   }
   if (token.AccessToken.empty()) return Fail("server response missing access_token");
+  return token;
+}
+
+}  // namespace
+
+Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
+                            const std::string& verifier) {
+  return requestToken(ctx, conf,
+                      {{"grant_type", "authorization_code"},
+                       {"code", code},
+                       {"redirect_uri", conf.RedirectURL},
+                       {"client_id", conf.ClientID},
+                       {"code_verifier", verifier}});
+}
+
+Result<OAuthToken> Refresh(const Context& ctx, const OAuthConfig& conf,
+                           const std::string& refreshToken) {
+  auto token = requestToken(ctx, conf,
+                            {{"grant_type", "refresh_token"},
+                             {"refresh_token", refreshToken},
+                             {"client_id", conf.ClientID},
+                             {"scope", joinScopes(conf.Scopes)}});
+  // A server may keep the refresh token it issued before.
+  if (token && token->RefreshToken.empty()) token->RefreshToken = refreshToken;
   return token;
 }
 

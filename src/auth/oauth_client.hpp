@@ -1,5 +1,6 @@
 // A public OAuth 2.0 client for the authorization-code grant with PKCE: the
-// authorization address and the exchange of a code for a token.
+// authorization address, the exchange of a code for a token and the renewal
+// of a token through its refresh token.
 #pragma once
 
 #include <string>
@@ -38,5 +39,15 @@ std::string AuthCodeURL(const OAuthConfig& conf, const std::string& state,
 // the verifier nor any token appears in an error's text.
 Result<OAuthToken> Exchange(const Context& ctx, const OAuthConfig& conf, const std::string& code,
                             const std::string& verifier);
+
+// Payload of a token request the server refused with "invalid_grant": the
+// code or refresh token is expired or revoked, and only a new sign-in helps.
+struct GrantRefused {};
+
+// A new token for `refreshToken` (grant "refresh_token", with the client
+// identifier and the scopes). An answer without a refresh token keeps the one
+// given. No token appears in an error's text.
+Result<OAuthToken> Refresh(const Context& ctx, const OAuthConfig& conf,
+                           const std::string& refreshToken);
 
 }  // namespace orvane::auth

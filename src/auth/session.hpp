@@ -21,6 +21,7 @@ struct Profile {
   std::string ID;
   std::string Name;
   std::string AccessToken;
+  std::optional<Instant> AccessTokenExpiry;  // none: not recorded (older files)
   std::optional<OAuthToken> MSToken;
 
   bool operator==(const Profile&) const = default;

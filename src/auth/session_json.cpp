@@ -8,17 +8,26 @@ nlohmann::ordered_json ProfileJSON(const Profile& profile) {
   if (!profile.ID.empty()) j["id"] = profile.ID;
   if (!profile.Name.empty()) j["name"] = profile.Name;
   if (!profile.AccessToken.empty()) j["access_token"] = profile.AccessToken;
+  if (profile.AccessTokenExpiry)
+    j["access_token_expiry"] = FormatRFC3339(profile.AccessTokenExpiry);
   if (profile.MSToken) j["ms_token"] = ToJSON(*profile.MSToken);
   return j;
 }
 
 Result<> ReadJSON(const nlohmann::json& j, Profile& profile) {
-  return json::Fields(j, "profile")
-      .Optional("id", profile.ID)
-      .Optional("name", profile.Name)
-      .Optional("access_token", profile.AccessToken)
-      .Optional("ms_token", profile.MSToken)
-      .Done();
+  std::string expiry;
+  auto read = json::Fields(j, "profile")
+                  .Optional("id", profile.ID)
+                  .Optional("name", profile.Name)
+                  .Optional("access_token", profile.AccessToken)
+                  .Optional("access_token_expiry", expiry)
+                  .Optional("ms_token", profile.MSToken)
+                  .Done();
+  if (!read || expiry.empty()) return read;
+  auto parsed = ParseRFC3339(expiry);
+  if (!parsed) return Fail(parsed.error());
+  profile.AccessTokenExpiry = *parsed;
+  return {};
 }
 
 std::string EncodeSessionFile(const SessionData& data) {

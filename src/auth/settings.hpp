@@ -26,6 +26,8 @@ struct Settings {
 
   // How long a sign-in attempt's redirect server waits for its outcome.
   std::chrono::seconds AttemptLifetime{300};
+  // A game token that ends sooner than this is renewed before it is used.
+  std::chrono::seconds GameTokenMargin{300};
 };
 
 }  // namespace orvane::auth

@@ -19,6 +19,9 @@ struct Services {
   // Starts a Microsoft sign-in for the session; the sign-in page's address.
   std::function<Result<std::string>(const Context&, std::shared_ptr<auth::Session>)>
       startMicrosoftLogin;
+  // Renews the session's expired or ending tokens without the sign-in page; a
+  // refused renewal fails with auth::GrantRefused.
+  std::function<Result<>(const Context&, auth::Session&)> renewSession;
   // Background bodies started by the logged-in state; each reports by posting signals.
   std::function<void(const Context&, SignalChannel&)> modpackListTask;
   std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir)>

@@ -18,6 +18,8 @@ std::string list(const std::optional<std::vector<std::string>>& items) {
 std::string SignalName(const Signal& signal) {
   static constexpr const char* names[] = {"Ready",
                                           "Login",
+                                          "SignOut",
+                                          "SignInExpired",
                                           "RunGame",
                                           "StopGame",
                                           "SuccessfullyUpdated",

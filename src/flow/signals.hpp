@@ -24,6 +24,9 @@ struct Ready {
   bool Continue = false;
 };
 struct Login {};
+struct SignOut {};
+// The stored sign-in was refused at its renewal: only a new sign-in helps.
+struct SignInExpired {};
 struct RunGame {};
 struct StopGame {};
 struct SuccessfullyUpdated {};
@@ -47,9 +50,9 @@ using Progress = net::Progress;
 
 // A preparation that could not build a launcher posts its error.
 using Signal =
-    std::variant<Ready, Login, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
-                 OpenServerSelector, CloseServerSelector, SelectServer, OpenServerSelectorReady,
-                 ValidatingModpack, DownloadingComplete, Progress, Error>;
+    std::variant<Ready, Login, SignOut, SignInExpired, RunGame, StopGame, SuccessfullyUpdated,
+                 ServerStatus, OpenServerSelector, CloseServerSelector, SelectServer,
+                 OpenServerSelectorReady, ValidatingModpack, DownloadingComplete, Progress, Error>;
 
 using SignalChannel = Channel<Signal>;
 

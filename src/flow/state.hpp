@@ -16,6 +16,12 @@
 
 namespace orvane::flow {
 
+// Popups the sign-in's renewal leaves: the stored sign-in was refused (on the
+// sign-in options), or the identity services could not be reached (on the
+// bootstrap screen, with a retry).
+inline constexpr const char* kPopupSignInExpired = "signin_expired";
+inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
+
 struct StateBootstrap {
   std::string Component = "Bootstrap";
   std::shared_ptr<auth::Session> Session;
@@ -72,6 +78,10 @@ std::string DescribeChange(const State& from, const State& to);
 
 // The logged-in state that a signed-in session leads to.
 StateLoggedIn LoggedInFrom(StateBootstrap base);
+// The sign-in options, with `popup` saying why when there is a reason.
+StateLoggedOut SignInAgain(StateBootstrap base, std::optional<std::string> popup);
+// Writes the session's file; a failure is logged.
+void SaveSession(const std::shared_ptr<auth::Session>& session);
 // Whether the session holds a profile whose sign-in still counts.
 bool SignedIn(const std::shared_ptr<auth::Session>& session);
 

@@ -1,3 +1,5 @@
+#include "auth/oauth_client.hpp"
+#include "auth/session_renewal.hpp"
 #include "flow/state.hpp"
 #include "util/log.hpp"
 
@@ -9,13 +11,39 @@ StateLoggedIn LoggedInFrom(StateBootstrap base) {
   return next;
 }
 
+StateLoggedOut SignInAgain(StateBootstrap base, std::optional<std::string> popup) {
+  StateLoggedOut out;
+  out.Base = std::move(base);
+  out.Base.Component = "LoggedOut";
+  out.Base.Popup = std::move(popup);
+  return out;
+}
+
 bool SignedIn(const std::shared_ptr<auth::Session>& session) {
   const auth::SessionData data = session->Snapshot();
   return !data.Profile.ID.empty() && auth::TokenUsable(data.Profile.MSToken);
 }
 
-std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
-                                    const Signal& signal, Services&) {
+namespace {
+
+// A stored sign-in whose Microsoft token ran out, renewed before going on.
+// When the services cannot be reached the session stays for a retry.
+State renewOnStart(StateBootstrap state, const Context& ctx, Services& services) {
+  auto renewed = services.renewSession(ctx, *state.Session);
+  if (renewed) return LoggedInFrom(std::move(state));
+  log::Warning("stored sign-in not renewed: {}", renewed.error());
+  if (renewed.error().Is<auth::GrantRefused>())
+    return SignInAgain(std::move(state), kPopupSignInExpired);
+  state.Session->Update(
+      [&](auth::SessionData& data) { data.LastError = renewed.error().Message(); });
+  state.Popup = kPopupSignInUnreachable;
+  return state;
+}
+
+}  // namespace
+
+std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& ctx,
+                                    const Signal& signal, Services& services) {
   StateBootstrap copy = state;
   if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
     copy.Popup = "updated";
@@ -23,6 +51,8 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
   }
   const auto* ready = std::get_if<Ready>(&signal);
   if (ready == nullptr) return copy;
+  // A retry after unreachable identity services starts over.
+  if (copy.Popup == kPopupSignInUnreachable) copy.Popup.reset();
 
   if (ready->Session) copy.Session = ready->Session;
   if (!ready->Env.platform.empty()) copy.Env = ready->Env;
@@ -37,6 +67,8 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context&,
     if (welcome) return copy;
     if (!copy.Session->ID().empty()) {
       if (SignedIn(copy.Session)) return LoggedInFrom(copy);
+      if (services.renewSession && auth::Renewable(copy.Session->Snapshot()))
+        return renewOnStart(std::move(copy), ctx, services);
       // A stored sign-in that no longer counts: welcome screen again.
       copy.Session.reset();
       return copy;

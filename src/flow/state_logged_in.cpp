@@ -1,3 +1,4 @@
+#include "auth/oauth_client.hpp"
 #include "flow/state.hpp"
 #include "game/game_folder.hpp"
 #include "util/log.hpp"
@@ -9,6 +10,22 @@ namespace {
 game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text) {
   return game::ServerInfo{current.Modpack, std::move(text), {}, {}};
 }
+
+// The game gets a token that lasts: one about to end is renewed first. A
+// refused renewal leads to the sign-in options; a failed one shows as a
+// failed start with its retry.
+bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& services,
+                     const std::shared_ptr<auth::Session>& session) {
+  if (!services.renewSession || !session) return true;
+  auto renewed = services.renewSession(ctx, *session);
+  if (renewed) return true;
+  log::Warning("sign-in not renewed before play: {}", renewed.error());
+  Signal outcome =
+      renewed.error().Is<auth::GrantRefused>() ? Signal(SignInExpired{}) : Signal(renewed.error());
+  signals.Send(std::move(outcome), ctx.StopToken());
+  return false;
+}
+
 }  // namespace
 
 std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ctx,
@@ -70,6 +87,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (!current) return std::nullopt;
     if (services.gameTask) {
       services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session] {
+        if (!renewBeforePlay(ctx, signals, services, session)) return;
         services.gameTask(ctx, signals, server, session);
       });
     }
@@ -78,6 +96,15 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     copy.Status = *status;
   } else if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
     copy.Popup = "updated";
+  } else if (std::holds_alternative<SignOut>(signal)) {
+    if (const auto& session = copy.Base.Session) {
+      session->Update([](auth::SessionData& data) { data = auth::SessionData{}; });
+      SaveSession(session);
+    }
+    log::Info("signed out");
+    return SignInAgain(std::move(copy.Base), std::nullopt);
+  } else if (std::holds_alternative<SignInExpired>(signal)) {
+    return SignInAgain(std::move(copy.Base), kPopupSignInExpired);
   } else if (const auto* failure = std::get_if<Error>(&signal)) {
     // A preparation that could not build a launcher: show it as failed so the
     // player can pick the modpack again instead of waiting for ever.

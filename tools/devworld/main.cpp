@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
                                    .tlsKey = options->syncTlsKey});
     if (!sync) return failed(sync.error().Message());
     Website website;
-    identity::IdentityServices identity({.TokenLifetime = options->tokenLifetime});
+    identity::IdentityServices identity(
+        {.TokenLifetime = options->tokenLifetime, .GameTokenLifetime = options->gameTokenLifetime});
     if (auto started = identity.Start(); !started)
       return failed("identity services: " + started.error().Message());
     identity.SetBehaviour(options->identity);

@@ -24,6 +24,15 @@ FaultPlan& plan(WorldOptions& o) {
   return *o.faults;
 }
 
+Result<> readSeconds(std::string_view option, std::string_view v, std::chrono::seconds& out) {
+  long long seconds = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+  if (ec != std::errc() || end != v.data() + v.size() || seconds < 0)
+    return Fail("{} {}: not a whole number of seconds", option, v);
+  out = std::chrono::seconds(seconds);
+  return {};
+}
+
 const std::vector<Option>& options() {
   static const std::vector<Option> table = {
       {"--sync-root", "DIR", "the modpack catalogue the sync service serves (default: sample/)",
@@ -73,13 +82,13 @@ const std::vector<Option>& options() {
        }},
       {"--token-lifetime", "SECONDS",
        "lifetime (expires_in) of the Microsoft tokens the identity platform issues (default: 3600)",
-       [](WorldOptions& o, std::string_view v) -> Result<> {
-         long long seconds = 0;
-         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-         if (ec != std::errc() || end != v.data() + v.size() || seconds < 0)
-           return Fail("--token-lifetime {}: not a whole number of seconds", v);
-         o.tokenLifetime = std::chrono::seconds(seconds);
-         return {};
+       [](WorldOptions& o, std::string_view v) {
+         return readSeconds("--token-lifetime", v, o.tokenLifetime);
+       }},
+      {"--game-token-lifetime", "SECONDS",
+       "lifetime (expires_in) of the game tokens the game services issue (default: 86400)",
+       [](WorldOptions& o, std::string_view v) {
+         return readSeconds("--game-token-lifetime", v, o.gameTokenLifetime);
        }},
   };
   return table;

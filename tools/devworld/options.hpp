@@ -1,5 +1,5 @@
 // orvane-devworld's command line: where its content comes from, where it
-// reports its addresses, and the faults and token lifetime to try by hand.
+// reports its addresses, and the faults and token lifetimes to try by hand.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,7 @@ struct WorldOptions {
   std::shared_ptr<FaultPlan> faults;  // set once a fault rule is given
   identity::Behaviour identity;
   std::chrono::seconds tokenLifetime = identity::IdentityConfig{}.TokenLifetime;
+  std::chrono::seconds gameTokenLifetime = identity::IdentityConfig{}.GameTokenLifetime;
   bool help = false;
 };
 

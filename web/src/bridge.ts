@@ -64,6 +64,7 @@ export const app = {
   Continue: () => call("Continue"),
   RestartSelf: () => call("RestartSelf"),
   LoginMicrosoft: () => call("LoginMicrosoft"),
+  SignOut: () => call("SignOut"),
   GetNews: () => call<string>("GetNews"),
   RunGame: () => call("RunGame"),
   OpenServerSelector: () => call("OpenServerSelector"),

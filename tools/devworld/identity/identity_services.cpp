@@ -116,14 +116,21 @@ struct IdentityServices::Impl {
   struct Grant {
     std::string clientID, redirectURI, challenge;
     Clock::time_point expires;
+    int player = 0;
   };
+  // Whom a token was issued to, and until when it is accepted.
+  struct Issued {
+    int player = 0;
+    Clock::time_point expires = Clock::time_point::max();
+  };
+  using Tokens = std::map<std::string, Issued>;
 
   const IdentityConfig& config;
   mutable std::mutex mu;
   Behaviour behaviour;
   std::map<std::string, Pending> pending;  // consent forms shown, by form id
   std::map<std::string, Grant> grants;     // codes not yet exchanged
-  std::set<std::string> msTokens, userTokens, xstsTokens, gameTokens;
+  Tokens msTokens, refreshTokens, userTokens, xstsTokens, gameTokens;
   std::string uhs = randomText(8);
   std::vector<Received> received;
   std::vector<std::string> secrets;
@@ -150,6 +157,23 @@ struct IdentityServices::Impl {
   Behaviour now() const {
     std::lock_guard lock(mu);
     return behaviour;
+  }
+
+  // The token's record when it was issued and has not expired (under mu).
+  static const Issued* live(const Tokens& tokens, const std::string& token) {
+    auto it = tokens.find(token);
+    return it != tokens.end() && Clock::now() < it->second.expires ? &it->second : nullptr;
+  }
+  // A lifetime of 0 never ends, as "expires_in": 0 tells the launcher.
+  static Issued issued(int player, std::chrono::seconds lifetime) {
+    if (lifetime.count() <= 0) return {player};
+    return {player, Clock::now() + lifetime};
+  }
+  const std::string& playerID(int player) const {
+    return player == 1 ? config.SecondPlayerID : config.PlayerID;
+  }
+  const std::string& playerName(int player) const {
+    return player == 1 ? config.SecondPlayerName : config.PlayerName;
   }
 
   void routes() {
@@ -195,7 +219,8 @@ struct IdentityServices::Impl {
       pending[form] = {param("client_id"), param("redirect_uri"), param("state"),
                        param("code_challenge")};
     }
-    res.set_content(fmt::format(R"(<!doctype html>
+    res.set_content(
+        fmt::format(R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Sign in - Orvane demo world</title>
 <style>body{{font-family:sans-serif;background:#20232a;color:#eee;display:flex;justify-content:center}}
 form{{margin-top:15vh;background:#2c313a;padding:2em;border-radius:8px;min-width:22em}}
@@ -204,13 +229,16 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
 <h1>Demo world sign-in</h1>
 <p>Signed in as <strong id="player">{}</strong>.</p>
 <p>The launcher asks to sign you in to Xbox Live and to keep access (XboxLive.signin, offline_access).</p>
+<p><label>Account <select name="player" id="account">
+<option value="0">{}</option><option value="1" id="secondAccount">{}</option></select></label></p>
 <input type="hidden" name="form" value="{}">
 <button type="submit" name="decision" value="allow" id="allow">Allow</button>
 <button type="submit" name="decision" value="deny" id="deny">Deny</button>
 </form></body></html>
 )",
-                                kAuthorizePath, EscapeHtml(config.PlayerName), form),
-                    "text/html; charset=utf-8");
+                    kAuthorizePath, EscapeHtml(config.PlayerName), EscapeHtml(config.PlayerName),
+                    EscapeHtml(config.SecondPlayerName), form),
+        "text/html; charset=utf-8");
   }
 
   void consent(const httplib::Request& req, httplib::Response& res) {
@@ -232,7 +260,8 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
           b.consent != Behaviour::Consent::Deny && req.get_param_value("decision") == "allow";
       if (allow) {
         code = secret("M.C" + randomText(24));
-        grants[code] = {p.clientID, p.redirectURI, p.challenge, Clock::now() + kCodeLifetime};
+        grants[code] = {p.clientID, p.redirectURI, p.challenge, Clock::now() + kCodeLifetime,
+                        req.get_param_value("player") == "1" ? 1 : 0};
       }
     }
     std::string state = p.state;
@@ -255,8 +284,10 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
       return oauthError(res, "invalid_request", "the body must be form-encoded");
     auto param = [&](const char* key) { return req.get_param_value(key); };
+    if (param("grant_type") == "refresh_token") return refresh(req, res);
     if (param("grant_type") != "authorization_code")
-      return oauthError(res, "unsupported_grant_type", "only authorization_code is served");
+      return oauthError(res, "unsupported_grant_type",
+                        "only authorization_code and refresh_token are served");
     const Behaviour b = now();
     std::lock_guard lock(mu);
     secrets.push_back(param("code"));
@@ -277,17 +308,43 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
       return oauthError(res, "invalid_grant", "code_verifier does not match code_challenge");
     if (b.token == Behaviour::Token::InvalidGrant)
       return oauthError(res, "invalid_grant", "the grant was revoked");
+    issueMicrosoftTokens(res, g.player);
+  }
 
+  // The refresh-token grant: the client and scope of the sign-in, a refresh
+  // token issued and not used yet; it is replaced by the new one.
+  void refresh(const httplib::Request& req, httplib::Response& res) {
+    auto param = [&](const char* key) { return req.get_param_value(key); };
+    const Behaviour b = now();
+    std::lock_guard lock(mu);
+    secrets.push_back(param("refresh_token"));
+    if (param("client_id") != config.ClientID)
+      return oauthError(res, "invalid_client", "unknown client_id");
+    if (param("scope").find("XboxLive.signin") == std::string::npos)
+      return oauthError(res, "invalid_scope", "scope must include XboxLive.signin");
+    auto it = refreshTokens.find(param("refresh_token"));
+    if (it == refreshTokens.end())
+      return oauthError(res, "invalid_grant", "the refresh token is unknown or was already used");
+    const int player = it->second.player;
+    refreshTokens.erase(it);
+    if (b.refresh == Behaviour::Refresh::InvalidGrant)
+      return oauthError(res, "invalid_grant", "the refresh token was revoked");
+    issueMicrosoftTokens(res, player);
+  }
+
+  // A new access and refresh token pair for `player` (under mu).
+  void issueMicrosoftTokens(httplib::Response& res, int player) {
     const std::string access = secret("EwA" + randomText(32));
-    const std::string refresh = secret("M.R3_" + randomText(24));
-    msTokens.insert(access);
+    const std::string renewal = secret("M.R3_" + randomText(24));
+    msTokens[access] = issued(player, config.TokenLifetime);
+    refreshTokens[renewal] = {player};
     res.set_header("Cache-Control", "no-store");
     sendJSON(res, 200,
              {{"token_type", "bearer"},
               {"expires_in", config.TokenLifetime.count()},
               {"scope", "XboxLive.signin offline_access"},
               {"access_token", access},
-              {"refresh_token", refresh},
+              {"refresh_token", renewal},
               {"user_id", "demo-user"}});
   }
 
@@ -326,15 +383,15 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
       return badRequest(res, "Properties.AuthMethod must be RPS");
     if (text(props, "SiteName") != config.SiteName)
       return badRequest(res, "Properties.SiteName must be " + config.SiteName);
-    if (ticket.rfind("d=", 0) != 0 || !msTokens.count(ticket.substr(2)))
-      return sendJSON(res, 401, json::object());
+    const Issued* ms = ticket.rfind("d=", 0) == 0 ? live(msTokens, ticket.substr(2)) : nullptr;
+    if (ms == nullptr) return sendJSON(res, 401, json::object());
     if (text(*body, "RelyingParty") != config.XboxLiveRelyingParty)
       return badRequest(res, "RelyingParty must be " + config.XboxLiveRelyingParty);
     if (text(*body, "TokenType") != "JWT") return badRequest(res, "TokenType must be JWT");
     if (b.userAuth == Behaviour::UserAuth::ServerError) return sendJSON(res, 500, json::object());
 
     const std::string token = secret("eyJ0eXAiOiJKV1QifQ.user." + randomText(24));
-    userTokens.insert(token);
+    userTokens[token] = {ms->player};
     json claimsJSON =
         b.userAuth == Behaviour::UserAuth::EmptyXui ? json{{"xui", json::array()}} : claims();
     sendJSON(res, 200,
@@ -354,9 +411,10 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
     if (!props.is_object() || text(props, "SandboxId") != "RETAIL")
       return badRequest(res, "Properties.SandboxId must be RETAIL");
     const json tokens = props.value("UserTokens", json());
-    if (!tokens.is_array() || tokens.size() != 1 || !tokens[0].is_string() ||
-        !userTokens.count(tokens[0].get<std::string>()))
-      return sendJSON(res, 401, json::object());
+    const Issued* user = tokens.is_array() && tokens.size() == 1 && tokens[0].is_string()
+                             ? live(userTokens, tokens[0].get<std::string>())
+                             : nullptr;
+    if (user == nullptr) return sendJSON(res, 401, json::object());
     if (text(*body, "RelyingParty") != config.GameServicesRelyingParty)
       return badRequest(res, "RelyingParty must be " + config.GameServicesRelyingParty);
     if (text(*body, "TokenType") != "JWT") return badRequest(res, "TokenType must be JWT");
@@ -382,7 +440,7 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
         break;
     }
     const std::string token = secret("eyJ0eXAiOiJKV1QifQ.xsts." + randomText(24));
-    xstsTokens.insert(token);
+    xstsTokens[token] = {user->player};
     sendJSON(res, 200,
              {{"IssueInstant", isoNow()},
               {"NotAfter", isoNow(std::chrono::hours(16))},
@@ -400,21 +458,23 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
     std::lock_guard lock(mu);
     const std::string identityToken = text(*body, "identityToken");
     const std::string prefix = "XBL3.0 x=" + uhs + ";";
-    if (identityToken.rfind(prefix, 0) != 0 ||
-        !xstsTokens.count(identityToken.substr(prefix.size()))) {
+    const Issued* xstsToken = identityToken.rfind(prefix, 0) == 0
+                                  ? live(xstsTokens, identityToken.substr(prefix.size()))
+                                  : nullptr;
+    if (xstsToken == nullptr) {
       return sendJSON(res, 401,
                       {{"path", "/authentication/login_with_xbox"},
                        {"errorMessage", "Invalid app registration or identity token"}});
     }
     if (b.xboxLogin == Behaviour::XboxLogin::ServerError) return sendJSON(res, 500, json::object());
     const std::string token = secret("eyJraWQiOiJhYyJ9.game." + randomText(24));
-    gameTokens.insert(token);
+    gameTokens[token] = issued(xstsToken->player, config.GameTokenLifetime);
     sendJSON(res, 200,
              {{"username", "5e2c7a10-3f4b-4d6e-9a8b-7c6d5e4f3a21"},
               {"roles", json::array()},
               {"access_token", token},
               {"token_type", "Bearer"},
-              {"expires_in", 86400}});
+              {"expires_in", config.GameTokenLifetime.count()}});
   }
 
   void profile(const httplib::Request& req, httplib::Response& res) {
@@ -428,7 +488,9 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
       --profilesHeld;
     }
     const std::string auth = req.get_header_value("Authorization");
-    if (auth.rfind("Bearer ", 0) != 0 || !gameTokens.count(auth.substr(7))) {
+    const Issued* holder =
+        auth.rfind("Bearer ", 0) == 0 ? live(gameTokens, auth.substr(7)) : nullptr;
+    if (holder == nullptr) {
       return sendJSON(res, 401,
                       {{"path", "/minecraft/profile"},
                        {"errorType", "UNAUTHORIZED"},
@@ -453,8 +515,8 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
         break;
     }
     sendJSON(res, 200,
-             {{"id", config.PlayerID},
-              {"name", config.PlayerName},
+             {{"id", playerID(holder->player)},
+              {"name", playerName(holder->player)},
               {"skins", json::array({{{"id", "6a1f0c1e-0000-4000-8000-000000000001"},
                                       {"state", "ACTIVE"},
                                       {"variant", "CLASSIC"},
@@ -548,7 +610,7 @@ void IdentityServices::SetBehaviour(const Behaviour& behaviour) {
 std::string IdentityServices::IssueMicrosoftToken() {
   std::lock_guard lock(impl_->mu);
   const std::string token = impl_->secret("EwA" + randomText(32));
-  impl_->msTokens.insert(token);
+  impl_->msTokens[token] = Impl::issued(0, config_.TokenLifetime);
   return token;
 }
 

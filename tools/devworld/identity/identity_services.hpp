@@ -2,7 +2,8 @@
 // token endpoint with PKCE), Xbox Live user authentication, XSTS and the game
 // services (Xbox login, profile), each on its own 127.0.0.1 port. Every
 // request is checked field by field, and each can be told to fail the way
-// the real services do.
+// the real services do. Microsoft and game tokens stop being accepted when
+// their lifetime ends; a refresh token is good for one renewal.
 #pragma once
 
 #include <httplib.h>
@@ -28,8 +29,12 @@ struct IdentityConfig {
   std::string GameServicesRelyingParty = demo::kGameServicesRelyingParty;
   std::string PlayerID = "7d3b1f0e9c2a4e6b8f1d2c3b4a5e6f70";
   std::string PlayerName = "DemoPlayer";
-  std::chrono::seconds TokenLifetime{3600};  // "expires_in" of Microsoft tokens
-  int IdentityPort = 0;                      // 0: a free port chosen by the system
+  // Another account, chosen on the consent page, for switching accounts.
+  std::string SecondPlayerID = "2c9e4a7b1d3f4e5a8b6c7d8e9f0a1b2c";
+  std::string SecondPlayerName = "DemoPlayerTwo";
+  std::chrono::seconds TokenLifetime{3600};       // "expires_in" of Microsoft tokens
+  std::chrono::seconds GameTokenLifetime{86400};  // "expires_in" of game tokens
+  int IdentityPort = 0;                           // 0: a free port chosen by the system
   int UserAuthPort = 0;
   int XstsPort = 0;
   int GameServicesPort = 0;
@@ -41,6 +46,8 @@ struct Behaviour {
   // redirected with a state value other than the one given.
   enum class Consent { AsSubmitted, Deny, WrongState } consent = Consent::AsSubmitted;
   enum class Token { Issue, InvalidGrant } token = Token::Issue;
+  // The refresh-token grant: served, or refused as for a revoked token.
+  enum class Refresh { Issue, InvalidGrant } refresh = Refresh::Issue;
   enum class UserAuth { Issue, EmptyXui, ServerError } userAuth = UserAuth::Issue;
   enum class Xsts {
     Issue,
@@ -84,8 +91,8 @@ class IdentityServices {
 
   void SetBehaviour(const Behaviour& behaviour);
 
-  // A Microsoft access token as the token endpoint would issue it, for tests
-  // of the Xbox chain that skip the consent page.
+  // A Microsoft access token of the first player as the token endpoint would
+  // issue it, for tests of the Xbox chain that skip the consent page.
   std::string IssueMicrosoftToken();
 
   // Makes profile requests wait until ReleaseProfile, so that a test can act

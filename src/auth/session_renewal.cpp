@@ -1,0 +1,72 @@
+#include "auth/session_renewal.hpp"
+
+#include "auth/mojang.hpp"
+#include "auth/msauth.hpp"
+#include "util/log.hpp"
+
+namespace orvane::auth {
+
+namespace {
+
+Instant now() {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+// An unrecorded lifetime counts as good, as it did before lifetimes were kept.
+bool gameTokenEnding(const Profile& profile, std::chrono::seconds margin) {
+  if (profile.AccessToken.empty()) return true;
+  return profile.AccessTokenExpiry && *profile.AccessTokenExpiry - margin < now();
+}
+
+// Replaces the session's profile when it still holds the same account: a
+// sign-out or another sign-in meanwhile wins over the renewal.
+Result<> store(Session& session, const Profile& profile) {
+  bool same = false;
+  session.Update([&](SessionData& current) {
+    same = current.Profile.ID == profile.ID;
+    if (same) current.Profile = profile;
+  });
+  if (!same) return Fail("the account changed during the renewal");
+  if (auto saved = session.Save(); !saved)
+    return Fail(Wrap(saved.error(), "unable to save session: {}", saved.error()));
+  return {};
+}
+
+}  // namespace
+
+bool Renewable(const SessionData& data) {
+  return !data.Profile.ID.empty() && data.Profile.MSToken &&
+         !data.Profile.MSToken->RefreshToken.empty();
+}
+
+Result<> SessionRenewer::Renew(const Context& ctx, Session& session) {
+  std::lock_guard lock(mu_);
+  const SessionData data = session.Snapshot();
+  if (data.Profile.ID.empty()) return Fail("no account to renew");
+  const bool microsoftEnded = !TokenUsable(data.Profile.MSToken);
+  const bool gameEnding = gameTokenEnding(data.Profile, settings_.GameTokenMargin);
+  if (!microsoftEnded && !gameEnding) return {};
+
+  Profile profile = data.Profile;
+  if (microsoftEnded) {
+    if (!Renewable(data)) return Fail(Error("no refresh token").With(GrantRefused{}));
+    auto fresh = Refresh(ctx, MicrosoftOAuthConfig(settings_.IdentityBase, settings_.ClientID),
+                         data.Profile.MSToken->RefreshToken);
+    if (!fresh) return Fail(Wrap(fresh.error(), "unable to refresh sign-in: {}", fresh.error()));
+    profile.MSToken = std::move(*fresh);
+    log::Info("microsoft sign-in refreshed");
+    // Kept at once: the server may have retired the refresh token just used.
+    if (auto stored = store(session, profile); !stored) return stored;
+  }
+  if (gameEnding) {
+    auto renewed = RequestMojangProfile(settings_, profile.MSToken);
+    if (!renewed)
+      return Fail(Wrap(renewed.error(), "unable to renew game token: {}", renewed.error()));
+    renewed->MSToken = std::move(profile.MSToken);
+    log::Info("game token renewed");
+    if (auto stored = store(session, *renewed); !stored) return stored;
+  }
+  return {};
+}
+
+}  // namespace orvane::auth

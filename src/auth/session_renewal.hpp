@@ -1,0 +1,34 @@
+// Keeping a stored sign-in alive without the sign-in page: an expired
+// Microsoft token is renewed through its refresh token, and a game token
+// close to its end through the whole token chain.
+#pragma once
+
+#include <mutex>
+
+#include "auth/session.hpp"
+#include "auth/settings.hpp"
+#include "util/context.hpp"
+#include "util/error.hpp"
+
+namespace orvane::auth {
+
+// Whether the session's account has a refresh token to renew it with.
+bool Renewable(const SessionData& data);
+
+class SessionRenewer {
+ public:
+  explicit SessionRenewer(Settings settings) : settings_(std::move(settings)) {}
+
+  // Renews what has run out (or is about to) and saves the session; does
+  // nothing when both tokens are good. One renewal runs at a time: a caller
+  // that waited finds the tokens the first one obtained. A refused refresh
+  // token fails with GrantRefused; any other failure leaves the session as it
+  // was. No token appears in an error or in the log.
+  Result<> Renew(const Context& ctx, Session& session);
+
+ private:
+  const Settings settings_;
+  std::mutex mu_;
+};
+
+}  // namespace orvane::auth
