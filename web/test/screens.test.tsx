@@ -31,6 +31,7 @@ function services(news = "") {
     Continue: ok(),
     RestartSelf: ok(),
     LoginMicrosoft: ok(),
+    SignOut: ok(),
     GetNews: vi.fn(() => Promise.resolve(news)),
     RunGame: ok(),
     OpenServerSelector: ok(),
@@ -126,6 +127,23 @@ describe("bootstrap and logged-out screens", () => {
     expect(s.navigate.mock.calls).toEqual([["https://login.example/a"]]);
     redraw(state("https://login.example/b"));
     expect(s.navigate.mock.calls).toEqual([["https://login.example/a"], ["https://login.example/b"]]);
+  });
+
+  it("says why a stored sign-in ended: expired above the sign-in options, unreachable with a retry", () => {
+    const { s, redraw } = draw({ component: "LoggedOut", session, env, popup: "signin_expired", login_redirect: null });
+    expect(byId("signInExpired")?.textContent).toBe("Your sign-in has expired. Please sign in again.");
+    expect(byId("loginOptionMicrosoft")).not.toBeNull();
+
+    redraw({ component: "LoggedOut", session, env, popup: null, login_redirect: null });
+    expect(byId("signInExpired")).toBeNull();
+
+    const failed = { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" };
+    redraw({ component: "Bootstrap", session: failed, env, popup: "signin_unreachable" });
+    expect(byId("welcomeButton")).toBeNull();
+    expect(byId("overlayDesc")?.textContent).toMatch(/cannot be reached/);
+    expect(byId("signInError")?.textContent).toBe(failed.last_error);
+    fireEvent.click(byId("signInRetry")!);
+    expect(s.app.JSReady).toHaveBeenCalledTimes(1);
   });
 
   it("navigates when the first drawing already carries an address", () => {
@@ -309,5 +327,14 @@ describe("landing screen", () => {
     expect(open).toHaveBeenCalledTimes(2);
     expect(byId("avatarContainer")?.getAttribute("style")).toContain("/renders/head/abc");
     for (const id of ["linkURL", "discordURL", "twitchURL", "youtubeURL"]) expect(byId(id)?.classList.contains("mediaURL")).toBe(true);
+  });
+
+  it("signs out from a named, keyboard-reachable control in the account area", () => {
+    const { s } = draw(loggedIn());
+    const button = byId("user_content")!.querySelector<HTMLButtonElement>("#signOutButton")!;
+    expect(button.getAttribute("aria-label")).toBe("Sign out");
+    expect(button.tabIndex).toBe(0);
+    fireEvent.click(button);
+    expect(s.app.SignOut).toHaveBeenCalledTimes(1);
   });
 });

@@ -42,6 +42,10 @@ export const en: Table = {
   // The launch panel's failed preparation.
   "Preparation failed": "Preparation failed",
   "Retry": "Retry",
+  // The account: sign-out and a stored sign-in that could not be renewed.
+  "Sign out": "Sign out",
+  "signInExpired": "Your sign-in has expired. Please sign in again.",
+  "signInUnreachable": "The sign-in services cannot be reached. Check your connection and try again.",
 };
 
 export const ru: Table = {
@@ -83,6 +87,9 @@ export const ru: Table = {
   "whitelistWarningAction2": ", как это сделать.",
   "Preparation failed": "Ошибка подготовки",
   "Retry": "Повторить",
+  "Sign out": "Выйти",
+  "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
+  "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
 };
 
 export const ua: Table = {
@@ -124,4 +131,7 @@ export const ua: Table = {
   "whitelistWarningAction2": ", як це зробити.",
   "Preparation failed": "Помилка підготовки",
   "Retry": "Повторити",
+  "Sign out": "Вийти",
+  "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
+  "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
 };

@@ -6,7 +6,7 @@ import logo from "../assets/logo.png";
 import logoText from "../assets/logo_text.png";
 import { community, headRender, userPage } from "../lib/community";
 import type { Server, ServerStatus, Session } from "../lib/records";
-import { useServices } from "./context";
+import { act, useServices } from "./context";
 import { LaunchPanel } from "./LaunchPanel";
 import { NewsPanel } from "./NewsPanel";
 import { ServerStatusView } from "./ServerStatus";
@@ -32,6 +32,21 @@ function Logo() {
   );
 }
 
+function SignOutButton() {
+  const { app, t } = useServices();
+  return (
+    <button
+      id="signOutButton"
+      class="mediaButton"
+      title={t("Sign out")}
+      aria-label={t("Sign out")}
+      onClick={() => act(app.SignOut())}
+    >
+      <i class="fa-solid fa-right-from-bracket" aria-hidden="true" />
+    </button>
+  );
+}
+
 function UserContent({ session }: { session: Session }) {
   const name = session.profile?.name ?? "";
   const id = session.profile?.id ?? "";
@@ -49,6 +64,7 @@ function UserContent({ session }: { session: Session }) {
           </div>
         </div>
       </a>
+      <SignOutButton />
     </div>
   );
 }

@@ -15,5 +15,9 @@ export function LoggedOutScreen({ env, popup, login_redirect }: BootstrapState) 
     if (redirect !== null && redirect !== previous.current) navigate(redirect);
     previous.current = redirect;
   }, [redirect]);
-  return <ScreenFrame env={env}>{popup === "updated" ? <UpdateNotice /> : <LoginOptions />}</ScreenFrame>;
+  return (
+    <ScreenFrame env={env}>
+      {popup === "updated" ? <UpdateNotice /> : <LoginOptions expired={popup === "signin_expired"} />}
+    </ScreenFrame>
+  );
 }

@@ -1,4 +1,5 @@
-// The sign-in choices (one: Microsoft).
+// The sign-in choices (one: Microsoft), with the reason when a stored sign-in
+// expired.
 import { act, useServices } from "./context";
 
 export function MicrosoftLogo() {
@@ -12,13 +13,18 @@ export function MicrosoftLogo() {
   );
 }
 
-export function LoginOptions() {
+export function LoginOptions({ expired = false }: { expired?: boolean }) {
   const { app, t } = useServices();
   return (
     <div id="loginOptionsContainer">
       <div id="loginOptionsContent">
         <div id="loginOptionsMainContent">
           <h2>{t("Login Options")}</h2>
+          {expired && (
+            <p id="signInExpired" role="status">
+              {t("signInExpired")}
+            </p>
+          )}
           <div id="loginOptionActions">
             <div id="loginOptionButtonContainer">
               <button
