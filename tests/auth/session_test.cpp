@@ -86,6 +86,25 @@ TEST_F(SessionFile, FileLayoutKeyOrderAndEmptyProfile) {
             "\"last_error\":null,\"first_run\":false}\n");
 }
 
+TEST_F(SessionFile, GameTokenExpiryIsAnOptionalKeyThatOlderFilesLack) {
+  // A file as launchers before the game token's lifetime was kept wrote it.
+  auto older = DecodeSessionFile(
+      R"({"profile":{"id":"abc","name":"Steve","access_token":"game-token"},"first_run":false})");
+  ASSERT_TRUE(older) << older.error().Message();
+  EXPECT_EQ(older->Profile.AccessToken, "game-token");
+  EXPECT_FALSE(older->Profile.AccessTokenExpiry);
+
+  SessionData data = *older;
+  data.Profile.AccessTokenExpiry = sys_days{2030y / 1 / 2} + 3h;
+  const std::string text = EncodeSessionFile(data);
+  EXPECT_NE(text.find(R"("access_token_expiry":"2030-01-02T03:00:00Z")"), std::string::npos);
+  auto back = DecodeSessionFile(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Profile, data.Profile);
+
+  EXPECT_FALSE(DecodeSessionFile(R"({"profile":{"access_token_expiry":"tomorrow"}})"));
+}
+
 TEST_F(SessionFile, WithoutKeyStoreSavesPlainOwnerOnlyWithOneWarning) {
   test::LogCapture logs;
   auto s = storage(false);

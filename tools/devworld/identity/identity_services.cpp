@@ -614,6 +614,13 @@ std::string IdentityServices::IssueMicrosoftToken() {
   return token;
 }
 
+std::string IdentityServices::IssueRefreshToken() {
+  std::lock_guard lock(impl_->mu);
+  const std::string token = impl_->secret("M.R3_" + randomText(24));
+  impl_->refreshTokens[token] = {0};
+  return token;
+}
+
 void IdentityServices::HoldProfile() {
   std::lock_guard lock(impl_->mu);
   impl_->holdProfile = true;

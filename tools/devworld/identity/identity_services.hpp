@@ -94,6 +94,8 @@ class IdentityServices {
   // A Microsoft access token of the first player as the token endpoint would
   // issue it, for tests of the Xbox chain that skip the consent page.
   std::string IssueMicrosoftToken();
+  // A refresh token of the first player, good for one refresh grant.
+  std::string IssueRefreshToken();
 
   // Makes profile requests wait until ReleaseProfile, so that a test can act
   // while a sign-in is in the middle of its token chain.
