@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "support/fake_runtime.hpp"
 #include "support/log_capture.hpp"
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
@@ -17,18 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeRuntime : public shell::Runtime {
- public:
-  platform::EnvironmentInfo Environment() override { return {"dev", "linux", "amd64"}; }
-  void Quit() override { quits++; }
-  void ReloadPage() override {}
-  void WindowMinimise() override {}
-  void WindowToggleMaximise() override {}
-  std::atomic<int> quits{0};
-
- protected:
-  void openInBrowser(const std::string&) override {}
-};
+using test::FakeRuntime;
 
 // An App started as the shell starts it, with its own user folders.
 class AppWorld : public ::testing::Test {

@@ -85,15 +85,17 @@ inline Page PostForm(const std::string& url, const httplib::Params& form) {
 
 // What a player does with the sign-in page: opens it, presses a button on the
 // consent form and is sent on. Returns the redirect the identity platform
-// gives (the address of the launcher's listener), or an empty page.
-inline Page Consent(const std::string& authURL, const std::string& decision = "allow") {
+// gives (the address of the launcher's listener), or an empty page. `player`
+// picks the demo world's account ("1": the second one).
+inline Page Consent(const std::string& authURL, const std::string& decision = "allow",
+                    const std::string& player = "0") {
   Page page = Fetch(authURL);
   if (page.status != 200) return page;
   std::smatch form;
   if (!std::regex_search(page.body, form, std::regex(R"re(name="form" value="([^"]+)")re")))
     return {};
   return PostForm(SplitURL(authURL).first + "/consumers/oauth2/v2.0/authorize",
-                  {{"form", form[1].str()}, {"decision", decision}});
+                  {{"form", form[1].str()}, {"decision", decision}, {"player", player}});
 }
 
 // Whether a TCP connection to 127.0.0.1:port is accepted.
