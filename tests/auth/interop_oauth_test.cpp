@@ -1,7 +1,8 @@
-// The authorization-code + PKCE exchange of a sign-in attempt against an
-// independent OAuth 2.0 server (oauth2-mock-server from npm, installed by
-// scripts/setup into tests/interop-oauth), which checks the grant and the
-// verifier by its own rules.
+// The authorization-code + PKCE exchange of a sign-in attempt and the
+// refresh-token grant against an independent OAuth 2.0 server
+// (oauth2-mock-server from npm, installed by scripts/setup into
+// tests/interop-oauth), which checks the grant and the verifier by its own
+// rules.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/msauth.hpp"
+#include "auth/oauth_client.hpp"
 #include "auth/pkce.hpp"
 #include "auth_fixture.hpp"
 
@@ -101,7 +103,7 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
-TEST(InteropOAuth, ExchangeWithPkceIsAcceptedByAnIndependentServer) {
+TEST(InteropOAuth, ExchangeWithPkceAndRefreshAreAcceptedByAnIndependentServer) {
   if (!std::filesystem::exists(kDir / "node_modules" / "oauth2-mock-server"))
     GTEST_SKIP() << "oauth2-mock-server is not installed: run scripts/setup";
   MockServer mock;
@@ -140,8 +142,28 @@ TEST(InteropOAuth, ExchangeWithPkceIsAcceptedByAnIndependentServer) {
         << "a signed JWT";
     EXPECT_FALSE(outcomes[0].token->RefreshToken.empty());
     EXPECT_TRUE(outcomes[0].token->Expiry);
-    outcomes.clear();
   }
+
+  // The refresh token obtained renews the access token once; a second use
+  // is refused as a revoked one would be.
+  const std::string refreshToken = outcomes[0].token->RefreshToken;
+  outcomes.clear();
+  const OAuthConfig client = MicrosoftOAuthConfig(base, kClientID);
+  auto renewed = Refresh(ctx, client, refreshToken);
+  ASSERT_TRUE(renewed) << renewed.error().Message();
+  EXPECT_EQ(mock.NextLine(),
+            nlohmann::json::parse(
+                R"({"event":"token","grant":"refresh_token","status":200,"problem":""})"));
+  EXPECT_EQ(std::count(renewed->AccessToken.begin(), renewed->AccessToken.end(), '.'), 2);
+  EXPECT_FALSE(renewed->RefreshToken.empty());
+  EXPECT_NE(renewed->RefreshToken, refreshToken);
+  EXPECT_TRUE(renewed->Expiry);
+  auto reused = Refresh(ctx, client, refreshToken);
+  ASSERT_FALSE(reused);
+  EXPECT_TRUE(reused.error().Is<GrantRefused>()) << reused.error().Message();
+  EXPECT_EQ(reused.error().Message(),
+            "cannot fetch token: status 400: invalid_grant: unknown or used refresh token");
+  EXPECT_EQ(mock.NextLine()["status"], 400);
 
   // An authorization whose challenge belongs to another verifier: the mock
   // refuses our verifier, so the exchange really carries it.

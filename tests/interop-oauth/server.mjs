@@ -1,5 +1,6 @@
 // An independent OAuth 2.0 authorization server for the launcher's
-// authorization-code + PKCE exchange, on 127.0.0.1 with a system-chosen port.
+// authorization-code + PKCE exchange and its refresh-token grant, on
+// 127.0.0.1 with a system-chosen port.
 // Usage: node server.mjs <client id>
 // Prints one JSON line {"port": N} once listening, then one line per token
 // request it answered; ends when its standard input closes.
@@ -28,22 +29,42 @@ server.service.on('beforeAuthorizeRedirect', (redirect, req) => {
   }
 });
 
-server.service.on('beforeResponse', (response, req) => {
-  const body = req.body ?? {};
+// Refresh tokens it gave out and not yet used; the mock itself takes any.
+const refreshable = new Set();
+
+function codeProblem(body) {
   const grant = authorized.get(body.code);
   authorized.delete(body.code);
+  if (!grant) return 'unknown code';
+  if (grant.method !== 'S256') return 'the authorization used no S256 challenge';
+  if (!body.code_verifier) return 'code_verifier missing';
+  if (body.client_id !== clientId || grant.clientId !== clientId) return 'wrong client_id';
+  if (body.redirect_uri !== grant.redirectUri) return 'redirect_uri differs';
+  return '';
+}
+
+function refreshProblem(body) {
+  if (!refreshable.delete(body.refresh_token)) return 'unknown or used refresh token';
+  if (body.client_id !== clientId) return 'wrong client_id';
+  if (!(body.scope ?? '').split(' ').includes('XboxLive.signin')) return 'scope lacks XboxLive.signin';
+  return '';
+}
+
+server.service.on('beforeResponse', (response, req) => {
+  const body = req.body ?? {};
   let problem = '';
-  if (body.grant_type !== 'authorization_code') problem = 'grant_type must be authorization_code';
-  else if (!grant) problem = 'unknown code';
-  else if (grant.method !== 'S256') problem = 'the authorization used no S256 challenge';
-  else if (!body.code_verifier) problem = 'code_verifier missing';
-  else if (body.client_id !== clientId || grant.clientId !== clientId) problem = 'wrong client_id';
-  else if (body.redirect_uri !== grant.redirectUri) problem = 'redirect_uri differs';
+  if (body.grant_type === 'authorization_code') problem = codeProblem(body);
+  else if (body.grant_type === 'refresh_token') problem = refreshProblem(body);
+  else problem = 'grant_type must be authorization_code or refresh_token';
   if (problem) {
     response.statusCode = 400;
     response.body = { error: 'invalid_grant', error_description: problem };
+  } else if (response.body.refresh_token) {
+    refreshable.add(response.body.refresh_token);
   }
-  process.stdout.write(JSON.stringify({ event: 'token', status: response.statusCode, problem }) + '\n');
+  process.stdout.write(
+    JSON.stringify({ event: 'token', grant: body.grant_type, status: response.statusCode, problem }) + '\n',
+  );
 });
 
 await server.issuer.keys.generate('RS256');
