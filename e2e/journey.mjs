@@ -420,6 +420,44 @@ export async function runJourney({
   }
 }
 
+// A later start of the launcher over a saved session: the landing screen
+// comes up without the welcome or sign-in screens, and signing out from the
+// keyboard leads to the login options. Resolves with what it saw.
+export async function runReturn({ browser, launcher, output }) {
+  await mkdir(output, { recursive: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(stepTimeout);
+  const seen = { problems: [], screens: [] };
+  page.on("pageerror", (error) => seen.problems.push(String(error)));
+  try {
+    await page.goto(withLanguage(launcher.address, "en"));
+    // Every screen the page draws on the way, so that a passing welcome or
+    // sign-in screen is not missed.
+    await page.evaluate(() => {
+      const log = (window.__screens = []);
+      const record = () => {
+        for (const id of ["welcomeButton", "loginOptionMicrosoft", "user_text"])
+          if (document.getElementById(id) && log.at(-1) !== id) log.push(id);
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true });
+      record();
+    });
+    await page.waitForSelector("#user_text a");
+    seen.user = (await page.textContent("#user_text a")).trim();
+    await page.screenshot({ path: join(output, "01-landing-again.png") });
+
+    await page.focus("#signOutButton");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("#loginOptionMicrosoft");
+    seen.screens = await page.evaluate(() => window.__screens);
+    await page.screenshot({ path: join(output, "02-signed-out.png") });
+    return seen;
+  } finally {
+    await context.close();
+  }
+}
+
 export async function writeJSON(path, value) {
   await writeFile(path, JSON.stringify(value, null, 2) + "\n");
 }

@@ -19,6 +19,8 @@ import {
   launcherHome,
   playLabels,
   runJourney,
+  runReturn,
+  startDevworld,
   startLauncher,
 } from "./journey.mjs";
 
@@ -36,6 +38,7 @@ const skip = !built && !process.env.ORVANE_BUILD_DIR ? `no launcher build in ${b
 let root;
 let browser;
 let running;
+let world;
 
 before(async () => {
   if (skip) return;
@@ -45,6 +48,7 @@ before(async () => {
 
 after(async () => {
   await running?.stop();
+  await world?.stop();
   await browser?.close();
   if (root) await rm(root, { recursive: true, force: true });
 });
@@ -86,11 +90,26 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
   running = null;
 
   // A second run with a fresh session and the same game data: welcome and
-  // sign-in again, and the files are verified, not downloaded.
+  // sign-in again, and the files are verified, not downloaded. Its world
+  // issues Microsoft tokens the launcher counts as ended after 3 s and game
+  // tokens inside the renewal margin after 1 s, so Play renews them.
   const again = await launcherHome(root, "second");
-  running = await startLauncher({ buildDir, home: again, logDir: root });
+  world = await startDevworld({ buildDir, logDir: root, args: ["--token-lifetime", "13", "--game-token-lifetime", "301"] });
+  running = await startLauncher({ buildDir, home: again, logDir: root, world });
   const second = await runJourney({ browser, launcher: running.launcher, output: join(output, "second"), languages: [] });
   assert.equal(second.user, demoPlayer);
   assert.deepEqual(fileCounts(running.launcher.lines), { downloaded: 0, missing: 0, verified: true });
   assert.ok(second.buttons.includes("Playing"));
+  assert.ok(running.launcher.lines.some((line) => line.includes("game token renewed")), "renewed before Play");
+  await running.stop();
+
+  // The launcher started again over that session once its tokens ended: the
+  // landing screen without signing in, then a sign-out from the keyboard.
+  await new Promise((done) => setTimeout(done, 3_000));
+  running = await startLauncher({ buildDir, home: again, logDir: root, world });
+  const back = await runReturn({ browser, launcher: running.launcher, output: join(output, "return") });
+  assert.equal(back.user, demoPlayer);
+  assert.deepEqual(back.screens, ["user_text", "loginOptionMicrosoft"]);
+  assert.deepEqual(back.problems, []);
+  assert.ok(running.launcher.lines.some((line) => line.includes("microsoft sign-in refreshed")));
 });

@@ -84,5 +84,11 @@ StateLoggedOut SignInAgain(StateBootstrap base, std::optional<std::string> popup
 void SaveSession(const std::shared_ptr<auth::Session>& session);
 // Whether the session holds a profile whose sign-in still counts.
 bool SignedIn(const std::shared_ptr<auth::Session>& session);
+// A stored sign-in whose Microsoft token ran out, renewed without the sign-in
+// page: the logged-in state, the sign-in options saying it expired, or this
+// state saying the services could not be reached (the session kept for a
+// retry). Nothing when the session has no refresh token to renew with.
+std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
+                                       Services& services);
 
 }  // namespace orvane::flow

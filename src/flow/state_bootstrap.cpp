@@ -24,11 +24,10 @@ bool SignedIn(const std::shared_ptr<auth::Session>& session) {
   return !data.Profile.ID.empty() && auth::TokenUsable(data.Profile.MSToken);
 }
 
-namespace {
-
-// A stored sign-in whose Microsoft token ran out, renewed before going on.
-// When the services cannot be reached the session stays for a retry.
-State renewOnStart(StateBootstrap state, const Context& ctx, Services& services) {
+std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
+                                       Services& services) {
+  if (!services.renewSession || !state.Session || !auth::Renewable(state.Session->Snapshot()))
+    return std::nullopt;
   auto renewed = services.renewSession(ctx, *state.Session);
   if (renewed) return LoggedInFrom(std::move(state));
   log::Warning("stored sign-in not renewed: {}", renewed.error());
@@ -36,11 +35,10 @@ State renewOnStart(StateBootstrap state, const Context& ctx, Services& services)
     return SignInAgain(std::move(state), kPopupSignInExpired);
   state.Session->Update(
       [&](auth::SessionData& data) { data.LastError = renewed.error().Message(); });
+  state.Component = "Bootstrap";  // also when coming from the sign-in options
   state.Popup = kPopupSignInUnreachable;
   return state;
 }
-
-}  // namespace
 
 std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& ctx,
                                     const Signal& signal, Services& services) {
@@ -67,8 +65,7 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& 
     if (welcome) return copy;
     if (!copy.Session->ID().empty()) {
       if (SignedIn(copy.Session)) return LoggedInFrom(copy);
-      if (services.renewSession && auth::Renewable(copy.Session->Snapshot()))
-        return renewOnStart(std::move(copy), ctx, services);
+      if (auto renewed = RenewStoredSignIn(copy, ctx, services)) return renewed;
       // A stored sign-in that no longer counts: welcome screen again.
       copy.Session.reset();
       return copy;

@@ -27,11 +27,10 @@ std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& 
   }
   if (const auto* ready = std::get_if<Ready>(&signal)) {
     if (!ready->Session) return copy;
-    if (SignedIn(ready->Session)) {
-      StateBootstrap base = copy.Base;
-      base.Session = ready->Session;
-      return LoggedInFrom(base);
-    }
+    StateBootstrap base = copy.Base;
+    base.Session = ready->Session;
+    if (SignedIn(ready->Session)) return LoggedInFrom(base);
+    if (auto renewed = RenewStoredSignIn(base, ctx, services)) return renewed;
     copy.Base.Session = ready->Session;
     copy.LoginRedirect.reset();
     return copy;

@@ -52,26 +52,31 @@ class AccountStates : public ::testing::Test {
   std::atomic<int> renewals{0};
 };
 
-TEST_F(AccountStates, AnExpiredStoredSignInIsRenewedAtStartOrSaysWhyNot) {
+TEST_F(AccountStates, AnExpiredStoredSignInIsRenewedWhenThePageIsReadyOrSaysWhyNot) {
   struct Case {
     const char* name;
     Outcome renewal;
     const char* component;
     nlohmann::json popup;
   };
-  for (const Case& c :
-       {Case{"renewed", Outcome::Renewed, "LoggedIn", nullptr},
-        Case{"refused", Outcome::Refused, "LoggedOut", kPopupSignInExpired},
-        Case{"unreachable", Outcome::Unreachable, "Bootstrap", kPopupSignInUnreachable}}) {
-    SCOPED_TRACE(c.name);
-    renewWith(c.renewal);
-    renewals = 0;
-    auto session = world.session("abc", -5s);
-    const auto json = ToPageJSON(apply(StateBootstrap{}, Ready{kEnv, session, false}));
-    EXPECT_EQ(renewals, 1);
-    EXPECT_EQ(json["component"], c.component);
-    if (c.renewal != Outcome::Renewed) EXPECT_EQ(json["popup"], c.popup);
-    EXPECT_EQ(session->ID(), "abc") << "the account is kept for a retry or a new sign-in";
+  // At start, and on the sign-in options when the page reloads after a
+  // sign-in that took longer than the Microsoft token lasts.
+  const State starts[] = {StateBootstrap{}, SignInAgain(StateBootstrap{}, std::nullopt)};
+  for (const State& start : starts) {
+    for (const Case& c :
+         {Case{"renewed", Outcome::Renewed, "LoggedIn", nullptr},
+          Case{"refused", Outcome::Refused, "LoggedOut", kPopupSignInExpired},
+          Case{"unreachable", Outcome::Unreachable, "Bootstrap", kPopupSignInUnreachable}}) {
+      SCOPED_TRACE(StateName(start) + " " + c.name);
+      renewWith(c.renewal);
+      renewals = 0;
+      auto session = world.session("abc", -5s);
+      const auto json = ToPageJSON(apply(start, Ready{kEnv, session, false}));
+      EXPECT_EQ(renewals, 1);
+      EXPECT_EQ(json["component"], c.component);
+      if (c.renewal != Outcome::Renewed) EXPECT_EQ(json["popup"], c.popup);
+      EXPECT_EQ(session->ID(), "abc") << "the account is kept for a retry or a new sign-in";
+    }
   }
 
   // Without a refresh token nothing is tried: the welcome screen, as before.
