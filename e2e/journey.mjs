@@ -447,7 +447,12 @@ export async function runReturn({ browser, launcher, output }) {
     seen.user = (await page.textContent("#user_text a")).trim();
     await page.screenshot({ path: join(output, "01-landing-again.png") });
 
-    await page.focus("#signOutButton");
+    // Tab through the landing screen to the sign-out control and press it.
+    for (let presses = 0; ; presses++) {
+      if (presses > 40) throw new Error("Tab never reached the sign-out control");
+      await page.keyboard.press("Tab");
+      if (await page.evaluate(() => document.activeElement?.id === "signOutButton")) break;
+    }
     await page.keyboard.press("Enter");
     await page.waitForSelector("#loginOptionMicrosoft");
     seen.screens = await page.evaluate(() => window.__screens);

@@ -71,6 +71,11 @@ describe("key handling", () => {
 
     expect(press({ key: "a" }).defaultPrevented).toBe(true);
     expect(outer).not.toHaveBeenCalled();
+    // Tab and Shift+Tab move the focus; Tab with a modifier is the web view's.
+    expect(press({ key: "Tab" }).defaultPrevented).toBe(false);
+    expect(press({ key: "Tab", shiftKey: true }).defaultPrevented).toBe(false);
+    expect(press({ key: "Tab", ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(outer).not.toHaveBeenCalled();
 
     press({ key: "r", ctrlKey: true });
     press({ key: "R", metaKey: true });

@@ -335,6 +335,9 @@ describe("landing screen", () => {
     expect(button.getAttribute("aria-label")).toBe("Sign out");
     expect(button.tabIndex).toBe(0);
     fireEvent.click(button);
-    expect(s.app.SignOut).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(button, { key: "Enter" });
+    fireEvent.keyDown(button, { key: " " });
+    fireEvent.keyDown(button, { key: "a" });
+    expect(s.app.SignOut).toHaveBeenCalledTimes(3);
   });
 });

@@ -1,7 +1,8 @@
 // Page-wide key handling. Every key-down is cancelled at the body so the web
-// view's own shortcuts (find, print, navigation, zoom) never act; the page
-// itself acts on Ctrl/Cmd+R (reload) and lets one screen at a time take
-// keys (the modpack selector's Escape and Enter).
+// view's own shortcuts (find, print, navigation, zoom) never act, but for Tab,
+// which only moves the focus (the account's controls are reached that way);
+// the page itself acts on Ctrl/Cmd+R (reload) and lets one screen at a time
+// take keys (the modpack selector's Escape and Enter).
 
 export type KeyAction = (event: KeyboardEvent) => void;
 
@@ -19,10 +20,15 @@ export function isReloadShortcut(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "r";
 }
 
+export function isFocusMove(event: KeyboardEvent): boolean {
+  return event.key === "Tab" && !event.ctrlKey && !event.metaKey && !event.altKey;
+}
+
 export function installKeySuppression(body: HTMLElement, reload: () => void): () => void {
   const onKeyDown = (event: KeyboardEvent) => {
     console.log("keydown", event);
     event.stopPropagation();
+    if (isFocusMove(event)) return;
     event.preventDefault();
     if (event.repeat) return;
     if (isReloadShortcut(event)) {

@@ -32,15 +32,20 @@ function Logo() {
   );
 }
 
+// Activated from the keyboard too: the page cancels the key's own click.
 function SignOutButton() {
   const { app, t } = useServices();
+  const signOut = () => act(app.SignOut());
   return (
     <button
       id="signOutButton"
       class="mediaButton"
       title={t("Sign out")}
       aria-label={t("Sign out")}
-      onClick={() => act(app.SignOut())}
+      onClick={signOut}
+      onKeyDown={(event) => {
+        if (event.key === "Enter" || event.key === " ") signOut();
+      }}
     >
       <i class="fa-solid fa-right-from-bracket" aria-hidden="true" />
     </button>
