@@ -124,6 +124,14 @@ Result<> Session::Save() const {
   return {};
 }
 
+Result<> Session::SignOut() {
+  Update([](SessionData& data) { data = SessionData{}; });
+  // Without a reachable key store the file is written plain, as any save is.
+  if (auto replaced = storage_->protection->ReplaceKey(); !replaced)
+    log::Warning("the session's protection key was not replaced: {}", replaced.error());
+  return Save();
+}
+
 SessionData Session::Snapshot() const {
   std::lock_guard lock(mu_);
   return data_;

@@ -57,6 +57,10 @@ class Session {
   // until a sign-in has filled the profile.
   Result<> Save() const;
 
+  // Forgets the account: the record is cleared, the key that protected it is
+  // replaced (older copies of the file stay unreadable) and the file written.
+  Result<> SignOut();
+
   SessionData Snapshot() const;
   void Update(const std::function<void(SessionData&)>& change);
 

@@ -11,6 +11,11 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
+void saveSession(const std::shared_ptr<auth::Session>& session) {
+  if (!session) return;
+  if (auto saved = session->Save(); !saved) log::Error("{}", saved.error());
+}
+
 nlohmann::json optionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
@@ -22,11 +27,6 @@ nlohmann::json bootstrapJSON(const StateBootstrap& s) {
           {"popup", optionalText(s.Popup)}};
 }
 }  // namespace
-
-void SaveSession(const std::shared_ptr<auth::Session>& session) {
-  if (!session) return;
-  if (auto saved = session->Save(); !saved) log::Error("{}", saved.error());
-}
 
 std::optional<State> Apply(const State& state, const Context& ctx, const Signal& signal,
                            SignalChannel& signals, Services& services) {
@@ -47,10 +47,10 @@ void Dispose(const State& state) {
   std::visit(Overloaded{
                  [](const StateBootstrap& s) {
                    log::Warning("BOOTSTRAP DISPOSE");
-                   SaveSession(s.Session);
+                   saveSession(s.Session);
                  },
                  [](const StateLoggedOut&) {},
-                 [](const StateLoggedIn& s) { SaveSession(s.Base.Session); },
+                 [](const StateLoggedIn& s) { saveSession(s.Base.Session); },
              },
              state);
 }

@@ -80,8 +80,6 @@ std::string DescribeChange(const State& from, const State& to);
 StateLoggedIn LoggedInFrom(StateBootstrap base);
 // The sign-in options, with `popup` saying why when there is a reason.
 StateLoggedOut SignInAgain(StateBootstrap base, std::optional<std::string> popup);
-// Writes the session's file; a failure is logged.
-void SaveSession(const std::shared_ptr<auth::Session>& session);
 // Whether the session holds a profile whose sign-in still counts.
 bool SignedIn(const std::shared_ptr<auth::Session>& session);
 // A stored sign-in whose Microsoft token ran out, renewed without the sign-in

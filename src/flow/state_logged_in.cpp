@@ -98,8 +98,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     copy.Popup = "updated";
   } else if (std::holds_alternative<SignOut>(signal)) {
     if (const auto& session = copy.Base.Session) {
-      session->Update([](auth::SessionData& data) { data = auth::SessionData{}; });
-      SaveSession(session);
+      if (auto out = session->SignOut(); !out) log::Error("{}", out.error());
     }
     log::Info("signed out");
     return SignInAgain(std::move(copy.Base), std::nullopt);

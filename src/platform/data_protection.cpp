@@ -50,11 +50,21 @@ Result<std::string> DataProtection::key(bool create) {
     return Fail(Error("no protection key is found for this user (the key store may be locked)")
                     .With(KeyStoreUnavailable{}));
   }
+  return storeNewKey();
+}
+
+Result<std::string> DataProtection::storeNewKey() {
   std::string fresh(kKeySize, '\0');
   if (RAND_bytes(bytes(fresh), kKeySize) != 1) return Fail("unable to create a protection key");
   if (auto stored = store_->Store(fresh); !stored) return Fail(stored.error());
   key_ = fresh;
   return fresh;
+}
+
+Result<> DataProtection::ReplaceKey() {
+  std::lock_guard lock(mu_);
+  if (auto replaced = storeNewKey(); !replaced) return Fail(replaced.error());
+  return {};
 }
 
 Result<std::string> DataProtection::Protect(std::string_view plain) {

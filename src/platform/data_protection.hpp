@@ -44,9 +44,13 @@ class DataProtection {
   // plain JSON and returned as it is. Failures carry DataDamaged or
   // KeyStoreUnavailable, or neither when the stored key is unusable.
   Result<std::string> Unprotect(std::string_view data);
+  // Stores a new key in place of the old one: data protected before can no
+  // longer be read, wherever a copy of it is left.
+  Result<> ReplaceKey();
 
  private:
   Result<std::string> key(bool create);
+  Result<std::string> storeNewKey();  // with mu_ held
 
   std::shared_ptr<KeyStore> store_;
   std::mutex mu_;

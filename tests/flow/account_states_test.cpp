@@ -137,6 +137,7 @@ TEST_F(AccountStates, PlayRenewsFirstAndARefusalLeadsToTheSignInOptions) {
 TEST_F(AccountStates, SignOutLeavesNothingOfTheAccountInTheFileAndSignsInAfresh) {
   auto session = world.session("abc", 1h);
   ASSERT_TRUE(session->Save());
+  const std::string signedInFile = test::ReadFile(world.storage->file);
   State s = LoggedInFrom(StateBootstrap{"Bootstrap", session, kEnv, {}});
   s = apply(s, SignOut{});
   const auto json = ToPageJSON(s);
@@ -151,6 +152,8 @@ TEST_F(AccountStates, SignOutLeavesNothingOfTheAccountInTheFileAndSignsInAfresh)
   auto plain = world.storage->protection->Unprotect(stored);
   ASSERT_TRUE(plain) << plain.error().Message();
   EXPECT_EQ(*plain, "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
+  EXPECT_FALSE(world.storage->protection->Unprotect(signedInFile))
+      << "a copy of the signed-in file is unreadable under the new key";
 
   std::shared_ptr<auth::Session> signingIn;
   world.services.startMicrosoftLogin = [&](const Context&, std::shared_ptr<auth::Session> sess) {
