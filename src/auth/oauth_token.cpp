@@ -75,6 +75,14 @@ Result<std::optional<Instant>> ParseRFC3339(std::string_view text) {
   return std::optional<Instant>(Instant{parsed.time_since_epoch()} - offset);
 }
 
+Result<> AssignRFC3339(std::string_view text, std::optional<Instant>& instant) {
+  if (text.empty()) return {};
+  auto parsed = ParseRFC3339(text);
+  if (!parsed) return Fail(parsed.error());
+  instant = *parsed;
+  return {};
+}
+
 bool TokenUsable(const std::optional<OAuthToken>& token, Instant now) {
   if (!token || token->AccessToken.empty()) return false;
   if (!token->Expiry) return true;
@@ -102,11 +110,8 @@ Result<> ReadJSON(const nlohmann::json& j, OAuthToken& token) {
                   .Optional("refresh_token", token.RefreshToken)
                   .Optional("expiry", expiry)
                   .Done();
-  if (!read || expiry.empty()) return read;
-  auto parsed = ParseRFC3339(expiry);
-  if (!parsed) return Fail(parsed.error());
-  token.Expiry = *parsed;
-  return {};
+  if (!read) return read;
+  return AssignRFC3339(expiry, token.Expiry);
 }
 
 }  // namespace orvane::auth

@@ -24,6 +24,8 @@ struct OAuthToken {
 // RFC 3339 with fractional seconds; the zero instant is "0001-01-01T00:00:00Z".
 std::string FormatRFC3339(const std::optional<Instant>& instant);
 Result<std::optional<Instant>> ParseRFC3339(std::string_view text);
+// Parses `text` into `instant`; an empty text (no such member) leaves it.
+Result<> AssignRFC3339(std::string_view text, std::optional<Instant>& instant);
 
 // Usable: an access token, and no expiry or one at least 10 seconds ahead.
 bool TokenUsable(const std::optional<OAuthToken>& token, Instant now);

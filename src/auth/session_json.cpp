@@ -23,11 +23,8 @@ Result<> ReadJSON(const nlohmann::json& j, Profile& profile) {
                   .Optional("access_token_expiry", expiry)
                   .Optional("ms_token", profile.MSToken)
                   .Done();
-  if (!read || expiry.empty()) return read;
-  auto parsed = ParseRFC3339(expiry);
-  if (!parsed) return Fail(parsed.error());
-  profile.AccessTokenExpiry = *parsed;
-  return {};
+  if (!read) return read;
+  return AssignRFC3339(expiry, profile.AccessTokenExpiry);
 }
 
 std::string EncodeSessionFile(const SessionData& data) {

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "support/fake_runtime.hpp"
+#include "support/app_harness.hpp"
 #include "support/log_capture.hpp"
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
@@ -24,10 +24,7 @@ using test::FakeRuntime;
 class AppWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    std::filesystem::create_directories(home / "cache");
-    std::filesystem::create_directories(home / "config");
+    test::UseUserFolders(home.Path());
     app = std::make_unique<App>(AppOptions{.settings = Settings::Production(),
                                            .keyStore = std::make_shared<test::MemoryKeyStore>()});
     engine = std::jthread([this] { app->startup(ctx, runtime); });

@@ -11,7 +11,7 @@
 #include "auth/auth_fixture.hpp"
 #include "auth/game_profile.hpp"
 #include "identity/identity_services.hpp"
-#include "support/fake_runtime.hpp"
+#include "support/app_harness.hpp"
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
 
@@ -105,10 +105,7 @@ std::string playerName(const json& state) {
 class Account : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    std::filesystem::create_directories(home / "cache");
-    std::filesystem::create_directories(home / "config");
+    test::UseUserFolders(home.Path());
     ASSERT_TRUE(world.Start());
   }
 
