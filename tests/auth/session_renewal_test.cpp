@@ -112,18 +112,19 @@ TEST_F(SessionRenewal, AnEndingGameTokenAloneTakesTheChainWithoutTheTokenEndpoin
   EXPECT_NE(session->Snapshot().Profile.AccessToken, before.AccessToken);
 }
 
-TEST_F(SessionRenewal, RefusedOrUnreachableLeavesTheSessionAsItWas) {
+TEST_F(SessionRenewal, RefusedFailingOrUnreachableLeavesTheSessionAsItWas) {
   struct Case {
     const char* name;
-    bool refuse;     // the refresh grant is refused (a revoked token)
-    bool reachable;  // the identity platform answers at all
-    bool refused;    // the outcome carries GrantRefused
+    Behaviour::Refresh grant;  // how the token endpoint answers the refresh
+    bool reachable;            // the identity platform answers at all
+    bool refused;              // the outcome carries GrantRefused
   };
-  for (const Case& c :
-       {Case{"refused", true, true, true}, Case{"unreachable", false, false, false}}) {
+  for (const Case& c : {Case{"refused", Behaviour::Refresh::InvalidGrant, true, true},
+                        Case{"server error", Behaviour::Refresh::ServerError, true, false},
+                        Case{"unreachable", Behaviour::Refresh::Issue, false, false}}) {
     SCOPED_TRACE(c.name);
     Behaviour behaviour;
-    if (c.refuse) behaviour.refresh = Behaviour::Refresh::InvalidGrant;
+    behaviour.refresh = c.grant;
     world.SetBehaviour(behaviour);
     auto settings = world.LauncherSettings();
     if (!c.reachable) settings.IdentityBase = "http://127.0.0.1:1";

@@ -16,6 +16,7 @@ constexpr Named kFaults[] = {
     {"consent-wrong-state", [](B& b) { b.consent = B::Consent::WrongState; }},
     {"token-invalid-grant", [](B& b) { b.token = B::Token::InvalidGrant; }},
     {"refresh-invalid-grant", [](B& b) { b.refresh = B::Refresh::InvalidGrant; }},
+    {"refresh-server-error", [](B& b) { b.refresh = B::Refresh::ServerError; }},
     {"user-auth-empty-xui", [](B& b) { b.userAuth = B::UserAuth::EmptyXui; }},
     {"user-auth-server-error", [](B& b) { b.userAuth = B::UserAuth::ServerError; }},
     {"xsts-no-xbox-account", [](B& b) { b.xsts = B::Xsts::NoXboxAccount; }},

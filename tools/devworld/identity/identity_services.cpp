@@ -329,6 +329,10 @@ button{{margin-right:1em;padding:.5em 1.5em}}</style></head>
     refreshTokens.erase(it);
     if (b.refresh == Behaviour::Refresh::InvalidGrant)
       return oauthError(res, "invalid_grant", "the refresh token was revoked");
+    if (b.refresh == Behaviour::Refresh::ServerError) {
+      refreshTokens[param("refresh_token")] = {player};  // not used up by a failure
+      return sendJSON(res, 503, {{"error", "temporarily_unavailable"}});
+    }
     issueMicrosoftTokens(res, player);
   }
 

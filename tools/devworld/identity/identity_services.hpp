@@ -46,8 +46,9 @@ struct Behaviour {
   // redirected with a state value other than the one given.
   enum class Consent { AsSubmitted, Deny, WrongState } consent = Consent::AsSubmitted;
   enum class Token { Issue, InvalidGrant } token = Token::Issue;
-  // The refresh-token grant: served, or refused as for a revoked token.
-  enum class Refresh { Issue, InvalidGrant } refresh = Refresh::Issue;
+  // The refresh-token grant: served, refused as for a revoked token, or
+  // failing with a 503 as an unavailable platform does.
+  enum class Refresh { Issue, InvalidGrant, ServerError } refresh = Refresh::Issue;
   enum class UserAuth { Issue, EmptyXui, ServerError } userAuth = UserAuth::Issue;
   enum class Xsts {
     Issue,
