@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/game_host.hpp"
+#include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
 #include "game_fixture.hpp"
@@ -69,20 +70,8 @@ struct Outcome {
 };
 
 // One vanilla modpack of `version` prepared again and again in a fresh cache.
-class Repair : public ::testing::Test {
+class Repair : public meta::test::DemoHostSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto options = devworld::DefaultGameHostOptions();
-    options.metaPort = options.fabricPort = options.staticPort = 0;
-    auto started = devworld::GameHost::Start(options);
-    ASSERT_TRUE(started) << started.error().Message();
-    host_ = started->release();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-
   void select(const std::string& version) {
     settings.meta = host_->Settings();
     settings.meta.appFolder = meta::test::kAppFolder;
@@ -98,14 +87,11 @@ class Repair : public ::testing::Test {
     return outcome;
   }
 
-  static devworld::GameHost* host_;
   meta::test::ScopedCacheDir cache;
   GameSettings settings;
   Server server;
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
 };
-
-devworld::GameHost* Repair::host_ = nullptr;
 
 TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
   select("1.20.1");
