@@ -55,8 +55,8 @@ bool linkStaysInside(const fs::path& link, const std::string& target, const fs::
   return platform::IsInside(resolved, home) && resolved != home.lexically_normal();
 }
 
-Result<RuntimePlan> plan(const ComponentManifest& manifest, RuntimePlan out,
-                         const platform::PlatformTraits& traits) {
+Result<RuntimePlan> planFiles(const ComponentManifest& manifest, RuntimePlan out,
+                              const platform::PlatformTraits& traits) {
   const fs::path home(out.home);
   bool hasJava = false;
   for (const auto& [path, entry] : manifest.Files) {
@@ -154,7 +154,7 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
   out.home = meta::JoinPath({root, component});
   out.java = meta::JoinPath({out.home, settings.traits.javaProgram});
   out.lockFile = meta::JoinPath({root, component + ".lock"});
-  return plan(manifest, std::move(out), settings.traits);
+  return planFiles(manifest, std::move(out), settings.traits);
 }
 
 Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan) {
