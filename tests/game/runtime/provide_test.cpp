@@ -68,6 +68,27 @@ TEST(JavaChoice, RefusesRecordsThatCannotNameAFolder) {
   }
 }
 
+// The community's archive wins over the index for the major versions it is
+// set for; Java 17 keeps the archive of old unless another is listed.
+TEST(ArchiveOverride, WinsForItsMajorVersionOnly) {
+  RuntimeSettings s;
+  s.traits = platform::PlatformTraits::Windows();
+  s.archiveSha256 = "ab12";
+  const auto java17 = s.ArchiveFor(17);
+  ASSERT_TRUE(java17);
+  EXPECT_EQ(java17->name, "OpenJDK17U-jre_x64_windows_hotspot_17.0.3_7.zip");
+  EXPECT_EQ(java17->sha256, "ab12");
+  EXPECT_EQ(java17->home, "jdk-17.0.3+7-jre");
+  EXPECT_FALSE(s.ArchiveFor(21));
+  EXPECT_FALSE(s.ArchiveFor(8));
+
+  s.archiveOverrides[21] = {"jre21.zip", "cd34", "jdk-21-jre"};
+  s.archiveOverrides[17] = {"jre17.zip", "ef56", "jdk-17-jre"};
+  EXPECT_EQ(s.ArchiveFor(21)->name, "jre21.zip");
+  EXPECT_EQ(s.ArchiveFor(17)->name, "jre17.zip");
+  EXPECT_FALSE(s.ArchiveFor(8));
+}
+
 // A runtime index on a local server, with components made of small files.
 class RuntimeIndex : public ::testing::Test {
  protected:
