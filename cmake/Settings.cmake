@@ -46,6 +46,9 @@ if(ORVANE_BUILD_TYPE_TEXT STREQUAL "production" AND NOT ORVANE_UPDATE_PUBLIC_KEY
 endif()
 set(ORVANE_RUNTIME_HOST "" CACHE STRING "Static host of the Java runtime archive (no final /)")
 set(ORVANE_RUNTIME_SHA256 "" CACHE STRING "SHA-256 of the Java runtime archive on that host")
+set(ORVANE_JAVA_RUNTIME_INDEX
+    "https://launchermeta.mojang.com/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json"
+    CACHE STRING "The game's Java runtime index (all.json)")
 
 # Sign-in: the Microsoft identity platform, Xbox Live and the game's profile service.
 set(ORVANE_MS_CLIENT_ID "" CACHE STRING "The application's registration identifier at the Microsoft identity platform")
@@ -95,6 +98,7 @@ set(ORVANE_SETTINGS_TEST_DEFINITIONS
   ORVANE_MS_CLIENT_ID="${ORVANE_MS_CLIENT_ID}"
   ORVANE_RUNTIME_HOST="${ORVANE_RUNTIME_HOST}"
   ORVANE_RUNTIME_SHA256="${ORVANE_RUNTIME_SHA256}"
+  ORVANE_JAVA_RUNTIME_INDEX="${ORVANE_JAVA_RUNTIME_INDEX}"
   ORVANE_IDENTITY_BASE="${ORVANE_IDENTITY_BASE}"
   ORVANE_USER_AUTH_BASE="${ORVANE_USER_AUTH_BASE}"
   ORVANE_XSTS_BASE="${ORVANE_XSTS_BASE}"

@@ -7,6 +7,9 @@ namespace orvane::demo {
 
 inline constexpr const char* kHost = "127.0.0.1";
 
+// Where the static host serves the Java runtime index.
+inline constexpr const char* kRuntimeIndexPath = "/java-runtime/all.json";
+
 // The demo identity platform's registration and the values its Xbox services expect.
 inline constexpr const char* kClientID = "6f1d3c2a-4b5e-4f60-8a7b-9c0d1e2f3a4b";
 inline constexpr const char* kSiteName = "user.auth.devworld.test";

@@ -25,6 +25,7 @@ Settings Settings::Demo(const demo::Addresses& world, std::string runtimeSha256)
   meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
   meta.runtime.staticHostBase = world.statics;
   meta.runtime.archiveSha256 = std::move(runtimeSha256);
+  meta.runtime.manifestURL = world.statics + demo::kRuntimeIndexPath;
   return s;
 }
 

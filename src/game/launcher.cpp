@@ -21,14 +21,16 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
                    std::unique_ptr<net::DownloadScheduler> sch,
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
-                   std::shared_ptr<NativesRecord> natives)
+                   std::shared_ptr<NativesRecord> natives,
+                   std::optional<runtime::RuntimePlan> runtime)
     : ctx_(std::move(ctx)),
       mc_(std::move(mc)),
       sch_(std::move(sch)),
       manifest_(std::move(manifest)),
       gameDir_(std::move(gameDir)),
       settings_(std::move(settings)),
-      natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()) {}
+      natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()),
+      runtime_(std::move(runtime)) {}
 
 Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   cleanFiles();
@@ -69,6 +71,11 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   }
 
   if (!downloaded) return downloaded;
+  if (runtime_) {
+    if (auto finished = runtime::FinishRuntime(*runtime_); !finished)
+      return Fail(
+          Wrap(finished.error(), "unable to finish the Java runtime: {}", finished.error()));
+  }
   if (!failed.empty()) {
     std::string names;
     for (const auto& archive : failed) names += (names.empty() ? "" : ", ") + archive;
@@ -120,6 +127,16 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
     if (auto done = sch->Prepare(asset); !done) return failed(asset.FilePath(), done.error());
   }
 
+  std::optional<runtime::RuntimePlan> runtime;
+  if (const auto java = mc->Java(); !settings.meta.runtime.ArchiveFor(java.MajorVersion)) {
+    auto planned =
+        runtime::PlanRuntime(ctx, settings.meta.appFolder, settings.meta.runtime, java.Component);
+    if (!planned) return failed("the Java runtime " + java.Component, planned.error());
+    if (auto queued = runtime::QueueRuntime(*sch, *planned); !queued)
+      return failed("the Java runtime " + java.Component, queued.error());
+    runtime = std::move(*planned);
+  }
+
   if (manifest) {
     for (const auto& entry : manifest->files()) {
       const auto& file = entry.file();
@@ -131,7 +148,7 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
   }
 
   return std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest),
-                                    gameDir, settings, std::move(natives));
+                                    gameDir, settings, std::move(natives), std::move(runtime));
 }
 
 }  // namespace orvane::game

@@ -12,6 +12,7 @@
 
 #include "game/credential.hpp"
 #include "game/meta/minecraft_version.hpp"
+#include "game/runtime/provide.hpp"
 #include "game/settings.hpp"
 #include "net/download_info.hpp"
 #include "net/scheduler.hpp"
@@ -44,9 +45,10 @@ class Launcher {
   const int RAM = kRAM;  // megabytes for the game
 
   // Builds a launcher for `mc`, registering the client jar, the libraries and
-  // their native archives, the assets and, with a manifest, the modpack's files
-  // under `gameDir`, fetched through `client`. Native archives are unpacked as
-  // soon as they are fetched.
+  // their native archives, the assets, the files of the version's Java
+  // runtime unless a community archive provides it and, with a manifest, the
+  // modpack's files under `gameDir`, fetched through `client`. Native
+  // archives are unpacked as soon as they are fetched.
   static Result<std::unique_ptr<Launcher>> Create(const Context& ctx,
                                                   const std::shared_ptr<sync::TSyncClient>& client,
                                                   std::shared_ptr<const meta::MinecraftVersion> mc,
@@ -56,7 +58,8 @@ class Launcher {
 
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
-           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives);
+           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives,
+           std::optional<runtime::RuntimePlan> runtime = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
   // file with `n` workers, sending progress into `progress`. Fails, naming
@@ -64,7 +67,9 @@ class Launcher {
   // not be unpacked. Runs once per launcher.
   Result<> SmartDownload(int n, Channel<net::Progress>& progress);
 
-  // Starts the game with the player's credential and waits until it ends.
+  // Checks the version's Java runtime (repairing it unless a program runs
+  // from it), then starts the game with the player's credential and waits
+  // until it ends; the runtime is held in use meanwhile.
   Result<> Run(const PlayerCredential& credential);
 
   // The command line after the program name.
@@ -90,6 +95,7 @@ class Launcher {
   std::string gameDir_;
   GameSettings settings_;
   std::shared_ptr<NativesRecord> natives_;
+  std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
 };
 
 }  // namespace orvane::game

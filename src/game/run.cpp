@@ -8,7 +8,8 @@
 
 #include "game/launcher.hpp"
 #include "game/meta/paths.hpp"
-#include "game/runtime/extract.hpp"
+#include "game/runtime/in_use.hpp"
+#include "game/runtime/provide.hpp"
 #include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
@@ -59,8 +60,12 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
 
   if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
-  auto runtime = runtime::Extract(ctx_, settings_.meta.appFolder, settings_.meta.runtime);
+  auto runtime = runtime_ ? runtime::InstallRuntime(ctx_, *runtime_)
+                          : runtime::ProvideRuntime(ctx_, settings_.meta.appFolder,
+                                                    settings_.meta.runtime, mc_->Java());
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));
+  auto inUse = runtime::RuntimeInUse::Hold(runtime->lockFile);
+  if (!inUse) return Fail(Wrap(inUse.error(), "unable to extact jre: {}", inUse.error()));
 
   const auto args = arguments(credential, gameDir_);
   log::Debug("ARGS: {}", MaskedArguments(args, credential.AccessToken()));

@@ -11,9 +11,10 @@ struct PlatformTraits {
   std::string osName;         // rule and natives name
   std::string javaProgram;    // relative to the runtime home
   std::string classPathSeparator;
-  std::string runtimeArchive;  // file name on the community's static host
-  std::string updatePlatform;  // platform sent with an update request
-  bool hideOldExecutable;      // the replaced executable is hidden, not removed
+  std::string runtimeArchive;       // file name on the community's static host
+  std::string javaRuntimePlatform;  // platform key of the game's Java runtime index
+  std::string updatePlatform;       // platform sent with an update request
+  bool hideOldExecutable;           // the replaced executable is hidden, not removed
   // A rename may replace the running executable's path in one step (POSIX);
   // Windows must move the running executable aside first.
   bool renameOverExecutable;

@@ -31,7 +31,8 @@ Pairs addresses(const Settings& s) {
           {"assets", m.assetsBase},
           {"fabric maven", m.fabricMavenBase},
           {"fabric meta", m.fabricMetaHost},
-          {"runtime host", m.runtime.staticHostBase}};
+          {"runtime host", m.runtime.staticHostBase},
+          {"runtime index", m.runtime.manifestURL}};
 }
 
 // The test builds are configured without overrides, so the defaults of
@@ -47,6 +48,9 @@ TEST(Settings, BuildDefaultsAreTheRealServices) {
   EXPECT_EQ(s.game.meta.assetsBase, "https://resources.download.minecraft.net/");
   EXPECT_EQ(s.game.meta.fabricMavenBase, "https://maven.fabricmc.net/");
   EXPECT_EQ(s.game.meta.fabricMetaHost, "");
+  EXPECT_EQ(s.game.meta.runtime.manifestURL,
+            "https://launchermeta.mojang.com/v1/products/java-runtime/"
+            "2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json");
   EXPECT_EQ(s.syncTarget, "sync.orvane.example:29145");
   EXPECT_EQ(s.newsSite, "https://orvane.example");
   // What the real Xbox services expect is no build setting.
@@ -74,7 +78,8 @@ TEST(Settings, DemoPointsEveryServiceAtTheRunningDemoWorld) {
                        {"assets", "http://127.0.0.1:40003/assets/"},
                        {"fabric maven", "http://127.0.0.1:40004/maven/"},
                        {"fabric meta", "http://127.0.0.1:40004"},
-                       {"runtime host", "http://127.0.0.1:40005"}};
+                       {"runtime host", "http://127.0.0.1:40005"},
+                       {"runtime index", "http://127.0.0.1:40005/java-runtime/all.json"}};
   EXPECT_EQ(addresses(s), expected);
   EXPECT_EQ(s.syncTarget, "127.0.0.1:40001");
   EXPECT_EQ(s.game.meta.runtime.archiveSha256, "ab12");

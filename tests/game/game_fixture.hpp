@@ -48,6 +48,7 @@ struct FakeVersion : meta::MinecraftVersion {
   std::string NativesDir() const override { return root + "/versions/1.0/natives"; }
   std::string RootDir() const override { return root; }
   std::string VersionName() const override { return "1.0"; }
+  runtime::JavaVersion Java() const override { return {"java-runtime-gamma", 17}; }
 };
 
 inline meta::JSONVanillaArtifact artifact(const std::string& path, std::string_view content,

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "game/game_host.hpp"
+#include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
 #include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
@@ -54,20 +55,8 @@ Server selected(std::int32_t kind, std::string minecraft, std::string loader = "
   return s;
 }
 
-class Prepare : public ::testing::Test {
+class Prepare : public meta::test::DemoHostSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto options = devworld::DefaultGameHostOptions();
-    options.metaPort = options.fabricPort = options.staticPort = 0;
-    auto started = devworld::GameHost::Start(options);
-    ASSERT_TRUE(started) << started.error().Message();
-    host_ = started->release();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-
   GameSettings settings() const {
     GameSettings s;
     s.meta = host_->Settings();
@@ -75,14 +64,11 @@ class Prepare : public ::testing::Test {
     return s;
   }
 
-  static devworld::GameHost* host_;
   meta::test::ScopedCacheDir cache;
   std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
   Context ctx = Context::Background();
   fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
 };
-
-devworld::GameHost* Prepare::host_ = nullptr;
 
 TEST_F(Prepare, LauncherAssemblyFailures) {
   auto none = GetLauncher(Server{}, ctx, sync, gameDir, settings());

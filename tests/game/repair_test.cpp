@@ -1,15 +1,20 @@
 // A damaged install is put right by the next preparation: an asset object, a
-// library and the client jar, each changed by one byte at the same size,
-// truncated, or deleted, against the demo world's game services.
+// library, the client jar and a file of the Java runtime, each changed by one
+// byte at the same size, truncated, or deleted (the runtime's java program
+// also losing its executable bit), against the demo world's game services.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "game/game_host.hpp"
+#include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
+#include "game_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::game {
@@ -18,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvane::test::ReadFile;
 
-enum class Damage { ByteChanged, Truncated, Deleted };
+enum class Damage { ByteChanged, Truncated, Deleted, NotExecutable };
 
 void damage(const fs::path& file, Damage how) {
   switch (how) {
@@ -40,6 +45,10 @@ void damage(const fs::path& file, Damage how) {
     case Damage::Deleted:
       fs::remove(file);
       break;
+    case Damage::NotExecutable:
+      fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::remove);
+      break;
   }
 }
 
@@ -60,28 +69,32 @@ struct Outcome {
   }
 };
 
-TEST(Repair, EveryDamagedFileIsFetchedAgain) {
-  auto options = devworld::DefaultGameHostOptions();
-  options.metaPort = options.fabricPort = options.staticPort = 0;
-  auto host = devworld::GameHost::Start(options);
-  ASSERT_TRUE(host) << host.error().Message();
-  meta::test::ScopedCacheDir cache;
-  GameSettings settings;
-  settings.meta = (*host)->Settings();
-  settings.meta.appFolder = meta::test::kAppFolder;
-  ModpackInfo modpack;
-  modpack.Id = "pack";
-  modpack.Kind = Vanilla;
-  modpack.Versions.Minecraft = "1.20.1";
-  Server server;
-  server.Current = ServerInfo{modpack, "", {}, {}};
-  const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
-  const auto prepare = [&] {
+// One vanilla modpack of `version` prepared again and again in a fresh cache.
+class Repair : public meta::test::DemoHostSuite {
+ protected:
+  void select(const std::string& version) {
+    settings.meta = host_->Settings();
+    settings.meta.appFolder = meta::test::kAppFolder;
+    ModpackInfo modpack;
+    modpack.Id = "pack";
+    modpack.Kind = Vanilla;
+    modpack.Versions.Minecraft = version;
+    server.Current = ServerInfo{modpack, "", {}, {}};
+  }
+  std::unique_ptr<Outcome> prepare() {
     auto outcome = std::make_unique<Outcome>();
     FullPrepare(server, Context::Background(), nullptr, outcome->sink(), gameDir, settings);
     return outcome;
-  };
+  }
 
+  meta::test::ScopedCacheDir cache;
+  GameSettings settings;
+  Server server;
+  const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
+};
+
+TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
+  select("1.20.1");
   auto first = prepare();
   ASSERT_TRUE(first->completed) << first->error;
 
@@ -118,6 +131,44 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   auto clean = prepare();
   EXPECT_TRUE(clean->completed) << clean->error;
   EXPECT_EQ(clean->fetched, 0u) << "a repaired install needs nothing";
+}
+
+// A version on Java 21 gets the runtime index's "java-runtime-delta" in its
+// own folder, starts from it, and a damaged runtime file is fetched again.
+TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
+  select("1.21.1");
+  auto first = prepare();
+  ASSERT_TRUE(first->completed) << first->error;
+  const fs::path home = cache.Path() / "OrvaneLauncher/runtime/java-runtime-delta";
+  const fs::path java = home / "bin/java";
+  ASSERT_EQ(::access(java.c_str(), X_OK), 0) << java;
+  EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre")) << "the archive is for Java 17";
+
+  // The demo game reports the Java it runs on; it opens no window without a display.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto launcher = GetLauncher(server, Context::Background(), nullptr, gameDir, settings);
+  ASSERT_TRUE(launcher) << launcher.error().Message();
+  auto ran = (*launcher)->Run(test::Player());
+  ASSERT_TRUE(ran) << ran.error().Message();
+  const auto report = nlohmann::json::parse(ReadFile(gameDir / "orvane-demo-report.json"));
+  EXPECT_EQ(report["javaHome"], home.string());
+  EXPECT_EQ(report["env"]["JAVA_HOME"], home.string());
+
+  const std::string good = ReadFile(java);
+  const std::pair<Damage, const char*> ways[] = {{Damage::ByteChanged, "one byte changed"},
+                                                 {Damage::Truncated, "truncated"},
+                                                 {Damage::Deleted, "deleted"},
+                                                 {Damage::NotExecutable, "not executable"}};
+  for (const auto& [how, name] : ways) {
+    SCOPED_TRACE(name);
+    damage(java, how);
+    auto again = prepare();
+    EXPECT_TRUE(again->completed) << again->error;
+    EXPECT_EQ(again->fetched, how == Damage::NotExecutable ? 0u : 1u);
+    EXPECT_TRUE(ReadFile(java) == good) << "the java program was not repaired";
+    EXPECT_EQ(::access(java.c_str(), X_OK), 0) << "the java program is not executable";
+  }
 }
 
 }  // namespace

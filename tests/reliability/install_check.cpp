@@ -44,7 +44,9 @@ std::optional<fs::path> placeOf(const std::string& served) {
     const std::string name = fs::path(served).filename().string();
     if (name == std::string(devworld::kDemoAssetIndex) + ".json")
       return fs::path("assets/indexes") / name;
-    return fs::path("versions") / devworld::kDemoGameVersion / name;
+    // The modpacks are on the demo game version; other versions' profiles stay on the host.
+    if (name == std::string(devworld::kDemoGameVersion) + ".json")
+      return fs::path("versions") / devworld::kDemoGameVersion / name;
   }
   return std::nullopt;
 }

@@ -139,7 +139,13 @@ std::string HelpText() {
       "interrupted. Once every service listens, the first line of standard output is\n"
       "  orvane-devworld ready {\"sync\":\"http://127.0.0.1:PORT\",...}\n"
       "with the addresses of sync, website, gameMeta, fabric, static, identity,\n"
-      "userAuth, xsts and gameServices.\n\nOptions:\n";
+      "userAuth, xsts and gameServices.\n\n"
+      "The game host serves the game as version 1.20.1 (Java 17) and 1.21.1 (Java 21).\n"
+      "The static host serves the community's Java runtime archive and the game's\n"
+      "Java runtime index (/java-runtime/all.json) made from it. The archive is a\n"
+      "jlink image of this machine's JDK, so every component of the index\n"
+      "(jre-legacy, java-runtime-gamma, java-runtime-delta, ...) is that same image\n"
+      "under its own name, whatever Java version the name stands for.\n\nOptions:\n";
   for (const Option& o : options())
     text += fmt::format("  {} {}\n{}", o.name, o.value, wrapped(o.help, "      "));
   text +=

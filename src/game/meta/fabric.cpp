@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include "game/meta/paths.hpp"
-#include "game/runtime/extract.hpp"
+#include "game/runtime/in_use.hpp"
+#include "game/runtime/provide.hpp"
 #include "platform/file_system.hpp"
 #include "platform/process.hpp"
 #include "util/log.hpp"
@@ -13,8 +14,13 @@ namespace orvane::meta {
 
 Result<> InstallFabric(const Context& ctx, const std::string& root, const std::string& game,
                        const std::string& loader, const MetaSettings& settings) {
-  auto jre = runtime::Extract(ctx, settings.appFolder, settings.runtime);
+  // The installer runs on the Java of the game version it installs for.
+  auto base = LoadVanillaVersion(ctx, game, root, settings);
+  if (!base) return Fail(base.error());
+  auto jre = runtime::ProvideRuntime(ctx, settings.appFolder, settings.runtime, base->Java());
   if (!jre) return Fail(Wrap(jre.error(), "unable to extact jre: {}", jre.error()));
+  auto inUse = runtime::RuntimeInUse::Hold(jre->lockFile);
+  if (!inUse) return Fail(Wrap(inUse.error(), "unable to extact jre: {}", inUse.error()));
 
   std::vector<std::string> args;
   if (!settings.fabricMetaHost.empty())

@@ -31,6 +31,7 @@ struct FabricVersion : MinecraftVersion {
   std::string NativesDir() const override { return base.NativesDir(); }
   std::string RootDir() const override { return base.RootDir(); }
   std::string VersionName() const override { return base.VersionName(); }
+  runtime::JavaVersion Java() const override { return base.Java(); }
 };
 
 // "fabric-loader-<a>.<b>.<c>-<d>.<e>.<f>" -> (loader version, game version),

@@ -9,6 +9,7 @@
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
 #include "game/meta/settings.hpp"
+#include "game/runtime/java_version.hpp"
 #include "net/download_info.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
@@ -32,6 +33,8 @@ class MinecraftVersion {
   virtual std::string NativesDir() const = 0;
   virtual std::string RootDir() const = 0;
   virtual std::string VersionName() const = 0;
+  // The Java the game runs on.
+  virtual runtime::JavaVersion Java() const = 0;
 };
 
 // The launcher kind of the sync protocol's ModpackMeta.Launcher enum.

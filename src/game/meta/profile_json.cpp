@@ -68,6 +68,7 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanilla& v) {
       .Optional("assets", v.Assets)
       .Optional("downloads", v.Downloads)
       .Optional("id", v.ID)
+      .Optional("javaVersion", v.JavaVersion)
       .Optional("libraries", v.Libraries)
       .Optional("logging", v.Logging)
       .Optional("mainClass", v.MainClass)

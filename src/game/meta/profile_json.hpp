@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/meta/artifact.hpp"
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
+#include "game/runtime/java_version.hpp"
 #include "util/error.hpp"
 
 namespace orvane::meta {
@@ -72,6 +74,7 @@ struct JSONVanilla {
   std::string Assets;
   JSONVanillaDownloadsJAR Downloads;
   std::string ID;
+  std::optional<runtime::JavaVersion> JavaVersion;
   std::vector<JSONVanillaLibrary> Libraries;
   JSONVanillaLogging Logging;
   std::string MainClass;

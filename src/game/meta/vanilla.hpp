@@ -32,6 +32,9 @@ struct VanillaVersion : MinecraftVersion {
   std::string NativesDir() const override;
   std::string RootDir() const override;
   std::string VersionName() const override;
+  runtime::JavaVersion Java() const override {
+    return runtime::ChooseJava(meta.JavaVersion, meta.ReleaseTime);
+  }
 };
 
 // Fetches the version manifest, retrying up to ten more times.

@@ -22,7 +22,8 @@ namespace orvane::runtime {
 
 namespace {
 
-constexpr const char* kHomeName = "jdk-17.0.3+7-jre";
+// The top folder of the community's Java 17 archive.
+constexpr const char* kJava17Home = "jdk-17.0.3+7-jre";
 constexpr const char* kUnpackPrefix = ".unpack-";
 
 bool isFile(const std::string& path) {
@@ -101,8 +102,8 @@ Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
 // Unpacks into a fresh staging folder beside the runtime and moves the
 // result into place, so a present java program always means a complete
 // runtime.
-Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
-                       const platform::PlatformTraits& traits) {
+Result<> unpackInPlace(const std::string& archive, const std::string& home,
+                       const RuntimePaths& paths, const platform::PlatformTraits& traits) {
   std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
   if (::mkdtemp(staging.data()) == nullptr) {
     const Error cause = platform::SystemError("mkdir", staging, errno);
@@ -111,9 +112,9 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
   ::chmod(staging.c_str(), 0755);
   auto installed = [&]() -> Result<> {
     if (auto unpacked = UnpackArchive(archive, staging, paths.root); !unpacked) return unpacked;
-    const auto stagedJava = meta::JoinPath({staging, kHomeName, traits.javaProgram});
+    const auto stagedJava = meta::JoinPath({staging, home, traits.javaProgram});
     if (!isFile(stagedJava))
-      return Fail("the runtime archive holds no {}/{}", kHomeName, traits.javaProgram);
+      return Fail("the runtime archive holds no {}/{}", home, traits.javaProgram);
     if (auto moved = moveIntoPlace(staging, paths.root); !moved)
       return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
     return {};
@@ -124,27 +125,36 @@ Result<> unpackInPlace(const std::string& archive, const RuntimePaths& paths,
 
 }  // namespace
 
+std::optional<RuntimeArchive> RuntimeSettings::ArchiveFor(int major) const {
+  if (const auto listed = archiveOverrides.find(major); listed != archiveOverrides.end())
+    return listed->second;
+  if (major == 17) return RuntimeArchive{traits.runtimeArchive, archiveSha256, kJava17Home};
+  return std::nullopt;
+}
+
 RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,
-                           const platform::PlatformTraits& traits) {
+                           const platform::PlatformTraits& traits, const std::string& home) {
   RuntimePaths p;
   p.root = meta::JoinPath({cacheDir, appFolder, "jre"});
-  p.home = meta::JoinPath({p.root, kHomeName});
+  p.home = meta::JoinPath({p.root, home});
   p.java = meta::JoinPath({p.home, traits.javaProgram});
   return p;
 }
 
 Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
-                            const RuntimeSettings& settings) {
+                            const RuntimeSettings& settings, const RuntimeArchive& source) {
+  if (!platform::IsPlainName(source.home))
+    return Fail("the runtime archive's folder {:?} is not a folder name", source.home);
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
-  const auto paths = LocateRuntime(cache->string(), appFolder, settings.traits);
+  const auto paths = LocateRuntime(cache->string(), appFolder, settings.traits, source.home);
   if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
 
   if (settings.staticHostBase.empty()) {
     Error cause("no static file host is set for the Java runtime");
     return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
   }
-  const auto url = settings.staticHostBase + "/" + settings.traits.runtimeArchive;
+  const auto url = settings.staticHostBase + "/" + source.name;
   if (auto made = platform::MakeDirs(paths.root); !made)
     return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
   removeLeftovers(paths.root);
@@ -173,9 +183,9 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
   }
   auto installed = [&]() -> Result<> {
     if (!fetched) return fetched;
-    if (auto digest = CheckArchiveDigest(archive, settings.archiveSha256); !digest)
+    if (auto digest = CheckArchiveDigest(archive, source.sha256); !digest)
       return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
-    return unpackInPlace(archive, paths, settings.traits);
+    return unpackInPlace(archive, source.home, paths, settings.traits);
   }();
   if (::unlink(archive.c_str()) != 0) log::Error("remove {}: {}", archive, std::strerror(errno));
   if (!installed) return Fail(installed.error());

@@ -9,6 +9,7 @@
 
 #include "fabric_installer/embedded.hpp"
 #include "game/game_host.hpp"
+#include "game/meta/demo_host_suite.hpp"
 #include "game/meta/minecraft_version.hpp"
 #include "game_root.hpp"
 #include "support/log_capture.hpp"
@@ -22,20 +23,8 @@ using orvane::test::ReadFile;
 using orvane::test::WriteFile;
 using Strings = std::vector<std::string>;
 
-class FabricTest : public ::testing::Test {
+class FabricTest : public test::DemoHostSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto options = devworld::DefaultGameHostOptions();
-    options.metaPort = options.fabricPort = options.staticPort = 0;
-    auto started = devworld::GameHost::Start(options);
-    ASSERT_TRUE(started) << started.error().Message();
-    host_ = started->release();
-  }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-
   MetaSettings settings() const {
     auto s = host_->Settings();
     s.appFolder = test::kAppFolder;
@@ -48,11 +37,8 @@ class FabricTest : public ::testing::Test {
     return ResolveMcVersion(Context::Background(), kind, v, s);
   }
 
-  static devworld::GameHost* host_;
   test::ScopedCacheDir cache;
 };
-
-devworld::GameHost* FabricTest::host_ = nullptr;
 
 TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_FALSE(fabric_installer::EmbeddedInstallerJar().empty());

@@ -66,6 +66,11 @@ class StaticHost {
   std::string path_;
 };
 
+// The community's archive for Java 17, as the settings name it.
+Result<JavaRuntime> extract17(const RuntimeSettings& s) {
+  return Extract(Context::Background(), meta::test::kAppFolder, s, *s.ArchiveFor(17));
+}
+
 class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +103,7 @@ TEST_F(ExtractTest, ProvisionsARealRuntimeOnce) {
   ASSERT_FALSE(realArchive().empty());
   StaticHost host(realArchive());
   test::LogCapture log;
-  auto jre =
-      Extract(Context::Background(), meta::test::kAppFolder, settingsFor(host, realArchive()));
+  auto jre = extract17(settingsFor(host, realArchive()));
   ASSERT_TRUE(jre) << jre.error().Message();
   EXPECT_EQ(jre->home, (root() / "jdk-17.0.3+7-jre").string());
   EXPECT_EQ(jre->java, (root() / "jdk-17.0.3+7-jre" / "bin" / "java").string());
@@ -109,8 +113,7 @@ TEST_F(ExtractTest, ProvisionsARealRuntimeOnce) {
   for (const auto& e : fs::directory_iterator(root()))
     EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no staging folder left behind";
 
-  auto again =
-      Extract(Context::Background(), meta::test::kAppFolder, settingsFor(host, realArchive()));
+  auto again = extract17(settingsFor(host, realArchive()));
   ASSERT_TRUE(again);
   EXPECT_EQ(host.Hits(), 1) << "an installed runtime is not fetched again";
 }
@@ -119,7 +122,7 @@ TEST_F(ExtractTest, PresentJavaProgramIsEnough) {
   StaticHost host("unused");
   fs::create_directories(root() / "jdk-17.0.3+7-jre" / "bin");
   WriteFile(root() / "jdk-17.0.3+7-jre" / "bin" / "java", "");
-  auto jre = Extract(Context::Background(), meta::test::kAppFolder, settingsFor(host, "unused"));
+  auto jre = extract17(settingsFor(host, "unused"));
   ASSERT_TRUE(jre) << jre.error().Message();
   EXPECT_EQ(host.Hits(), 0);
 }
@@ -128,8 +131,7 @@ TEST_F(ExtractTest, AFolderNamedLikeTheJavaProgramIsReplaced) {
   StaticHost host(realArchive());
   fs::create_directories(root() / "jdk-17.0.3+7-jre" / "bin" / "java");
   WriteFile(root() / "jdk-17.0.3+7-jre" / "stale", "left from before");
-  auto jre =
-      Extract(Context::Background(), meta::test::kAppFolder, settingsFor(host, realArchive()));
+  auto jre = extract17(settingsFor(host, realArchive()));
   ASSERT_TRUE(jre) << jre.error().Message();
   EXPECT_EQ(host.Hits(), 1);
   EXPECT_TRUE(fs::is_regular_file(jre->java));
@@ -139,8 +141,7 @@ TEST_F(ExtractTest, AFolderNamedLikeTheJavaProgramIsReplaced) {
 TEST_F(ExtractTest, RefusedArchivesLeaveNothingBehind) {
   {
     StaticHost notFound("<html>404</html>", 404);
-    auto jre = Extract(Context::Background(), meta::test::kAppFolder,
-                       settingsFor(notFound, realArchive()));
+    auto jre = extract17(settingsFor(notFound, realArchive()));
     ASSERT_FALSE(jre);
     EXPECT_TRUE(jre.error().Message().starts_with("unable to read jre archive: "))
         << jre.error().Message();
@@ -148,7 +149,7 @@ TEST_F(ExtractTest, RefusedArchivesLeaveNothingBehind) {
   {
     StaticHost other(realArchive());
     auto s = settingsFor(other, "something else");
-    auto jre = Extract(Context::Background(), meta::test::kAppFolder, s);
+    auto jre = extract17(s);
     ASSERT_FALSE(jre);
     EXPECT_NE(jre.error().Message().find("expected " + s.archiveSha256), std::string::npos)
         << jre.error().Message();
@@ -163,7 +164,7 @@ TEST_F(ExtractTest, RefusedArchivesLeaveNothingBehind) {
     ASSERT_EQ(std::system(("python3 '" + (dir / "make.py").string() + "'").c_str()), 0);
     const auto evil = ReadFile(dir / "evil.zip");
     StaticHost host(evil);
-    auto jre = Extract(Context::Background(), meta::test::kAppFolder, settingsFor(host, evil));
+    auto jre = extract17(settingsFor(host, evil));
     ASSERT_FALSE(jre);
     EXPECT_TRUE(jre.error().Message().starts_with("unable to create gzip stream: "))
         << jre.error().Message();
@@ -177,14 +178,14 @@ TEST_F(ExtractTest, AnArchiveLargerThanTheLimitIsRefusedAsItArrives) {
   StaticHost host(realArchive());
   auto s = settingsFor(host, realArchive());
   s.archiveSizeLimit = 1 << 20;
-  auto jre = Extract(Context::Background(), meta::test::kAppFolder, s);
+  auto jre = extract17(s);
   ASSERT_FALSE(jre);
   EXPECT_EQ(jre.error().Message(), "unable to read jre archive: the archive exceeds 1048576 bytes");
   ASSERT_TRUE(fs::exists(root()));
   EXPECT_TRUE(fs::is_empty(root())) << "the partial archive is removed";
 
   s.archiveSizeLimit = realArchive().size();
-  auto exact = Extract(Context::Background(), meta::test::kAppFolder, s);
+  auto exact = extract17(s);
   ASSERT_TRUE(exact) << exact.error().Message();
   for (const auto& e : fs::directory_iterator(root()))
     EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no archive file left behind";
@@ -194,23 +195,25 @@ TEST_F(ExtractTest, UnreachableHost) {
   RuntimeSettings s;
   s.staticHostBase = "http://127.0.0.1:1";
   s.archiveSha256 = std::string(64, '0');
-  auto jre = Extract(Context::Background(), meta::test::kAppFolder, s);
+  auto jre = extract17(s);
   ASSERT_FALSE(jre);
   EXPECT_TRUE(jre.error().Message().starts_with("unable to get jre archive: "))
       << jre.error().Message();
 
-  auto unset = Extract(Context::Background(), meta::test::kAppFolder, RuntimeSettings{});
+  auto unset = extract17(RuntimeSettings{});
   ASSERT_FALSE(unset);
   EXPECT_EQ(unset.error().Message(),
             "unable to get jre archive: no static file host is set for the Java runtime");
 }
 
 TEST(RuntimePaths, FollowTheTraits) {
-  auto linux = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Linux());
+  auto linux = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Linux(),
+                             "jdk-17.0.3+7-jre");
   EXPECT_EQ(linux.root, "/c/OrvaneLauncher/jre");
   EXPECT_EQ(linux.home, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre");
   EXPECT_EQ(linux.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java");
-  auto windows = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Windows());
+  auto windows = LocateRuntime("/c", meta::test::kAppFolder, platform::PlatformTraits::Windows(),
+                               "jdk-17.0.3+7-jre");
   EXPECT_EQ(windows.java, "/c/OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java.exe");
 }
 

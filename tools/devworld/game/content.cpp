@@ -253,21 +253,31 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   profile["releaseTime"] = "2023-06-12T13:25:51+00:00";
   profile["time"] = "2023-06-12T13:25:51+00:00";
   profile["type"] = "release";
-  const auto profileText = profile.dump();
-  const auto profileSha = Sha1Hex(profileText);
-  const auto profilePath = "/v1/packages/" + profileSha + "/" + kDemoGameVersion + ".json";
-  serveMeta(profilePath, profileText, "application/json");
+  // The same game again as a version on Java 21.
+  ordered_json java21 = profile;
+  java21["id"] = kDemoJava21GameVersion;
+  java21["javaVersion"] = {{"component", "java-runtime-delta"}, {"majorVersion", 21}};
+  java21["releaseTime"] = java21["time"] = "2024-08-08T12:24:45+00:00";
 
   // --- the version manifest ---
+  ordered_json versions = ordered_json::array();
+  for (const auto* served : {&java21, &profile}) {
+    const auto text = served->dump();
+    const auto sha = Sha1Hex(text);
+    const auto id = served->at("id").get<std::string>();
+    const auto path = "/v1/packages/" + sha + "/" + id + ".json";
+    serveMeta(path, text, "application/json");
+    versions.push_back({{"id", id},
+                        {"type", "release"},
+                        {"url", in.metaBase + path},
+                        {"time", served->at("time")},
+                        {"releaseTime", served->at("releaseTime")},
+                        {"sha1", sha},
+                        {"complianceLevel", 1}});
+  }
   ordered_json manifest;
   manifest["latest"] = {{"release", kDemoGameVersion}, {"snapshot", kDemoGameVersion}};
-  manifest["versions"] = {{{"id", kDemoGameVersion},
-                           {"type", "release"},
-                           {"url", in.metaBase + profilePath},
-                           {"time", "2023-06-12T13:25:51+00:00"},
-                           {"releaseTime", "2023-06-12T13:25:51+00:00"},
-                           {"sha1", profileSha},
-                           {"complianceLevel", 1}}};
+  manifest["versions"] = versions;
   serveMeta("/mc/game/version_manifest.json", manifest.dump(), "application/json");
 
   // --- Fabric: the loader profile and its Maven repository ---

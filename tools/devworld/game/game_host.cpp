@@ -9,6 +9,7 @@
 
 #include "faults/http_faults.hpp"
 #include "game/content.hpp"
+#include "game/runtime_index.hpp"
 #include "util/log.hpp"
 #include "world.hpp"
 
@@ -105,6 +106,7 @@ GameHostOptions DefaultGameHostOptions() {
   o.loaderJarPath = ORVANE_DEMO_LOADER_JAR;
   o.runtimeZipPath = ORVANE_DEMO_RUNTIME_ZIP;
   o.runtimeArchiveName = platform::PlatformTraits::Current().runtimeArchive;
+  o.runtimePlatform = platform::PlatformTraits::Current().javaRuntimePlatform;
   return o;
 }
 
@@ -143,15 +145,16 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   if (!content) return Fail(content.error());
   impl->assetObjects = content->assetObjects;
   impl->runtimeSha256 = Sha256Hex(*runtime);
-  FileTable statics;
-  statics["/" + options.runtimeArchiveName] = ServedFile{std::move(*runtime), "application/zip"};
+  auto statics = RuntimeIndexFiles(*runtime, BaseURL(*sp), options.runtimePlatform);
+  if (!statics) return Fail(statics.error());
+  (*statics)["/" + options.runtimeArchiveName] = ServedFile{std::move(*runtime), "application/zip"};
 
   impl->meta.SetFaults(options.faults);
   impl->fabric.SetFaults(options.faults);
   impl->statics.SetFaults(options.faults);
   impl->meta.Serve(std::move(content->meta));
   impl->fabric.Serve(std::move(content->fabric));
-  impl->statics.Serve(std::move(statics));
+  impl->statics.Serve(std::move(*statics));
   return std::unique_ptr<GameHost>(new GameHost(std::move(impl)));
 }
 
@@ -186,6 +189,7 @@ meta::MetaSettings GameHost::Settings() const {
   s.fabricMetaHost = FabricBase();
   s.runtime.staticHostBase = StaticBase();
   s.runtime.archiveSha256 = RuntimeSha256();
+  s.runtime.manifestURL = StaticBase() + demo::kRuntimeIndexPath;
   return s;
 }
 

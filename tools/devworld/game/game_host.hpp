@@ -1,7 +1,7 @@
 // The demo world's game services on 127.0.0.1: the game-metadata host (with
 // the library repository and the asset store under it), the Fabric metadata
 // host with its Maven repository, and the static host with the Java runtime
-// archive.
+// archive and the runtime index made from it (runtime_index.hpp).
 #pragma once
 
 #include <memory>
@@ -24,6 +24,8 @@ struct GameHostOptions {
   std::string runtimeZipPath;
   // File name the static host serves the runtime under.
   std::string runtimeArchiveName;
+  // Platform key of the runtime index the static host serves beside it.
+  std::string runtimePlatform;
   // When set, every host asks it before answering (reliability tests).
   std::shared_ptr<FaultPlan> faults;
 };

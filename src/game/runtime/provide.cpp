@@ -1,0 +1,198 @@
+#include "game/runtime/provide.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "game/meta/paths.hpp"
+#include "game/runtime/in_use.hpp"
+#include "game/runtime/manifest.hpp"
+#include "net/body_limits.hpp"
+#include "net/download.hpp"
+#include "net/request.hpp"
+#include "platform/file_system.hpp"
+#include "platform/folders.hpp"
+#include "util/json_read.hpp"
+#include "util/log.hpp"
+
+namespace orvane::runtime {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Download workers of a runtime checked on its own, before a program starts.
+constexpr int kRuntimeWorkers = 8;
+
+// The newest release of `component` for `platform` in the index at `url`.
+Result<RuntimeRelease> findRelease(const Context& ctx, const std::string& url,
+                                   const std::string& platform, const std::string& component) {
+  if (url.empty()) return Fail("no Java runtime index is set");
+  nlohmann::json index;
+  if (auto got = net::GetRequest(ctx, url, index); !got)
+    return Fail(Wrap(got.error(), "unable to get the Java runtime index: {}", got.error()));
+  auto platforms = json::Optional<nlohmann::json>(index, platform);
+  if (!platforms) return Fail(platforms.error());
+  if (!*platforms) return Fail("the Java runtime index has no platform {:?}", platform);
+  auto releases = json::Optional<std::vector<RuntimeRelease>>(**platforms, component);
+  if (!releases) return Fail(releases.error());
+  if (!*releases || (*releases)->empty())
+    return Fail("the Java runtime index has no {} for {}", component, platform);
+  return (*releases)->front();
+}
+
+// A link's target must name something inside the runtime's folder: relative
+// and, joined to the link's folder, still under `home`.
+bool linkStaysInside(const fs::path& link, const std::string& target, const fs::path& home) {
+  const fs::path relative(target);
+  if (target.empty() || relative.is_absolute() || relative.has_root_name() ||
+      target.find('\\') != std::string::npos)
+    return false;
+  const auto resolved = (link.parent_path() / relative).lexically_normal();
+  return platform::IsInside(resolved, home) && resolved != home.lexically_normal();
+}
+
+Result<RuntimePlan> planFiles(const ComponentManifest& manifest, RuntimePlan out,
+                              const platform::PlatformTraits& traits) {
+  const fs::path home(out.home);
+  bool hasJava = false;
+  for (const auto& [path, entry] : manifest.Files) {
+    auto joined = platform::SafeJoin(home, path);
+    if (!joined) return Fail(joined.error());
+    const auto absolute = joined->string();
+    if (entry.Type == "directory") {
+      out.directories.push_back(absolute);
+    } else if (entry.Type == "file") {
+      out.files.push_back(std::make_shared<RuntimeFile>(
+          path, entry.Raw.Sha1.Raw(), entry.Raw.Size, entry.Raw.URL, out.lockFile, out.component));
+      if (entry.Executable) out.executables.push_back(absolute);
+      hasJava = hasJava || path == traits.javaProgram;
+    } else if (entry.Type == "link") {
+      if (!linkStaysInside(*joined, entry.Target, home))
+        return Fail("the runtime's link {:?} points outside it, to {:?}", path, entry.Target);
+      out.links.emplace_back(absolute, entry.Target);
+    } else {
+      return Fail("the runtime's entry {:?} has an unknown type {:?}", path, entry.Type);
+    }
+  }
+  if (!hasJava) return Fail("the runtime {} has no {}", out.component, traits.javaProgram);
+  return out;
+}
+
+Result<> makeLink(const std::string& link, const std::string& target) {
+  std::error_code ec;
+  if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target) return {};
+  if (auto made = platform::MakeDirs(fs::path(link).parent_path()); !made) return made;
+  fs::remove_all(link, ec);
+  fs::create_symlink(target, link, ec);
+  if (ec) return Fail("link {}: {}", link, ec.message());
+  return {};
+}
+
+Result<> makeExecutable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail(platform::SystemError("stat", path, errno));
+  constexpr mode_t kExecutable = S_IXUSR | S_IXGRP | S_IXOTH;
+  if ((st.st_mode & kExecutable) == kExecutable) return {};
+  if (::chmod(path.c_str(), (st.st_mode & 07777) | kExecutable) != 0)
+    return Fail(platform::SystemError("chmod", path, errno));
+  return {};
+}
+
+}  // namespace
+
+RuntimeFile::RuntimeFile(std::string path, net::Sha1Digest sha1, std::int64_t size, std::string url,
+                         std::string lockFile, std::string component)
+    : path_(std::move(path)),
+      sha1_(sha1),
+      size_(size),
+      url_(std::move(url)),
+      lockFile_(std::move(lockFile)),
+      component_(std::move(component)) {}
+
+net::Downloader RuntimeFile::GetDownloader(const Context&) const {
+  return [lockFile = lockFile_, component = component_](const Context& ctx, const std::string& url,
+                                                        const std::string& path) -> Result<> {
+    if (auto free = CheckNotInUse(lockFile, component); !free) return free;
+    // A new file rather than new content in the old one: a program that has
+    // the old one open keeps it.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      return Fail(platform::SystemError("remove", path, errno));
+    return net::Download(ctx, url, path);
+  };
+}
+
+Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder,
+                                const RuntimeSettings& settings, const std::string& component) {
+  if (!platform::IsPlainName(component))
+    return Fail("the Java runtime {:?} is not a folder name", component);
+  auto cache = platform::UserCacheDir();
+  if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
+  const auto root = meta::JoinPath({cache->string(), appFolder, "runtime"});
+
+  auto release =
+      findRelease(ctx, settings.manifestURL, settings.traits.javaRuntimePlatform, component);
+  if (!release) return Fail(release.error());
+  if (release->Manifest.Size > static_cast<std::int64_t>(net::kMaxJsonDocument))
+    return Fail("the manifest of the Java runtime {} is too large: {} bytes", component,
+                release->Manifest.Size);
+  log::Info("Java runtime {} {}", component, release->Version);
+
+  ComponentManifest manifest;
+  const auto manifestPath = meta::JoinPath({root, "manifests", component + ".json"});
+  if (auto got = net::DownloadWithValidation(ctx, release->Manifest.URL, manifestPath, manifest, {},
+                                             release->Manifest.Sha1.Raw());
+      !got)
+    return Fail(Wrap(got.error(), "unable to get the manifest of the Java runtime {}: {}",
+                     component, got.error()));
+
+  RuntimePlan out;
+  out.component = component;
+  out.home = meta::JoinPath({root, component});
+  out.java = meta::JoinPath({out.home, settings.traits.javaProgram});
+  out.lockFile = meta::JoinPath({root, component + ".lock"});
+  return planFiles(manifest, std::move(out), settings.traits);
+}
+
+Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan) {
+  if (auto made = platform::MakeDirs(plan.home); !made) return made;
+  for (const auto& dir : plan.directories) {
+    if (auto made = platform::MakeDirs(dir); !made) return made;
+  }
+  for (const auto& file : plan.files) {
+    if (auto queued = scheduler.PrepareAbsolute(plan.home, *file); !queued) return queued;
+  }
+  return {};
+}
+
+Result<> FinishRuntime(const RuntimePlan& plan) {
+  for (const auto& [link, target] : plan.links) {
+    if (auto made = makeLink(link, target); !made) return made;
+  }
+  for (const auto& file : plan.executables) {
+    if (auto made = makeExecutable(file); !made) return made;
+  }
+  return {};
+}
+
+Result<JavaRuntime> InstallRuntime(const Context& ctx, const RuntimePlan& plan) {
+  net::DownloadScheduler scheduler(ctx, plan.home);
+  if (auto queued = QueueRuntime(scheduler, plan); !queued) return Fail(queued.error());
+  if (auto fetched = scheduler.DownloadAll(kRuntimeWorkers); !fetched) return Fail(fetched.error());
+  if (auto finished = FinishRuntime(plan); !finished) return Fail(finished.error());
+  return JavaRuntime{plan.home, plan.java, plan.lockFile};
+}
+
+Result<JavaRuntime> ProvideRuntime(const Context& ctx, const std::string& appFolder,
+                                   const RuntimeSettings& settings, const JavaVersion& java) {
+  if (const auto archive = settings.ArchiveFor(java.MajorVersion))
+    return Extract(ctx, appFolder, settings, *archive);
+  auto planned = PlanRuntime(ctx, appFolder, settings, java.Component);
+  if (!planned) return Fail(planned.error());
+  return InstallRuntime(ctx, *planned);
+}
+
+}  // namespace orvane::runtime

@@ -1,0 +1,230 @@
+// Java runtimes from the game's runtime index: which Java a profile needs,
+// how a component's manifest is planned and installed, and what is refused.
+#include "game/runtime/provide.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "game/content.hpp"
+#include "game/meta/file_server.hpp"
+#include "game/meta/game_root.hpp"
+#include "game/meta/profile_json.hpp"
+#include "game/runtime/in_use.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvane::test::ReadFile;
+
+json profile(const std::string& name) {
+  return json::parse(ReadFile(std::string(ORVANE_FIXTURES_DIR) + "/versions/" + name));
+}
+
+JavaVersion javaOf(const json& j) {
+  meta::JSONVanilla v;
+  const auto read = ReadJSON(j, v);
+  EXPECT_TRUE(read) << read.error().Message();
+  return ChooseJava(v.JavaVersion, v.ReleaseTime);
+}
+
+TEST(JavaChoice, RealProfilesAndProfilesWithoutJavaVersion) {
+  const std::pair<const char*, JavaVersion> cases[] = {{"1.12.2.json", {"jre-legacy", 8}},
+                                                       {"1.19.4.json", {"java-runtime-gamma", 17}},
+                                                       {"1.20.1.json", {"java-runtime-gamma", 17}},
+                                                       {"1.21.1.json", {"java-runtime-delta", 21}}};
+  for (const auto& [name, java] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(javaOf(profile(name)), java);
+  }
+  // Without the record: by release date, as the game's own launcher does.
+  auto old = profile("1.12.2.json");
+  old.erase("javaVersion");
+  EXPECT_EQ(javaOf(old), (JavaVersion{"jre-legacy", 8}));
+  auto newer = profile("1.21.1.json");
+  newer.erase("javaVersion");
+  EXPECT_EQ(javaOf(newer), (JavaVersion{"java-runtime-gamma", 17}));
+}
+
+TEST(JavaChoice, RefusesRecordsThatCannotNameAFolder) {
+  const json cases[] = {{{"component", "../jre"}, {"majorVersion", 17}},
+                        {{"component", "a/b"}, {"majorVersion", 17}},
+                        {{"component", ""}, {"majorVersion", 17}},
+                        {{"component", "jre"}, {"majorVersion", 0}},
+                        {{"component", "jre"}, {"majorVersion", "17"}},
+                        {{"component", "jre"}, {"majorVersion", 1e12}},
+                        {{"majorVersion", 17}}};
+  for (const auto& record : cases) {
+    SCOPED_TRACE(record.dump());
+    auto j = profile("1.21.1.json");
+    j["javaVersion"] = record;
+    meta::JSONVanilla v;
+    EXPECT_FALSE(ReadJSON(j, v));
+  }
+}
+
+// The community's archive wins over the index for the major versions it is
+// set for; Java 17 keeps the archive of old unless another is listed.
+TEST(ArchiveOverride, WinsForItsMajorVersionOnly) {
+  RuntimeSettings s;
+  s.traits = platform::PlatformTraits::Windows();
+  s.archiveSha256 = "ab12";
+  const auto java17 = s.ArchiveFor(17);
+  ASSERT_TRUE(java17);
+  EXPECT_EQ(java17->name, "OpenJDK17U-jre_x64_windows_hotspot_17.0.3_7.zip");
+  EXPECT_EQ(java17->sha256, "ab12");
+  EXPECT_EQ(java17->home, "jdk-17.0.3+7-jre");
+  EXPECT_FALSE(s.ArchiveFor(21));
+  EXPECT_FALSE(s.ArchiveFor(8));
+
+  s.archiveOverrides[21] = {"jre21.zip", "cd34", "jdk-21-jre"};
+  s.archiveOverrides[17] = {"jre17.zip", "ef56", "jdk-17-jre"};
+  EXPECT_EQ(s.ArchiveFor(21)->name, "jre21.zip");
+  EXPECT_EQ(s.ArchiveFor(17)->name, "jre17.zip");
+  EXPECT_FALSE(s.ArchiveFor(8));
+}
+
+// A runtime index on a local server, with components made of small files.
+class RuntimeIndex : public ::testing::Test {
+ protected:
+  // A "file" entry whose content the server holds.
+  json file(const std::string& content, bool executable = false) {
+    const auto sha = devworld::Sha1Hex(content);
+    server.Put("/objects/" + sha, content);
+    return {
+        {"type", "file"},
+        {"executable", executable},
+        {"downloads",
+         {{"raw",
+           {{"sha1", sha}, {"size", content.size()}, {"url", server.Base() + "/objects/" + sha}}},
+          {"lzma", {{"sha1", "00"}, {"size", 1}, {"url", server.Base() + "/never"}}}}}};
+  }
+  void serve(const std::string& platform, const std::string& component, const json& files) {
+    const auto text = json{{"files", files}}.dump();
+    const auto path = "/manifests/" + platform + "/" + component + ".json";
+    server.Put(path, text);
+    index[platform][component] = {
+        {{"manifest",
+          {{"sha1", devworld::Sha1Hex(text)},
+           {"size", text.size()},
+           {"url", server.Base() + path}}},
+         {"version", {{"name", "17.0.8"}, {"released", "2023-07-18T00:00:00+00:00"}}}}};
+    server.Put("/all.json", index.dump());
+  }
+  RuntimeSettings settings(const platform::PlatformTraits& traits) const {
+    RuntimeSettings s;
+    s.manifestURL = server.Base() + "/all.json";
+    s.traits = traits;
+    return s;
+  }
+  Result<JavaRuntime> install(const std::string& component) {
+    auto plan = PlanRuntime(Context::Background(), meta::test::kAppFolder,
+                            settings(platform::PlatformTraits::Linux()), component);
+    if (!plan) return Fail(plan.error());
+    return InstallRuntime(Context::Background(), *plan);
+  }
+  fs::path home(const std::string& component) const {
+    return cache.Path() / "OrvaneLauncher/runtime" / component;
+  }
+
+  meta::test::ScopedCacheDir cache;
+  meta::test::FileServer server;
+  json index = json::object();
+};
+
+TEST_F(RuntimeIndex, ThePlatformKeyAndJavaProgramFollowTheTraits) {
+  serve("linux", "java-runtime-delta", {{"bin/java", file("linux java", true)}});
+  serve("windows-x64", "java-runtime-delta", {{"bin/java.exe", file("windows java", true)}});
+  for (const auto& traits :
+       {platform::PlatformTraits::Linux(), platform::PlatformTraits::Windows()}) {
+    SCOPED_TRACE(traits.osName);
+    auto plan = PlanRuntime(Context::Background(), meta::test::kAppFolder, settings(traits),
+                            "java-runtime-delta");
+    ASSERT_TRUE(plan) << plan.error().Message();
+    EXPECT_EQ(plan->java, (home("java-runtime-delta") / traits.javaProgram).string());
+    ASSERT_EQ(plan->files.size(), 1u);
+    EXPECT_EQ(plan->files[0]->FilePath(), traits.javaProgram);
+  }
+  auto missing = PlanRuntime(Context::Background(), meta::test::kAppFolder,
+                             settings(platform::PlatformTraits::Linux()), "jre-legacy");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().Message(), "the Java runtime index has no jre-legacy for linux");
+}
+
+TEST_F(RuntimeIndex, InstallsFilesLinksAndExecutableBitsOnce) {
+  serve("linux", "java-runtime-gamma",
+        {{"bin", {{"type", "directory"}}},
+         {"bin/java", file("#!/bin/sh\n", true)},
+         {"lib/modules", file("modules")},
+         {"lib/empty", {{"type", "directory"}}},
+         {"legal/LICENSE", {{"type", "link"}, {"target", "../lib/modules"}}}});
+  auto jre = install("java-runtime-gamma");
+  ASSERT_TRUE(jre) << jre.error().Message();
+  const auto h = home("java-runtime-gamma");
+  EXPECT_EQ(jre->home, h.string());
+  EXPECT_EQ(jre->java, (h / "bin/java").string());
+  EXPECT_EQ(ReadFile(h / "bin/java"), "#!/bin/sh\n");
+  EXPECT_EQ(::access((h / "bin/java").c_str(), X_OK), 0);
+  EXPECT_NE(::access((h / "lib/modules").c_str(), X_OK), 0);
+  EXPECT_TRUE(fs::is_directory(h / "lib/empty"));
+  EXPECT_EQ(fs::read_symlink(h / "legal/LICENSE"), "../lib/modules");
+  EXPECT_EQ(ReadFile(h / "legal/LICENSE"), "modules");
+
+  const int before = server.TotalHits();
+  ASSERT_TRUE(install("java-runtime-gamma"));
+  EXPECT_EQ(server.TotalHits() - before, 1) << "only the index is asked again";
+}
+
+TEST_F(RuntimeIndex, RefusesEntriesThatLeaveTheRuntimeFolder) {
+  const std::pair<const char*, json> cases[] = {
+      {"a path that climbs", {{"../escaped", file("x")}}},
+      {"an absolute path", {{"/tmp/escaped", file("x")}}},
+      {"a link that climbs", {{"lib/evil", {{"type", "link"}, {"target", "../../escaped"}}}}},
+      {"a link to its own folder's parent", {{"evil", {{"type", "link"}, {"target", ".."}}}}},
+      {"an absolute link", {{"lib/evil", {{"type", "link"}, {"target", "/etc/passwd"}}}}},
+      {"an unknown type", {{"lib/fifo", {{"type", "fifo"}}}}},
+  };
+  for (const auto& [name, files] : cases) {
+    SCOPED_TRACE(name);
+    json all = files;
+    all["bin/java"] = file("java", true);
+    serve("linux", "java-runtime-delta", all);
+    EXPECT_FALSE(install("java-runtime-delta"));
+    EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/runtime/escaped"));
+    EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/escaped"));
+    EXPECT_FALSE(fs::exists(home("java-runtime-delta") / "lib/evil"));
+  }
+  serve("linux", "java-runtime-delta", {{"lib/modules", file("modules")}});
+  auto noJava = install("java-runtime-delta");
+  ASSERT_FALSE(noJava);
+  EXPECT_EQ(noJava.error().Message(), "the runtime java-runtime-delta has no bin/java");
+}
+
+TEST_F(RuntimeIndex, ARuntimeInUseIsNotReplacedUnderIt) {
+  serve("linux", "java-runtime-delta", {{"bin/java", file("good java", true)}});
+  auto jre = install("java-runtime-delta");
+  ASSERT_TRUE(jre) << jre.error().Message();
+  {
+    auto inUse = RuntimeInUse::Hold(jre->lockFile);
+    ASSERT_TRUE(inUse) << inUse.error().Message();
+    orvane::test::WriteFile(jre->java, "damaged");
+    auto refused = install("java-runtime-delta");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().Message().find(
+                  "the Java runtime java-runtime-delta is in use by a running game"),
+              std::string::npos)
+        << refused.error().Message();
+    // The scheduler drops a wrong file it could not fetch; nothing new is written.
+    EXPECT_NE(ReadFile(jre->java), "good java");
+  }
+  ASSERT_TRUE(install("java-runtime-delta"));
+  EXPECT_EQ(ReadFile(jre->java), "good java");
+}
+
+}  // namespace
+}  // namespace orvane::runtime
