@@ -1,8 +1,8 @@
 #include "net/download.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,9 @@
 #include <sstream>
 
 #include "net/byte_sink.hpp"
+#include "net/part_fetch.hpp"
 #include "net/request.hpp"
-#include "net/retry.hpp"
+#include "net/sha1.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -24,11 +25,6 @@ namespace {
 
 // Large reads keep hashing at the speed of the digest, not of the calls.
 constexpr std::size_t kHashRead = 256 * 1024;
-
-const EVP_MD* sha1Algorithm() {
-  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-  return md;
-}
 
 char* hashBuffer() {
   thread_local std::unique_ptr<char[]> buffer(new char[kHashRead]);
@@ -56,14 +52,13 @@ Result<HashedFile> hashFile(const std::string& path) {
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(md.get(), sha1Algorithm(), nullptr);
+  Sha1Hasher hasher;
   char* buffer = hashBuffer();
   std::int64_t total = 0;
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, kHashRead, f);
     if (got > 0) {
-      EVP_DigestUpdate(md.get(), buffer, got);
+      hasher.Update(std::string_view(buffer, got));
       total += static_cast<std::int64_t>(got);
     }
     if (got < kHashRead) break;
@@ -77,8 +72,7 @@ Result<HashedFile> hashFile(const std::string& path) {
   if (std::fclose(f) != 0)
     log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
   HashedFile hashed;
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(md.get(), hashed.digest.data(), &length);
+  hashed.digest = hasher.Finish();
   hashed.bytes = total;
   return hashed;
 }
@@ -125,8 +119,12 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
     }
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  // A link at the wanted name is replaced, never followed.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
   if (file == nullptr) {
+    if (fd >= 0) ::close(fd);
     const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
   }
@@ -141,6 +139,16 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
   return {};
 }
 
+Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
+                 const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
+  auto done = FetchVerified(ctx, url, path, sha1, size, downloader);
+  if (done) return {};
+  // Content that never matched its digest is not left under the file's name.
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+    log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
+  return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
+}
+
 Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
                                 JsonTarget cache, const Downloader& downloader,
                                 const Sha1Digest& sha1) {
@@ -150,19 +158,7 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
   }
 
   if (!verify(path, nullptr, sha1)) {
-    const Downloader& fetch = downloader ? downloader : Downloader(Download);
-    auto done = TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
-      if (auto fetched = fetch(attemptCtx, url, path); !fetched) return fetched;
-      if (!verify(path, nullptr, sha1)) return Fail("sha1 doesn't match");
-      return {};
-    });
-    if (!done) {
-      // Content that never matched its digest is not left under the file's
-      // name, so a file on disk is either absent or right.
-      if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-        log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
-      return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
-    }
+    if (auto done = Refetch(ctx, url, path, sha1, 0, downloader); !done) return done;
   }
 
   if (!cache) return {};

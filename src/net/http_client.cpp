@@ -115,6 +115,7 @@ struct HttpClient::Impl {
     auto* t = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
     t->lastByte = Clock::now();
+    if (t->request->onHeader) t->request->onHeader(line);
     if (line.starts_with("HTTP/")) {
       t->locationSeen = false;
     } else if (startsWithNoCase(line, "location:")) {

@@ -1,8 +1,10 @@
 #include "net/scheduler.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "net/download.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -12,6 +14,8 @@ namespace {
 
 // Files waiting to be tested before PrepareDownload makes its caller wait.
 constexpr std::size_t kPrepareRoom = 1024;
+// Files a tester takes at once: fewer hand-offs, each a lock and a wake-up.
+constexpr std::size_t kTestBatch = 32;
 
 }  // namespace
 
@@ -20,6 +24,11 @@ DownloadScheduler::DownloadScheduler(const Context& ctx, std::string relativeDir
 
 DownloadScheduler::~DownloadScheduler() {
   Close();
+}
+
+void DownloadScheduler::UseIndex(std::string file, bool trust) {
+  if (trust) trusted_ = VerifyIndex::Load(file);
+  indexFile_ = std::move(file);
 }
 
 Result<> DownloadScheduler::Prepare(const DownloadInfo& info, PostProcess postProcess) {
@@ -62,7 +71,7 @@ Result<> DownloadScheduler::PrepareDownload(const std::string& url, const std::s
   task.postProcess = std::move(postProcess);
   untested_.push_back(std::move(task));
   startTestersLocked();
-  cv_.notify_all();
+  if (idleTesters_ > 0) testerCv_.notify_one();
   return {};
 }
 
@@ -75,38 +84,93 @@ void DownloadScheduler::startTestersLocked() {
 // Tests prepared files on disk, several at once. A file that is missing or
 // wrong becomes a task, kept in the order it was prepared.
 void DownloadScheduler::testerLoop() {
+  std::vector<Task> batch;
+  std::vector<Task> wrong;
   std::unique_lock lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !untested_.empty(); });
+    ++idleTesters_;
+    testerCv_.wait(lock, [&] { return stopping_ || !untested_.empty(); });
+    --idleTesters_;
     if (stopping_) return;
-    Task task = std::move(untested_.front());
-    untested_.pop_front();
-    ++testing_;
-    cv_.notify_all();
+    // A fair share, so that every tester has work while many files wait.
+    const std::size_t share = std::clamp<std::size_t>(
+        untested_.size() / std::max<std::size_t>(1, testers_.size()), 1, kTestBatch);
+    const bool wasFull = untested_.size() >= kPrepareRoom;
+    for (std::size_t i = 0; i < share && !untested_.empty(); ++i) {
+      batch.push_back(std::move(untested_.front()));
+      untested_.pop_front();
+    }
+    testing_ += batch.size();
+    const bool roomMade = wasFull && untested_.size() < kPrepareRoom;
     lock.unlock();
+    if (roomMade) cv_.notify_all();
 
-    bool needed = true;
-    if (!ctx_.Done()) {
-      std::int64_t found = 0;
-      if (verify(task.path, &found, task.sha1)) {
-        needed = false;
-      } else if (found == -1) {
-        log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
-      } else if (found != task.size) {
-        log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
-                     found);
-      }
+    for (auto& task : batch) {
+      if (ctx_.Done() || !isRight(task)) wrong.push_back(std::move(task));
     }
 
     lock.lock();
-    --testing_;
-    if (needed) {
+    testing_ -= batch.size();
+    for (auto& task : wrong) {
       totalSize_ += task.size;
       const std::uint64_t seq = task.seq;
       needed_.emplace(seq, std::move(task));
     }
-    cv_.notify_all();
+    batch.clear();
+    wrong.clear();
+    if (untested_.empty() && testing_ == 0) cv_.notify_all();
   }
+}
+
+bool DownloadScheduler::isRight(const Task& task) {
+  auto stamp = platform::StatFile(task.path);
+  if (!stamp) {
+    // A file that is not there yet is the normal case of a first install.
+    if (stamp.error().Is<platform::NotFound>()) {
+      log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
+    } else {
+      log::Error("unable to read file: {}", stamp.error());
+    }
+    return false;
+  }
+  if (trusted_.Vouches(task.path, *stamp, task.sha1)) {
+    std::lock_guard lock(foundMu_);
+    found_.Add(task.path, *stamp, task.sha1);
+    return true;
+  }
+  std::int64_t found = 0;
+  if (verify(task.path, &found, task.sha1)) {
+    // The stamp from before reading: a change while hashing shows as a new one.
+    if (!indexFile_.empty()) {
+      std::lock_guard lock(foundMu_);
+      found_.Add(task.path, *stamp, task.sha1);
+    }
+    return true;
+  }
+  if (found != -1 && found != task.size)
+    log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
+                 found);
+  return false;
+}
+
+void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) {
+  if (indexFile_.empty()) return;
+  auto stamp = platform::StatFile(path);
+  if (!stamp) return;
+  std::lock_guard lock(foundMu_);
+  found_.Add(path, *stamp, sha1);
+}
+
+void DownloadScheduler::saveIndex() {
+  if (indexFile_.empty()) return;
+  std::lock_guard lock(foundMu_);
+  const auto folder = std::filesystem::path(indexFile_).parent_path();
+  if (auto made = platform::MakeDirs(folder); !made) {
+    log::Warning("unable to save the verification index: {}", made.error());
+    return;
+  }
+  if (auto saved = found_.Save(indexFile_); !saved)
+    log::Warning("unable to save the verification index: {}", saved.error());
 }
 
 void DownloadScheduler::stopTesters() {
@@ -117,6 +181,7 @@ void DownloadScheduler::stopTesters() {
     testers.swap(testers_);
   }
   cv_.notify_all();
+  testerCv_.notify_all();
   for (auto& t : testers) t.join();
 }
 
@@ -183,6 +248,7 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   }
   ctx_.Cancel();
   stopTesters();
+  saveIndex();
   log::Info("Downloading is successfully finished");
 
   if (failures.empty()) return {};
@@ -209,7 +275,7 @@ void DownloadScheduler::workerLoop(int id) {
 }
 
 void DownloadScheduler::download(int id, Task task) {
-  auto fetched = DownloadWithValidation(ctx_, task.url, task.path, {}, task.downloader, task.sha1);
+  auto fetched = Refetch(ctx_, task.url, task.path, task.sha1, task.size, task.downloader);
   if (!fetched) {
     log::Error("[WORKER#{}] {} has not been downloaded: {}", id, task.url, fetched.error());
     std::lock_guard lock(mu_);
@@ -217,6 +283,7 @@ void DownloadScheduler::download(int id, Task task) {
     return;
   }
   log::Info("[WORKER#{}] {}: done. {} bytes", id, task.url, task.size);
+  record(task.path, task.sha1);
   if (task.postProcess) task.postProcess(task.path);
   std::lock_guard lock(mu_);
   bytes_ += task.size;
