@@ -105,11 +105,13 @@ void DownloadScheduler::testerLoop() {
     lock.unlock();
     if (roomMade) cv_.notify_all();
 
+    std::size_t hashed = 0;
     for (auto& task : batch) {
-      if (ctx_.Done() || !isRight(task)) wrong.push_back(std::move(task));
+      if (ctx_.Done() || !isRight(task, hashed)) wrong.push_back(std::move(task));
     }
 
     lock.lock();
+    hashed_ += hashed;
     testing_ -= batch.size();
     for (auto& task : wrong) {
       totalSize_ += task.size;
@@ -122,7 +124,7 @@ void DownloadScheduler::testerLoop() {
   }
 }
 
-bool DownloadScheduler::isRight(const Task& task) {
+bool DownloadScheduler::isRight(const Task& task, std::size_t& hashed) {
   auto stamp = platform::StatFile(task.path);
   if (!stamp) {
     // A file that is not there yet is the normal case of a first install.
@@ -139,6 +141,7 @@ bool DownloadScheduler::isRight(const Task& task) {
     return true;
   }
   std::int64_t found = 0;
+  ++hashed;
   if (verify(task.path, &found, task.sha1)) {
     // The stamp from before reading: a change while hashing shows as a new one.
     if (!indexFile_.empty()) {
@@ -189,7 +192,7 @@ PreparedFiles DownloadScheduler::WaitPrepared() {
   std::unique_lock lock(mu_);
   cv_.wait(lock, ctx_.StopToken(),
            [&] { return stopping_ || (untested_.empty() && testing_ == 0); });
-  return PreparedFiles{needed_.size() + tasks_.size(), totalSize_};
+  return PreparedFiles{needed_.size() + tasks_.size(), totalSize_, hashed_};
 }
 
 void DownloadScheduler::ListenProgress(Channel<Progress>& queue) {
@@ -213,6 +216,8 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     for (auto& task : untested_) tasks_.push_back(std::move(task));
     untested_.clear();
     taskCount = tasks_.size();
+    log::Debug("[DownloadScheduler] {} files tested, {} of them hashed; {} to fetch", nextSeq_,
+               hashed_, taskCount);
     workersLeft_ = std::max(n, 0);
   }
 

@@ -42,6 +42,7 @@ struct DownloadFailures {
 struct PreparedFiles {
   std::size_t Files = 0;
   std::int64_t TotalBytes = 0;
+  std::size_t Hashed = 0;  // files read to test them (the rest were missing or vouched for)
 };
 
 class DownloadScheduler {
@@ -104,7 +105,7 @@ class DownloadScheduler {
   Result<> prepareUnder(const std::string& base, const DownloadInfo& info, PostProcess postProcess);
   void startTestersLocked();
   void testerLoop();
-  bool isRight(const Task& task);
+  bool isRight(const Task& task, std::size_t& hashed);
   void record(const std::string& path, const Sha1Digest& sha1);
   void saveIndex();
   void stopTesters();
@@ -129,6 +130,7 @@ class DownloadScheduler {
   std::size_t testing_ = 0;               // taken by a tester, not yet settled
   std::map<std::uint64_t, Task> needed_;  // tested and wrong, by order of preparing
   std::deque<Task> tasks_;                // handed out to workers, first in first out
+  std::size_t hashed_ = 0;
   std::int64_t bytes_ = 0;
   std::int64_t totalSize_ = 0;
   std::deque<Progress> outbox_;  // progress records not yet sent
