@@ -1,6 +1,8 @@
 // A damaged install is put right by the next preparation: an asset object, a
 // library and the client jar, each changed by one byte at the same size,
-// truncated, or deleted, against the demo world's game services.
+// truncated, deleted, changed with its modification time set back, or
+// replaced by another file of the same size, against the demo world's game
+// services. The verification index must not hide any of these.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,20 +20,36 @@ namespace {
 namespace fs = std::filesystem;
 using orvane::test::ReadFile;
 
-enum class Damage { ByteChanged, Truncated, Deleted };
+enum class Damage { ByteChanged, Truncated, Deleted, ChangedTimeSetBack, ReplacedSameSize };
+
+void flipMiddleByte(const fs::path& file) {
+  const auto size = fs::file_size(file);
+  ASSERT_GT(size, 0u) << file;
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  const auto middle = static_cast<std::streamoff>(size / 2);
+  f.seekg(middle);
+  const char byte = static_cast<char>(f.get());
+  f.seekp(middle);
+  f.put(static_cast<char>(byte ^ 0x5a));
+  ASSERT_TRUE(f.good()) << file;
+}
 
 void damage(const fs::path& file, Damage how) {
   switch (how) {
-    case Damage::ByteChanged: {
-      const auto size = fs::file_size(file);
-      ASSERT_GT(size, 0u) << file;
-      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-      const auto middle = static_cast<std::streamoff>(size / 2);
-      f.seekg(middle);
-      const char byte = static_cast<char>(f.get());
-      f.seekp(middle);
-      f.put(static_cast<char>(byte ^ 0x5a));
-      ASSERT_TRUE(f.good()) << file;
+    case Damage::ByteChanged:
+      flipMiddleByte(file);
+      break;
+    case Damage::ChangedTimeSetBack: {
+      const auto time = fs::last_write_time(file);
+      flipMiddleByte(file);
+      fs::last_write_time(file, time);
+      break;
+    }
+    case Damage::ReplacedSameSize: {
+      const fs::path other = file.string() + ".other";
+      orvane::test::WriteFile(other, std::string(fs::file_size(file), '\x5a'));
+      fs::last_write_time(other, fs::last_write_time(file));
+      fs::rename(other, file);
       break;
     }
     case Damage::Truncated:
@@ -100,9 +118,12 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   std::vector<std::string> good;
   for (const auto& file : victims) good.push_back(ReadFile(file));
 
-  const std::pair<Damage, const char*> ways[] = {{Damage::ByteChanged, "one byte changed"},
-                                                 {Damage::Truncated, "truncated"},
-                                                 {Damage::Deleted, "deleted"}};
+  const std::pair<Damage, const char*> ways[] = {
+      {Damage::ByteChanged, "one byte changed"},
+      {Damage::Truncated, "truncated"},
+      {Damage::Deleted, "deleted"},
+      {Damage::ChangedTimeSetBack, "one byte changed, modification time set back"},
+      {Damage::ReplacedSameSize, "replaced by another file of the same size"}};
   for (const auto& [how, name] : ways) {
     SCOPED_TRACE(name);
     for (const auto& file : victims) damage(file, how);

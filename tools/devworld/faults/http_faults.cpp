@@ -135,9 +135,10 @@ void AnswerWithFault(HttpFault fault, const std::string& body, const std::string
           return false;
         if (fault == HttpFault::Stall) {
           stall(req, *plan);
-        } else {
+        } else if (fault == HttpFault::ResetMidBody) {
           resetConnection(req);
         }
+        // A break-off closes in order, so that every byte sent arrives.
         return false;
       });
 }
