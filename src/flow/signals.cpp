@@ -25,6 +25,7 @@ std::string SignalName(const Signal& signal) {
                                           "OpenServerSelector",
                                           "CloseServerSelector",
                                           "SelectServer",
+                                          "VerifyAllFiles",
                                           "OpenServerSelectorReady",
                                           "ValidatingModpack",
                                           "DownloadingComplete",

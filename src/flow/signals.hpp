@@ -38,6 +38,8 @@ struct CloseServerSelector {};
 struct SelectServer {
   std::string Id;
 };
+// Prepares the selected modpack again, hashing every file.
+struct VerifyAllFiles {};
 struct OpenServerSelectorReady {
   std::vector<game::ModpackInfo> ModPackList;
 };
@@ -48,8 +50,8 @@ using Progress = net::Progress;
 // A preparation that could not build a launcher posts its error.
 using Signal =
     std::variant<Ready, Login, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
-                 OpenServerSelector, CloseServerSelector, SelectServer, OpenServerSelectorReady,
-                 ValidatingModpack, DownloadingComplete, Progress, Error>;
+                 OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
+                 OpenServerSelectorReady, ValidatingModpack, DownloadingComplete, Progress, Error>;
 
 using SignalChannel = Channel<Signal>;
 

@@ -66,6 +66,7 @@ export const app = {
   LoginMicrosoft: () => call("LoginMicrosoft"),
   GetNews: () => call<string>("GetNews"),
   RunGame: () => call("RunGame"),
+  VerifyAllFiles: () => call("VerifyAllFiles"),
   OpenServerSelector: () => call("OpenServerSelector"),
   CloseServerSelector: () => call("CloseServerSelector"),
   SelectServer: (id: string) => call("SelectServer", id),
