@@ -31,60 +31,64 @@ char* hashBuffer() {
   return buffer.get();
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
 // Marks the failure to open a file to hash, as against failing to read it.
 struct NotOpened {};
 
-struct HashedFile {
-  Sha1Digest digest{};
-  std::int64_t bytes = 0;
-};
+// Read-ahead advice pays only for files larger than one read.
+constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
 
-Result<HashedFile> hashFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return Fail(platform::SystemError("open", path, errno).With(NotOpened{}));
-  std::setvbuf(f, nullptr, _IONBF, 0);
+}  // namespace
+
+Result<HashedFile> HashFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    Error error = platform::SystemError("open", path, code).With(NotOpened{});
+    if (code == ENOENT || code == ENOTDIR)
+      return Fail(Wrap(error, "{}", error).With(platform::NotFound{}));
+    return Fail(std::move(error));
+  }
+  const auto closeFile = [&] {
+    if (::close(fd) != 0)
+      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
+  };
+  HashedFile hashed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    Error error = platform::SystemError("stat", path, errno);
+    closeFile();
+    return Fail(std::move(error));
+  }
+  // Taken before reading: a change while hashing shows as a new stamp.
+  hashed.stamp = platform::StampOf(st);
 #ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (hashed.stamp.size > kAdviseFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   Sha1Hasher hasher;
   char* buffer = hashBuffer();
-  std::int64_t total = 0;
   for (;;) {
-    const std::size_t got = std::fread(buffer, 1, kHashRead, f);
-    if (got > 0) {
-      hasher.Update(std::string_view(buffer, got));
-      total += static_cast<std::int64_t>(got);
+    const ssize_t got = ::read(fd, buffer, kHashRead);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Error error = platform::SystemError("read", path, errno);
+      closeFile();
+      return Fail(std::move(error));
     }
-    if (got < kHashRead) break;
+    if (got == 0) break;
+    hasher.Update(std::string_view(buffer, static_cast<std::size_t>(got)));
+    hashed.bytes += got;
   }
-  if (std::ferror(f)) {
-    Error error = platform::SystemError("read", path, errno != 0 ? errno : EIO);
-    if (std::fclose(f) != 0)
-      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-    return Fail(std::move(error));
-  }
-  if (std::fclose(f) != 0)
-    log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-  HashedFile hashed;
+  closeFile();
   hashed.digest = hasher.Finish();
-  hashed.bytes = total;
   return hashed;
 }
-
-}  // namespace
 
 bool IsZero(const Sha1Digest& digest) {
   return std::all_of(digest.begin(), digest.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
-  auto hashed = hashFile(path);
+  auto hashed = HashFile(path);
   if (!hashed) {
     if (hashed.error().Is<NotOpened>() && size != nullptr) *size = -1;
     return Fail(hashed.error());

@@ -8,6 +8,7 @@
 
 #include "net/download_info.hpp"
 #include "net/json_target.hpp"
+#include "platform/file_stamp.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -38,6 +39,16 @@ Result<> Refetch(const Context& ctx, const std::string& url, const std::string& 
 // Whether the file at `path` has the digest `sha1`. When `size` is given it
 // receives the bytes read, or -1 when the file cannot be opened.
 bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1);
+
+struct HashedFile {
+  Sha1Digest digest{};
+  std::int64_t bytes = 0;
+  platform::FileStamp stamp;  // of the open file, before it was read
+};
+
+// The SHA-1 of the whole file, read in large blocks, with its stamp. Fails
+// with a platform::NotFound payload when nothing is at `path`.
+Result<HashedFile> HashFile(const std::string& path);
 
 // The SHA-1 of the whole file, read in large blocks.
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size = nullptr);

@@ -258,9 +258,16 @@ Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const s
   std::int64_t kept = st.st_size;
   const std::string validator = kept > 0 && resumable ? readValidator(part) : "";
   Sha1Hasher hasher;
-  if (validator.empty() || !hashPrefix(fd, kept, hasher) || ::lseek(fd, kept, SEEK_SET) != kept) {
+  const bool keep = !validator.empty() && (size <= 0 || kept < size) &&
+                    hashPrefix(fd, kept, hasher) && ::lseek(fd, kept, SEEK_SET) == kept;
+  if (!keep) {
     hasher.Reset();
     kept = 0;
+    // What an earlier run left is of no use: a shorter body must not keep its tail.
+    if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+      const Error cause = platform::SystemError("truncate", part, errno);
+      return Fail(Wrap(cause, "unable to create file {}: {}", part, cause));
+    }
   }
 
   std::vector<std::string> headers;

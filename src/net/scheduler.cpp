@@ -86,6 +86,7 @@ void DownloadScheduler::startTestersLocked() {
 void DownloadScheduler::testerLoop() {
   std::vector<Task> batch;
   std::vector<Task> wrong;
+  std::vector<std::pair<const Task*, platform::FileStamp>> right;
   std::unique_lock lock(mu_);
   for (;;) {
     ++idleTesters_;
@@ -106,8 +107,18 @@ void DownloadScheduler::testerLoop() {
     if (roomMade) cv_.notify_all();
 
     std::size_t hashed = 0;
+    right.clear();
     for (auto& task : batch) {
-      if (ctx_.Done() || !isRight(task, hashed)) wrong.push_back(std::move(task));
+      auto stamp = ctx_.Done() ? std::nullopt : isRight(task, hashed);
+      if (stamp) {
+        right.emplace_back(&task, *stamp);
+      } else {
+        wrong.push_back(std::move(task));
+      }
+    }
+    if (!indexFile_.empty() && !right.empty()) {
+      std::lock_guard foundLock(foundMu_);
+      for (const auto& [task, stamp] : right) found_.Add(task->path, stamp, task->sha1);
     }
 
     lock.lock();
@@ -124,36 +135,30 @@ void DownloadScheduler::testerLoop() {
   }
 }
 
-bool DownloadScheduler::isRight(const Task& task, std::size_t& hashed) {
-  auto stamp = platform::StatFile(task.path);
-  if (!stamp) {
+std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task,
+                                                              std::size_t& hashed) {
+  // A stat is worth it only for a file the index knows; any other is read at once.
+  if (trusted_.Knows(task.path)) {
+    auto stamp = platform::StatFile(task.path);
+    if (stamp && trusted_.Vouches(task.path, *stamp, task.sha1)) return *stamp;
+  }
+  auto file = HashFile(task.path);
+  if (!file) {
     // A file that is not there yet is the normal case of a first install.
-    if (stamp.error().Is<platform::NotFound>()) {
+    if (file.error().Is<platform::NotFound>()) {
       log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
     } else {
-      log::Error("unable to read file: {}", stamp.error());
+      ++hashed;
+      log::Error("unable to read file: {}", file.error());
     }
-    return false;
+    return std::nullopt;
   }
-  if (trusted_.Vouches(task.path, *stamp, task.sha1)) {
-    std::lock_guard lock(foundMu_);
-    found_.Add(task.path, *stamp, task.sha1);
-    return true;
-  }
-  std::int64_t found = 0;
   ++hashed;
-  if (verify(task.path, &found, task.sha1)) {
-    // The stamp from before reading: a change while hashing shows as a new one.
-    if (!indexFile_.empty()) {
-      std::lock_guard lock(foundMu_);
-      found_.Add(task.path, *stamp, task.sha1);
-    }
-    return true;
-  }
-  if (found != -1 && found != task.size)
+  if (file->digest == task.sha1) return file->stamp;
+  if (file->bytes != task.size)
     log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
-                 found);
-  return false;
+                 file->bytes);
+  return std::nullopt;
 }
 
 void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) {
@@ -167,6 +172,9 @@ void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) 
 void DownloadScheduler::saveIndex() {
   if (indexFile_.empty()) return;
   std::lock_guard lock(foundMu_);
+  // Nothing changed: the file on disk already says it, and rewriting it
+  // (with its sync) would cost more than all the rest of such a run.
+  if (found_.SameEntries(trusted_)) return;
   const auto folder = std::filesystem::path(indexFile_).parent_path();
   if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("unable to save the verification index: {}", made.error());
@@ -216,6 +224,9 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     for (auto& task : untested_) tasks_.push_back(std::move(task));
     untested_.clear();
     taskCount = tasks_.size();
+    // No more workers than tasks: threads with nothing to do still cost.
+    n = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), taskCount));
     log::Debug("[DownloadScheduler] {} files tested, {} of them hashed; {} to fetch", nextSeq_,
                hashed_, taskCount);
     workersLeft_ = std::max(n, 0);

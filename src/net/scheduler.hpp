@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +106,9 @@ class DownloadScheduler {
   Result<> prepareUnder(const std::string& base, const DownloadInfo& info, PostProcess postProcess);
   void startTestersLocked();
   void testerLoop();
-  bool isRight(const Task& task, std::size_t& hashed);
+  // The stamp of a file that is right (read before hashing it), or nothing
+  // when it must be fetched; `hashed` counts the files read.
+  std::optional<platform::FileStamp> isRight(const Task& task, std::size_t& hashed);
   void record(const std::string& path, const Sha1Digest& sha1);
   void saveIndex();
   void stopTesters();

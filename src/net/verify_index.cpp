@@ -1,7 +1,9 @@
 #include "net/verify_index.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
@@ -93,6 +95,7 @@ VerifyIndex VerifyIndex::Load(const std::string& file) {
   if (hasher.Finish() != recorded) return damaged("checksum does not match");
 
   std::string_view body = std::string_view(text).substr(kHeader.size(), endAt - kHeader.size());
+  index.entries_.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')));
   while (!body.empty()) {
     const auto newline = body.find('\n');
     if (newline == std::string_view::npos) return damaged("cut line");
@@ -133,13 +136,15 @@ Result<> VerifyIndex::Save(const std::string& file) const {
   text.reserve(kHeader.size() + entries_.size() * 160);
   for (const auto& [path, entry] : entries_) {
     const auto& s = entry.stamp;
-    text += fmt::format("{} {} {} {} {} {} {}\n", hex(entry.sha1), s.size, s.mtimeNs, s.ctimeNs,
-                        s.inode, s.device, path);
+    fmt::format_to(std::back_inserter(text), "{} {} {} {} {} {} {}\n", hex(entry.sha1), s.size,
+                   s.mtimeNs, s.ctimeNs, s.inode, s.device, path);
   }
   Sha1Hasher hasher;
   hasher.Update(text);
   text += fmt::format("{}{}\n", kEnd, hex(hasher.Finish()));
-  return platform::ReplaceFileAtomically(file, text, 0644);
+  // Not synced: an index a crash damaged fails its checksum and only costs
+  // one full hashing.
+  return platform::ReplaceFileAtomically(file, text, 0644, platform::Durability::Unsynced);
 }
 
 }  // namespace orvane::net

@@ -21,11 +21,15 @@ class VerifyIndex {
   // every file is hashed.
   static VerifyIndex Load(const std::string& file);
 
+  // Whether an entry for `path` exists at all: only then is a stat worth it.
+  bool Knows(const std::string& path) const { return entries_.contains(path); }
   // Whether `path`, as `stamp` shows it now, was found to hold `sha1`.
   bool Vouches(const std::string& path, const platform::FileStamp& stamp,
                const Sha1Digest& sha1) const;
   void Add(const std::string& path, const platform::FileStamp& stamp, const Sha1Digest& sha1);
   std::size_t Size() const { return entries_.size(); }
+  // Whether both hold the same files with the same stamps and digests.
+  bool SameEntries(const VerifyIndex& other) const { return entries_ == other.entries_; }
 
   // Replaces `file` as a whole.
   Result<> Save(const std::string& file) const;
@@ -34,6 +38,7 @@ class VerifyIndex {
   struct Entry {
     platform::FileStamp stamp;
     Sha1Digest sha1{};
+    bool operator==(const Entry&) const = default;
   };
   std::unordered_map<std::string, Entry> entries_;
   std::int64_t writtenNs_ = 0;  // the loaded file's own modification time

@@ -1,7 +1,5 @@
 #include "platform/file_stamp.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "platform/file_system.hpp"
@@ -25,6 +23,10 @@ Result<FileStamp> StatFile(const std::string& path) {
     return Fail(std::move(error));
   }
   if (!S_ISREG(st.st_mode)) return Fail("stat {}: not a regular file", path);
+  return StampOf(st);
+}
+
+FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.size = static_cast<std::int64_t>(st.st_size);
   stamp.mtimeNs = nanoseconds(st.st_mtim);

@@ -2,6 +2,8 @@
 // that a file is still the one seen before, short of hashing it again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -25,5 +27,8 @@ struct NotFound {};
 // The stamp of what `path` names, following links; fails for anything but a
 // regular file.
 Result<FileStamp> StatFile(const std::string& path);
+
+// The stamp in what stat or fstat returned.
+FileStamp StampOf(const struct stat& st);
 
 }  // namespace orvane::platform

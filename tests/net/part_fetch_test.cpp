@@ -127,6 +127,16 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
     EXPECT_FALSE(fs::exists(PartPathOf(path)));
   }
 
+  // A longer part an earlier run left, with no validator: none of it stays.
+  WriteFile(PartPathOf(path), test::Bytes(3 * 1024 * 1024, 7));
+  {
+    BreakingServer server(body, true);
+    ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
+                              static_cast<std::int64_t>(body.size()), nullptr));
+    EXPECT_TRUE(ReadFile(path) == body);
+    fs::remove(path);
+  }
+
   // A link at the final name is replaced, not written through.
   WriteFile(dir / "outside", "keep me");
   fs::create_symlink(dir / "outside", path);
