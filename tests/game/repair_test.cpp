@@ -2,7 +2,8 @@
 // library and the client jar, each changed by one byte at the same size,
 // truncated, deleted, changed with its modification time set back, or
 // replaced by another file of the same size, against the demo world's game
-// services. The verification index must not hide any of these.
+// services. The verification index must not hide any of these. A large file
+// cut off mid-fetch is completed from where it stopped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +13,14 @@
 #include "game/game_host.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::game {
 namespace {
 
 namespace fs = std::filesystem;
+using devworld::HttpFault;
 using orvane::test::ReadFile;
 
 enum class Damage { ByteChanged, Truncated, Deleted, ChangedTimeSetBack, ReplacedSameSize };
@@ -78,14 +81,11 @@ struct Outcome {
   }
 };
 
-TEST(Repair, EveryDamagedFileIsFetchedAgain) {
-  auto options = devworld::DefaultGameHostOptions();
-  options.metaPort = options.fabricPort = options.staticPort = 0;
-  auto host = devworld::GameHost::Start(options);
-  ASSERT_TRUE(host) << host.error().Message();
-  meta::test::ScopedCacheDir cache;
+// Prepares the demo world's 1.20.1 as the Vanilla modpack "pack" under `cache`.
+std::unique_ptr<Outcome> prepareVanilla(const devworld::GameHost& host,
+                                        const meta::test::ScopedCacheDir& cache) {
   GameSettings settings;
-  settings.meta = (*host)->Settings();
+  settings.meta = host.Settings();
   settings.meta.appFolder = meta::test::kAppFolder;
   ModpackInfo modpack;
   modpack.Id = "pack";
@@ -93,12 +93,19 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   modpack.Versions.Minecraft = "1.20.1";
   Server server;
   server.Current = ServerInfo{modpack, "", {}, {}};
-  const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
-  const auto prepare = [&] {
-    auto outcome = std::make_unique<Outcome>();
-    FullPrepare(server, Context::Background(), nullptr, outcome->sink(), gameDir, settings);
-    return outcome;
-  };
+  auto outcome = std::make_unique<Outcome>();
+  FullPrepare(server, Context::Background(), nullptr, outcome->sink(),
+              cache.Path() / "OrvaneLauncher/instances/pack", settings);
+  return outcome;
+}
+
+TEST(Repair, EveryDamagedFileIsFetchedAgain) {
+  auto options = devworld::DefaultGameHostOptions();
+  options.metaPort = options.fabricPort = options.staticPort = 0;
+  auto host = devworld::GameHost::Start(options);
+  ASSERT_TRUE(host) << host.error().Message();
+  meta::test::ScopedCacheDir cache;
+  const auto prepare = [&] { return prepareVanilla(**host, cache); };
 
   auto first = prepare();
   ASSERT_TRUE(first->completed) << first->error;
@@ -139,6 +146,46 @@ TEST(Repair, EveryDamagedFileIsFetchedAgain) {
   auto clean = prepare();
   EXPECT_TRUE(clean->completed) << clean->error;
   EXPECT_EQ(clean->fetched, 0u) << "a repaired install needs nothing";
+}
+
+// A large file whose fetch breaks off at four fifths is completed within the
+// same preparation by asking the host only for the rest; a host that then
+// ignores the range sends the whole file, which is taken instead.
+TEST(Resume, ABrokenOffLargeFileIsCompletedByFetchingTheRest) {
+  constexpr std::size_t kJarSize = 30 * 1024 * 1024;
+  orvane::test::TempDir files;
+  std::string jar(kJarSize, '\0');
+  for (std::size_t i = 0; i < jar.size(); ++i) jar[i] = static_cast<char>((i * 131) >> 7);
+  orvane::test::WriteFile(files / "client.jar", jar);
+  const std::string broken = std::to_string(kJarSize / 5 * 4);
+
+  for (const bool hostRanges : {true, false}) {
+    SCOPED_TRACE(hostRanges ? "host serves ranges" : "host ignores ranges");
+    auto plan = std::make_shared<devworld::FaultPlan>();
+    auto options = devworld::DefaultGameHostOptions();
+    options.metaPort = options.fabricPort = options.staticPort = 0;
+    options.clientJarPath = (files / "client.jar").string();
+    options.faults = plan;
+    auto host = devworld::GameHost::Start(options);
+    ASSERT_TRUE(host) << host.error().Message();
+    std::string served;
+    for (const auto& [path, file] : (*host)->MetaFiles())
+      if (path.ends_with("/client.jar")) served = path;
+    ASSERT_FALSE(served.empty());
+    plan->Http(served, HttpFault::BreakOff, 1);
+    if (!hostRanges) plan->Http(served, HttpFault::NoRanges, 1);
+
+    meta::test::ScopedCacheDir cache;
+    orvane::test::LogCapture log;
+    auto outcome = prepareVanilla(**host, cache);
+    ASSERT_TRUE(outcome->completed) << outcome->error;
+    EXPECT_EQ(plan->Injected(), hostRanges ? 1 : 2);
+    const fs::path placed = fs::path(cache.GameRoot()) / "versions/1.20.1/1.20.1.jar";
+    EXPECT_TRUE(orvane::test::ReadFile(placed) == jar);
+    const std::string range = "206 " + served + " Range: bytes=" + broken + "-";
+    EXPECT_EQ(log.Contains(range), hostRanges) << "the host's log shows the range it served";
+    EXPECT_FALSE(fs::exists(placed.parent_path() / ".1.20.1.jar.part"));
+  }
 }
 
 }  // namespace
