@@ -3,7 +3,10 @@
 3,560 asset objects of 1-180 KB, 40 larger asset objects of 1-3 MB (music),
 50 library jars of 0.1-3 MB and a 23 MB client jar, all of random content.
 
-Usage: make_tree.py <folder>   -> <folder>/tree/... and <folder>/list.txt
+With --small: 15,000 asset objects of 0.5-16 KB instead, where the cost per
+file rather than per byte decides.
+
+Usage: make_tree.py <folder> [--small]  -> <folder>/tree/... and <folder>/list.txt
 (lines "<sha1-hex> <size> <relative path>"). Does nothing when list.txt exists.
 """
 import hashlib
@@ -21,10 +24,13 @@ def main() -> None:
         return
     rng = random.Random(1201)
     sizes = []
-    sizes += [("asset", rng.randint(1 * KB, 180 * KB)) for _ in range(3560)]
-    sizes += [("asset", rng.randint(1 * MB, 3 * MB)) for _ in range(40)]
-    sizes += [("library", rng.randint(100 * KB, 3 * MB)) for _ in range(50)]
-    sizes += [("client", 23 * MB)]
+    if "--small" in sys.argv[2:]:
+        sizes += [("asset", rng.randint(KB // 2, 16 * KB)) for _ in range(15000)]
+    else:
+        sizes += [("asset", rng.randint(1 * KB, 180 * KB)) for _ in range(3560)]
+        sizes += [("asset", rng.randint(1 * MB, 3 * MB)) for _ in range(40)]
+        sizes += [("library", rng.randint(100 * KB, 3 * MB)) for _ in range(50)]
+        sizes += [("client", 23 * MB)]
     lines = []
     for i, (kind, size) in enumerate(sizes):
         data = os.urandom(size)

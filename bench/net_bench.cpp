@@ -1,12 +1,17 @@
 // Drives the download scheduler the way a modpack preparation does, for the
 // benchmark scripts:
-//   orvane-netbench verify   <root> <list>           prepare every file (all present)
+//   orvane-netbench verify   <root> <list> [<index>] prepare every file (all present),
+//                                                    trusting and then writing <index>
+//   orvane-netbench hash2    <root> <list>           SHA-1 of every file on two plain
+//                                                    threads, the floor for verify
 //   orvane-netbench download <base-url> <dest> <list> prepare and fetch every file
 // <list> holds one "<sha1-hex> <size> <relative path>" line per file.
 // Prints the files left to fetch and the peak resident memory; exits 1 when
 // anything was left undone.
 #include <sys/resource.h>
 
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/download.hpp"
 #include "net/scheduler.hpp"
 #include "util/log.hpp"
 
@@ -54,10 +60,26 @@ std::vector<Entry> readList(const std::string& file) {
     in.get();
     std::getline(in, e.path);
     for (std::size_t i = 0; i < 20; ++i)
-      e.sha1[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+      std::from_chars(hex.data() + i * 2, hex.data() + i * 2 + 2, e.sha1[i], 16);
     entries.push_back(e);
   }
   return entries;
+}
+
+// Every file's digest, compared with the list, on two threads taking turns.
+int hashTwoThreads(const std::string& root, const std::vector<Entry>& entries) {
+  std::atomic<std::size_t> next{0}, wrong{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < entries.size(); i = next++) {
+      auto digest = orvane::net::FileSha1(root + "/" + entries[i].path);
+      if (!digest || *digest != entries[i].sha1) ++wrong;
+    }
+  };
+  std::thread other(work);
+  work();
+  other.join();
+  std::printf("files=%zu wrong=%zu\n", entries.size(), wrong.load());
+  return wrong == 0 ? 0 : 1;
 }
 
 long peakKiB() {
@@ -70,11 +92,14 @@ long peakKiB() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (!((mode == "verify" && argc == 4) || (mode == "download" && argc == 5))) {
-    std::cerr << "usage: orvane-netbench verify <root> <list>\n"
+  if (!((mode == "verify" && (argc == 4 || argc == 5)) || (mode == "hash2" && argc == 4) ||
+        (mode == "download" && argc == 5))) {
+    std::cerr << "usage: orvane-netbench verify <root> <list> [<index>]\n"
+                 "       orvane-netbench hash2 <root> <list>\n"
                  "       orvane-netbench download <base-url> <dest> <list>\n";
     return 2;
   }
+  if (mode == "hash2") return hashTwoThreads(argv[2], readList(argv[3]));
   // The launcher logs at trace level; so does the benchmark (to stderr).
   orvane::log::SetLevel(spdlog::level::trace);
   const bool download = mode == "download";
@@ -83,6 +108,7 @@ int main(int argc, char** argv) {
   const auto entries = readList(download ? argv[4] : argv[3]);
 
   orvane::net::DownloadScheduler sch(Context::Background(), root);
+  if (mode == "verify" && argc == 5) sch.UseIndex(argv[4], true);
   for (const auto& e : entries) {
     if (auto r = sch.Prepare(Item(e, base + "/" + e.path)); !r) {
       std::cerr << r.error().Message() << "\n";
@@ -107,10 +133,11 @@ int main(int argc, char** argv) {
   reader.join();
 
   std::printf(
-      "files=%zu to_fetch=%zu bytes=%lld progress_records=%zu last=%lld/%lld peak_rss_kib=%ld\n",
-      entries.size(), prepared.Files, static_cast<long long>(prepared.TotalBytes), records,
-      static_cast<long long>(last.DownloadedBytes), static_cast<long long>(last.TotalBytes),
-      peakKiB());
+      "files=%zu to_fetch=%zu hashed=%zu bytes=%lld progress_records=%zu last=%lld/%lld "
+      "peak_rss_kib=%ld\n",
+      entries.size(), prepared.Files, prepared.Hashed, static_cast<long long>(prepared.TotalBytes),
+      records, static_cast<long long>(last.DownloadedBytes),
+      static_cast<long long>(last.TotalBytes), peakKiB());
   if (!result) {
     std::cerr << result.error().Message() << "\n";
     return 1;

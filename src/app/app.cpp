@@ -118,6 +118,9 @@ Result<> App::SelectServer(const std::string& id) {
 Result<> App::RunGame() {
   return post(flow::RunGame{});
 }
+Result<> App::VerifyAllFiles() {
+  return post(flow::VerifyAllFiles{});
+}
 
 sync::update::UpdateSettings App::updateSettings() {
   sync::update::UpdateSettings settings = options_.update;
@@ -233,6 +236,7 @@ shell::Operations App::Operations() {
          return none(SelectServer(id));
        }},
       {"RunGame", [=, this](const Json&) { return none(RunGame()); }},
+      {"VerifyAllFiles", [=, this](const Json&) { return none(VerifyAllFiles()); }},
       {"CheckUpdate", [this](const Json&) { return CheckUpdate(); }},
       {"SelfUpdate", [=, this](const Json&) { return none(SelfUpdate()); }},
       {"RestartSelf", [=, this](const Json&) { return none(RestartSelf()); }},

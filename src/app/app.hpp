@@ -56,6 +56,7 @@ class App {
   Result<> CloseServerSelector();
   Result<> SelectServer(const std::string& id);
   Result<> RunGame();
+  Result<> VerifyAllFiles();
   Result<nlohmann::json> CheckUpdate();
   Result<> SelfUpdate();
   Result<> RestartSelf();

@@ -96,7 +96,7 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
 
   services.fullPrepare = [&services, client, settings, poller](
                              const Context& ctx, flow::SignalChannel& signals, game::Server server,
-                             std::filesystem::path gameDir) {
+                             std::filesystem::path gameDir, bool verifyEveryFile) {
     if (server.Current) poller->Select(server.Current->Modpack.Id, services, ctx, signals);
     auto sink = [&](game::PrepareReport report) {
       return std::visit(
@@ -114,7 +114,9 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
           },
           std::move(report));
     };
-    game::FullPrepare(server, ctx, client, sink, gameDir, settings);
+    game::GameSettings prepareSettings = settings;
+    prepareSettings.verifyEveryFile = verifyEveryFile;
+    game::FullPrepare(server, ctx, client, sink, gameDir, prepareSettings);
   };
 
   services.gameTask = [&services, client, settings](

@@ -24,7 +24,9 @@ struct Services {
   std::function<Result<>(const Context&, auth::Session&)> renewSession;
   // Background bodies started by the logged-in state; each reports by posting signals.
   std::function<void(const Context&, SignalChannel&)> modpackListTask;
-  std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir)>
+  // Prepares the selected modpack; `verifyEveryFile` trusts no verification index.
+  std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir,
+                     bool verifyEveryFile)>
       fullPrepare;
   std::function<void(const Context&, SignalChannel&, game::Server, std::shared_ptr<auth::Session>)>
       gameTask;

@@ -27,6 +27,7 @@ std::string SignalName(const Signal& signal) {
                                           "OpenServerSelector",
                                           "CloseServerSelector",
                                           "SelectServer",
+                                          "VerifyAllFiles",
                                           "OpenServerSelectorReady",
                                           "ValidatingModpack",
                                           "DownloadingComplete",

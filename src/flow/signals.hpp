@@ -41,6 +41,8 @@ struct CloseServerSelector {};
 struct SelectServer {
   std::string Id;
 };
+// Prepares the selected modpack again, hashing every file.
+struct VerifyAllFiles {};
 struct OpenServerSelectorReady {
   std::vector<game::ModpackInfo> ModPackList;
 };
@@ -52,7 +54,8 @@ using Progress = net::Progress;
 using Signal =
     std::variant<Ready, Login, SignOut, SignInExpired, RunGame, StopGame, SuccessfullyUpdated,
                  ServerStatus, OpenServerSelector, CloseServerSelector, SelectServer,
-                 OpenServerSelectorReady, ValidatingModpack, DownloadingComplete, Progress, Error>;
+                 VerifyAllFiles, OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
+                 Progress, Error>;
 
 using SignalChannel = Channel<Signal>;
 

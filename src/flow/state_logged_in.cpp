@@ -26,6 +26,22 @@ bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& servi
   return false;
 }
 
+void startPreparation(Services& services, const Context& ctx, SignalChannel& signals,
+                      const game::Server& server, std::filesystem::path gameDir,
+                      bool verifyEveryFile) {
+  if (!services.fullPrepare) return;
+  services.tasks.Spawn(
+      [&services, ctx, &signals, server, dir = std::move(gameDir), verifyEveryFile] {
+        services.fullPrepare(ctx, signals, server, dir, verifyEveryFile);
+      });
+}
+
+// Whether a preparation or the game is under way for the selection.
+bool busy(const game::ServerInfo& current) {
+  return current.State == game::ServerState::Validating ||
+         current.State == game::ServerState::Downloading ||
+         current.State == game::ServerState::Running;
+}
 }  // namespace
 
 std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ctx,
@@ -67,11 +83,20 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     }
     current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
     server.ShowServersSelector = false;
-    if (services.fullPrepare) {
-      services.tasks.Spawn([&services, ctx, &signals, server, dir = std::move(*gameDir)] {
-        services.fullPrepare(ctx, signals, server, dir);
-      });
+    startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+  } else if (std::holds_alternative<VerifyAllFiles>(signal)) {
+    if (!current) return std::nullopt;
+    if (busy(*current)) {
+      log::Warning("not verifying {}: it is {}", current->Modpack.Id, current->State);
+      return copy;
     }
+    auto gameDir = game::GameFolder(services.cacheDir, current->Modpack.Id);
+    if (!gameDir) {
+      log::Warning("{}", gameDir.error());
+      return copy;
+    }
+    current = freshCurrent(*current, game::ServerState::Selected);
+    startPreparation(services, ctx, signals, server, std::move(*gameDir), true);
   } else if (std::holds_alternative<ValidatingModpack>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Validating);
   } else if (const auto* progress = std::get_if<Progress>(&signal)) {

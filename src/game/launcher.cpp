@@ -93,6 +93,7 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
                                                    const GameSettings& settings) {
   const auto& traits = settings.meta.traits;
   auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
+  sch->UseIndex(meta::JoinPath({gameDir, kVerifyIndexName}), !settings.verifyEveryFile);
   auto natives = std::make_shared<NativesRecord>();
   auto failed = [](const std::string& name, const Error& cause) {
     return Fail(Wrap(cause, "preparing '{}' failed: {}", name, cause));

@@ -39,6 +39,10 @@ struct NativesRecord {
   std::vector<std::string> failed;
 };
 
+// The verification index of a game folder: what its last preparation found
+// right, so the next one hashes only what changed.
+inline constexpr const char* kVerifyIndexName = ".orvane-index";
+
 class Launcher {
  public:
   static constexpr int kRAM = 4092;

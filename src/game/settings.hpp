@@ -18,6 +18,8 @@ struct GameSettings {
   std::string launcherVersion;
   // How often the selected modpack's server status is fetched again.
   std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
+  // Hash every file of a preparation, trusting no verification index.
+  bool verifyEveryFile = false;
 
   // "OrvaneLauncher 0.1.86": what the game is told its version is.
   std::string VersionText() const { return launcherName + " " + launcherVersion; }

@@ -1,8 +1,8 @@
 #include "net/download.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,9 @@
 #include <sstream>
 
 #include "net/byte_sink.hpp"
+#include "net/part_fetch.hpp"
 #include "net/request.hpp"
-#include "net/retry.hpp"
+#include "net/sha1.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -25,72 +26,69 @@ namespace {
 // Large reads keep hashing at the speed of the digest, not of the calls.
 constexpr std::size_t kHashRead = 256 * 1024;
 
-const EVP_MD* sha1Algorithm() {
-  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-  return md;
-}
-
 char* hashBuffer() {
   thread_local std::unique_ptr<char[]> buffer(new char[kHashRead]);
   return buffer.get();
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
 // Marks the failure to open a file to hash, as against failing to read it.
 struct NotOpened {};
 
-struct HashedFile {
-  Sha1Digest digest{};
-  std::int64_t bytes = 0;
-};
-
-Result<HashedFile> hashFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return Fail(platform::SystemError("open", path, errno).With(NotOpened{}));
-  std::setvbuf(f, nullptr, _IONBF, 0);
-#ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(md.get(), sha1Algorithm(), nullptr);
-  char* buffer = hashBuffer();
-  std::int64_t total = 0;
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, kHashRead, f);
-    if (got > 0) {
-      EVP_DigestUpdate(md.get(), buffer, got);
-      total += static_cast<std::int64_t>(got);
-    }
-    if (got < kHashRead) break;
-  }
-  if (std::ferror(f)) {
-    Error error = platform::SystemError("read", path, errno != 0 ? errno : EIO);
-    if (std::fclose(f) != 0)
-      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-    return Fail(std::move(error));
-  }
-  if (std::fclose(f) != 0)
-    log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-  HashedFile hashed;
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(md.get(), hashed.digest.data(), &length);
-  hashed.bytes = total;
-  return hashed;
-}
+// Read-ahead advice pays only for files larger than one read.
+constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
 
 }  // namespace
+
+Result<HashedFile> HashFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    Error error = platform::SystemError("open", path, code).With(NotOpened{});
+    if (code == ENOENT || code == ENOTDIR)
+      return Fail(Wrap(error, "{}", error).With(platform::NotFound{}));
+    return Fail(std::move(error));
+  }
+  const auto closeFile = [&] {
+    if (::close(fd) != 0)
+      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
+  };
+  HashedFile hashed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    Error error = platform::SystemError("stat", path, errno);
+    closeFile();
+    return Fail(std::move(error));
+  }
+  // Taken before reading: a change while hashing shows as a new stamp.
+  hashed.stamp = platform::StampOf(st);
+#ifdef POSIX_FADV_SEQUENTIAL
+  if (hashed.stamp.size > kAdviseFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  Sha1Hasher hasher;
+  char* buffer = hashBuffer();
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, kHashRead);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Error error = platform::SystemError("read", path, errno);
+      closeFile();
+      return Fail(std::move(error));
+    }
+    if (got == 0) break;
+    hasher.Update(std::string_view(buffer, static_cast<std::size_t>(got)));
+    hashed.bytes += got;
+  }
+  closeFile();
+  hashed.digest = hasher.Finish();
+  return hashed;
+}
 
 bool IsZero(const Sha1Digest& digest) {
   return std::all_of(digest.begin(), digest.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
-  auto hashed = hashFile(path);
+  auto hashed = HashFile(path);
   if (!hashed) {
     if (hashed.error().Is<NotOpened>() && size != nullptr) *size = -1;
     return Fail(hashed.error());
@@ -125,8 +123,12 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
     }
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "w+b");
+  // A link at the wanted name is replaced, never followed.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
   if (file == nullptr) {
+    if (fd >= 0) ::close(fd);
     const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
   }
@@ -141,6 +143,16 @@ Result<> Download(const Context& ctx, const std::string& url, const std::string&
   return {};
 }
 
+Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
+                 const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
+  auto done = FetchVerified(ctx, url, path, sha1, size, downloader);
+  if (done) return {};
+  // Content that never matched its digest is not left under the file's name.
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+    log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
+  return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
+}
+
 Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
                                 JsonTarget cache, const Downloader& downloader,
                                 const Sha1Digest& sha1) {
@@ -150,19 +162,7 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
   }
 
   if (!verify(path, nullptr, sha1)) {
-    const Downloader& fetch = downloader ? downloader : Downloader(Download);
-    auto done = TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
-      if (auto fetched = fetch(attemptCtx, url, path); !fetched) return fetched;
-      if (!verify(path, nullptr, sha1)) return Fail("sha1 doesn't match");
-      return {};
-    });
-    if (!done) {
-      // Content that never matched its digest is not left under the file's
-      // name, so a file on disk is either absent or right.
-      if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-        log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
-      return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
-    }
+    if (auto done = Refetch(ctx, url, path, sha1, 0, downloader); !done) return done;
   }
 
   if (!cache) return {};

@@ -8,29 +8,47 @@
 
 #include "net/download_info.hpp"
 #include "net/json_target.hpp"
+#include "platform/file_stamp.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
 namespace orvane::net {
 
 // Fetches `url` into `path` with GetRequest, creating missing parent folders
-// (0755) and replacing any earlier content (file 0666). On failure the partial
-// file is removed. The default Downloader.
+// (0755) and replacing any earlier content (file 0666; a link at `path` is
+// replaced, not followed). On failure the partial file is removed.
 Result<> Download(const Context& ctx, const std::string& url, const std::string& path);
 
 // Makes sure `path` holds content with digest `sha1`: a file that already
-// matches is kept, otherwise it is fetched with `downloader` (Download when
-// empty) up to four times, 50 ms apart, and tested after each fetch; when no
-// fetch gave the right content the file is removed. Then,
+// matches is kept, otherwise it is fetched with FetchVerified (`downloader`,
+// or HTTP when empty); when no fetch gave the right content the file is
+// removed. Then,
 // when `cache` names a record, decodes the file into it. Twenty zero bytes as
 // `sha1` mean no known digest: nothing is done at all.
 Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
                                 JsonTarget cache, const Downloader& downloader,
                                 const Sha1Digest& sha1);
 
+// Fetches `url` for `path` with FetchVerified (`downloader`, or HTTP when
+// empty; `size` 0 when unknown). When no try gave the right content, whatever
+// is at `path` is removed, so a file there is either absent or right; the
+// error is "unable to download <url>: ...".
+Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
+                 const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader);
+
 // Whether the file at `path` has the digest `sha1`. When `size` is given it
 // receives the bytes read, or -1 when the file cannot be opened.
 bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1);
+
+struct HashedFile {
+  Sha1Digest digest{};
+  std::int64_t bytes = 0;
+  platform::FileStamp stamp;  // of the open file, before it was read
+};
+
+// The SHA-1 of the whole file, read in large blocks, with its stamp. Fails
+// with a platform::NotFound payload when nothing is at `path`.
+Result<HashedFile> HashFile(const std::string& path);
 
 // The SHA-1 of the whole file, read in large blocks.
 Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size = nullptr);

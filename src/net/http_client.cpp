@@ -80,6 +80,9 @@ struct HttpClient::Impl {
   std::vector<Transfer*> incoming;  // guarded by mu
   std::vector<Transfer*> active;    // I/O thread only
   std::thread thread;
+  // Set while the I/O thread is (about to be) waiting in curl_multi_poll: only
+  // then does a new transfer need to wake it, which costs a write.
+  std::atomic<bool> polling{false};
 
   Impl() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -106,7 +109,9 @@ struct HttpClient::Impl {
       std::lock_guard lock(mu);
       incoming.push_back(t);
     }
-    curl_multi_wakeup(multi);
+    // The I/O thread sets the flag before it looks at `incoming` for the
+    // last time, so a transfer it has not seen always finds the flag set.
+    if (polling.load()) curl_multi_wakeup(multi);
   }
 
   void wake() { curl_multi_wakeup(multi); }
@@ -115,6 +120,7 @@ struct HttpClient::Impl {
     auto* t = static_cast<Transfer*>(user);
     const std::string_view line(data, size * count);
     t->lastByte = Clock::now();
+    if (t->request->onHeader) t->request->onHeader(line);
     if (line.starts_with("HTTP/")) {
       t->locationSeen = false;
     } else if (startsWithNoCase(line, "location:")) {
@@ -280,7 +286,14 @@ struct HttpClient::Impl {
         }
         wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(limit - now));
       }
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      polling.store(true);
+      bool pending = false;
+      {
+        std::lock_guard lock(mu);
+        pending = !incoming.empty();
+      }
+      if (!pending) curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+      polling.store(false);
     }
   }
 };

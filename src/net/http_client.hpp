@@ -29,6 +29,10 @@ enum class TimeLimit {
 
 inline constexpr std::chrono::milliseconds kRequestTimeLimit{15'000};
 
+// Receives each header line of every response (redirects included, each
+// starting with its status line), on the client's I/O thread.
+using HeaderHandler = std::function<void(std::string_view line)>;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -36,6 +40,7 @@ struct HttpRequest {
   std::optional<std::string> body;   // sent as is when present
   TimeLimit limit = TimeLimit::Overall;
   std::chrono::milliseconds timeLimit = kRequestTimeLimit;
+  HeaderHandler onHeader;  // optional
 };
 
 // Receives the body of the final response in passes of at most 64 KiB,

@@ -58,6 +58,19 @@ Result<> perform(const Context& ctx, HttpRequest request, const Destination& des
   return DeserializeOrCopy(stream, destination);
 }
 
+Result<> get(const Context& ctx, const std::string& url, const Destination& destination,
+             std::vector<std::string> extraHeaders, HeaderHandler onHeader) {
+  if (auto parsed = HttpClient::ParseURL(url); !parsed)
+    return Fail(Wrap(parsed.error(), "unable create get request: {}", parsed.error()));
+  HttpRequest request;
+  request.method = "GET";
+  request.url = url;
+  request.headers = {"Accept: */*", std::string("User-Agent: ") + kUserAgent};
+  for (auto& header : extraHeaders) request.headers.push_back(std::move(header));
+  request.onHeader = std::move(onHeader);
+  return perform(ctx, std::move(request), destination, Method::Get);
+}
+
 }  // namespace
 
 std::string ErrHttpCode::Text() const {
@@ -78,13 +91,12 @@ Result<std::string> RequestBody::Encode() const {
 }
 
 Result<> GetRequest(const Context& ctx, const std::string& url, Destination destination) {
-  if (auto parsed = HttpClient::ParseURL(url); !parsed)
-    return Fail(Wrap(parsed.error(), "unable create get request: {}", parsed.error()));
-  HttpRequest request;
-  request.method = "GET";
-  request.url = url;
-  request.headers = {"Accept: */*", std::string("User-Agent: ") + kUserAgent};
-  return perform(ctx, std::move(request), destination, Method::Get);
+  return get(ctx, url, destination, {}, nullptr);
+}
+
+Result<> GetRequest(const Context& ctx, const std::string& url, ByteSink& sink,
+                    std::vector<std::string> extraHeaders, HeaderHandler onHeader) {
+  return get(ctx, url, sink, std::move(extraHeaders), std::move(onHeader));
 }
 
 Result<> PostRequest(const Context& ctx, const std::string& url, const RequestBody& body,

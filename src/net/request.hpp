@@ -12,8 +12,10 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "net/byte_sink.hpp"
+#include "net/http_client.hpp"
 #include "net/json_target.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
@@ -89,6 +91,11 @@ class RequestBody {
 // kMaxJsonDocument. Of a failing status's body only the first kMaxErrorBody
 // bytes are read.
 Result<> GetRequest(const Context& ctx, const std::string& url, Destination destination);
+
+// GetRequest into a sink with `extraHeaders` sent after the fixed ones; every
+// response header line goes to `onHeader` before the body reaches the sink.
+Result<> GetRequest(const Context& ctx, const std::string& url, ByteSink& sink,
+                    std::vector<std::string> extraHeaders, HeaderHandler onHeader);
 
 // POST `body` to `url` with "Content-Type: application/json", "Accept" and
 // "User-Agent"; the answer is delivered as for GetRequest.

@@ -1,8 +1,10 @@
 #include "net/scheduler.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "net/download.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -12,6 +14,8 @@ namespace {
 
 // Files waiting to be tested before PrepareDownload makes its caller wait.
 constexpr std::size_t kPrepareRoom = 1024;
+// Files a tester takes at once: fewer hand-offs, each a lock and a wake-up.
+constexpr std::size_t kTestBatch = 32;
 
 }  // namespace
 
@@ -20,6 +24,11 @@ DownloadScheduler::DownloadScheduler(const Context& ctx, std::string relativeDir
 
 DownloadScheduler::~DownloadScheduler() {
   Close();
+}
+
+void DownloadScheduler::UseIndex(std::string file, bool trust) {
+  if (trust) trusted_ = VerifyIndex::Load(file);
+  indexFile_ = std::move(file);
 }
 
 Result<> DownloadScheduler::Prepare(const DownloadInfo& info, PostProcess postProcess) {
@@ -62,7 +71,7 @@ Result<> DownloadScheduler::PrepareDownload(const std::string& url, const std::s
   task.postProcess = std::move(postProcess);
   untested_.push_back(std::move(task));
   startTestersLocked();
-  cv_.notify_all();
+  if (idleTesters_ > 0) testerCv_.notify_one();
   return {};
 }
 
@@ -75,38 +84,104 @@ void DownloadScheduler::startTestersLocked() {
 // Tests prepared files on disk, several at once. A file that is missing or
 // wrong becomes a task, kept in the order it was prepared.
 void DownloadScheduler::testerLoop() {
+  std::vector<Task> batch;
+  std::vector<Task> wrong;
+  std::vector<std::pair<const Task*, platform::FileStamp>> right;
   std::unique_lock lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !untested_.empty(); });
+    ++idleTesters_;
+    testerCv_.wait(lock, [&] { return stopping_ || !untested_.empty(); });
+    --idleTesters_;
     if (stopping_) return;
-    Task task = std::move(untested_.front());
-    untested_.pop_front();
-    ++testing_;
-    cv_.notify_all();
+    // A fair share, so that every tester has work while many files wait.
+    const std::size_t share = std::clamp<std::size_t>(
+        untested_.size() / std::max<std::size_t>(1, testers_.size()), 1, kTestBatch);
+    const bool wasFull = untested_.size() >= kPrepareRoom;
+    for (std::size_t i = 0; i < share && !untested_.empty(); ++i) {
+      batch.push_back(std::move(untested_.front()));
+      untested_.pop_front();
+    }
+    testing_ += batch.size();
+    const bool roomMade = wasFull && untested_.size() < kPrepareRoom;
     lock.unlock();
+    if (roomMade) cv_.notify_all();
 
-    bool needed = true;
-    if (!ctx_.Done()) {
-      std::int64_t found = 0;
-      if (verify(task.path, &found, task.sha1)) {
-        needed = false;
-      } else if (found == -1) {
-        log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
-      } else if (found != task.size) {
-        log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
-                     found);
+    std::size_t hashed = 0;
+    right.clear();
+    for (auto& task : batch) {
+      auto stamp = ctx_.Done() ? std::nullopt : isRight(task, hashed);
+      if (stamp) {
+        right.emplace_back(&task, *stamp);
+      } else {
+        wrong.push_back(std::move(task));
       }
+    }
+    if (!indexFile_.empty() && !right.empty()) {
+      std::lock_guard foundLock(foundMu_);
+      for (const auto& [task, stamp] : right) found_.Add(task->path, stamp, task->sha1);
     }
 
     lock.lock();
-    --testing_;
-    if (needed) {
+    hashed_ += hashed;
+    testing_ -= batch.size();
+    for (auto& task : wrong) {
       totalSize_ += task.size;
       const std::uint64_t seq = task.seq;
       needed_.emplace(seq, std::move(task));
     }
-    cv_.notify_all();
+    batch.clear();
+    wrong.clear();
+    if (untested_.empty() && testing_ == 0) cv_.notify_all();
   }
+}
+
+std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task,
+                                                              std::size_t& hashed) {
+  // A stat is worth it only for a file the index knows; any other is read at once.
+  if (trusted_.Knows(task.path)) {
+    auto stamp = platform::StatFile(task.path);
+    if (stamp && trusted_.Vouches(task.path, *stamp, task.sha1)) return *stamp;
+  }
+  auto file = HashFile(task.path);
+  if (!file) {
+    // A file that is not there yet is the normal case of a first install.
+    if (file.error().Is<platform::NotFound>()) {
+      log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
+    } else {
+      ++hashed;
+      log::Error("unable to read file: {}", file.error());
+    }
+    return std::nullopt;
+  }
+  ++hashed;
+  if (file->digest == task.sha1) return file->stamp;
+  if (file->bytes != task.size)
+    log::Warning("[DownloadScheduler] {}: size doesn't match ({} != {})", task.path, task.size,
+                 file->bytes);
+  return std::nullopt;
+}
+
+void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) {
+  if (indexFile_.empty()) return;
+  auto stamp = platform::StatFile(path);
+  if (!stamp) return;
+  std::lock_guard lock(foundMu_);
+  found_.Add(path, *stamp, sha1);
+}
+
+void DownloadScheduler::saveIndex() {
+  if (indexFile_.empty()) return;
+  std::lock_guard lock(foundMu_);
+  // Nothing changed: the file on disk already says it, and rewriting it
+  // (with its sync) would cost more than all the rest of such a run.
+  if (found_.SameEntries(trusted_)) return;
+  const auto folder = std::filesystem::path(indexFile_).parent_path();
+  if (auto made = platform::MakeDirs(folder); !made) {
+    log::Warning("unable to save the verification index: {}", made.error());
+    return;
+  }
+  if (auto saved = found_.Save(indexFile_); !saved)
+    log::Warning("unable to save the verification index: {}", saved.error());
 }
 
 void DownloadScheduler::stopTesters() {
@@ -117,6 +192,7 @@ void DownloadScheduler::stopTesters() {
     testers.swap(testers_);
   }
   cv_.notify_all();
+  testerCv_.notify_all();
   for (auto& t : testers) t.join();
 }
 
@@ -124,7 +200,7 @@ PreparedFiles DownloadScheduler::WaitPrepared() {
   std::unique_lock lock(mu_);
   cv_.wait(lock, ctx_.StopToken(),
            [&] { return stopping_ || (untested_.empty() && testing_ == 0); });
-  return PreparedFiles{needed_.size() + tasks_.size(), totalSize_};
+  return PreparedFiles{needed_.size() + tasks_.size(), totalSize_, hashed_};
 }
 
 void DownloadScheduler::ListenProgress(Channel<Progress>& queue) {
@@ -148,6 +224,11 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     for (auto& task : untested_) tasks_.push_back(std::move(task));
     untested_.clear();
     taskCount = tasks_.size();
+    // No more workers than tasks: threads with nothing to do still cost.
+    n = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), taskCount));
+    log::Debug("[DownloadScheduler] {} files tested, {} of them hashed; {} to fetch", nextSeq_,
+               hashed_, taskCount);
     workersLeft_ = std::max(n, 0);
   }
 
@@ -183,6 +264,7 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   }
   ctx_.Cancel();
   stopTesters();
+  saveIndex();
   log::Info("Downloading is successfully finished");
 
   if (failures.empty()) return {};
@@ -209,7 +291,7 @@ void DownloadScheduler::workerLoop(int id) {
 }
 
 void DownloadScheduler::download(int id, Task task) {
-  auto fetched = DownloadWithValidation(ctx_, task.url, task.path, {}, task.downloader, task.sha1);
+  auto fetched = Refetch(ctx_, task.url, task.path, task.sha1, task.size, task.downloader);
   if (!fetched) {
     log::Error("[WORKER#{}] {} has not been downloaded: {}", id, task.url, fetched.error());
     std::lock_guard lock(mu_);
@@ -217,6 +299,7 @@ void DownloadScheduler::download(int id, Task task) {
     return;
   }
   log::Info("[WORKER#{}] {}: done. {} bytes", id, task.url, task.size);
+  record(task.path, task.sha1);
   if (task.postProcess) task.postProcess(task.path);
   std::lock_guard lock(mu_);
   bytes_ += task.size;

@@ -1,5 +1,6 @@
 // Brings a whole set of files up to date in parallel. Preparing a file tests
-// it on disk (hashing runs on every core, in the background); only missing or
+// it on disk (hashing runs on every core, in the background; with an index, a
+// file unchanged since it was last found right is not read); only missing or
 // wrong files become tasks. DownloadAll then fetches the tasks first in, first
 // out with n workers, reporting byte progress into the caller's queue.
 #pragma once
@@ -11,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/download_info.hpp"
+#include "net/verify_index.hpp"
 #include "util/channel.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
@@ -40,6 +43,7 @@ struct DownloadFailures {
 struct PreparedFiles {
   std::size_t Files = 0;
   std::int64_t TotalBytes = 0;
+  std::size_t Hashed = 0;  // files read to test them (the rest were missing or vouched for)
 };
 
 class DownloadScheduler {
@@ -50,6 +54,11 @@ class DownloadScheduler {
   ~DownloadScheduler();
   DownloadScheduler(const DownloadScheduler&) = delete;
   DownloadScheduler& operator=(const DownloadScheduler&) = delete;
+
+  // Keeps a verification index in `file`: unless `trust` is false, files it
+  // vouches for are not hashed; after DownloadAll it is replaced by what this
+  // run found right. Call before preparing anything.
+  void UseIndex(std::string file, bool trust);
 
   // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
   // leave the base folder (SafeJoin) is refused with an error naming it, and
@@ -97,6 +106,11 @@ class DownloadScheduler {
   Result<> prepareUnder(const std::string& base, const DownloadInfo& info, PostProcess postProcess);
   void startTestersLocked();
   void testerLoop();
+  // The stamp of a file that is right (read before hashing it), or nothing
+  // when it must be fetched; `hashed` counts the files read.
+  std::optional<platform::FileStamp> isRight(const Task& task, std::size_t& hashed);
+  void record(const std::string& path, const Sha1Digest& sha1);
+  void saveIndex();
   void stopTesters();
   void workerLoop(int id);
   void download(int id, Task task);
@@ -104,14 +118,22 @@ class DownloadScheduler {
   Context ctx_;
   const std::string relativeDir_;
 
+  std::string indexFile_;  // empty: no index
+  VerifyIndex trusted_;    // read before preparing, then only read
+  std::mutex foundMu_;
+  VerifyIndex found_;  // what this run found right
+
   std::mutex mu_;
   std::condition_variable_any cv_;
+  std::condition_variable testerCv_;  // work for an idle tester
+  int idleTesters_ = 0;
   Phase phase_ = Phase::Preparing;
   std::uint64_t nextSeq_ = 0;
   std::deque<Task> untested_;             // waiting for a tester
   std::size_t testing_ = 0;               // taken by a tester, not yet settled
   std::map<std::uint64_t, Task> needed_;  // tested and wrong, by order of preparing
   std::deque<Task> tasks_;                // handed out to workers, first in first out
+  std::size_t hashed_ = 0;
   std::int64_t bytes_ = 0;
   std::int64_t totalSize_ = 0;
   std::deque<Progress> outbox_;  // progress records not yet sent

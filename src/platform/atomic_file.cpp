@@ -24,7 +24,7 @@ std::string randomSuffix() {
 }  // namespace
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                               mode_t mode) {
+                               mode_t mode, Durability durability) {
   const auto temp =
       target.parent_path() / ("." + target.filename().string() + ".tmp-" + randomSuffix());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -48,7 +48,7 @@ Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_
     if (n < 0) return fail("write");
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("sync");
+  if (durability == Durability::Synced && ::fsync(fd) != 0) return fail("sync");
   if (::close(fd) != 0) {
     auto err = sysError(AtomicWriteStage::Write, "close", temp);
     ::unlink(temp.c_str());

@@ -16,7 +16,11 @@ namespace orvane::platform {
 // or its content could not be written and moved into place.
 enum class AtomicWriteStage { Create, Write };
 
+// Whether the new content reaches the disk before it replaces the old: a file
+// that checks itself (and is only a cache) can skip the wait.
+enum class Durability { Synced, Unsynced };
+
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                               mode_t mode = 0600);
+                               mode_t mode = 0600, Durability durability = Durability::Synced);
 
 }  // namespace orvane::platform

@@ -130,7 +130,8 @@ Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Con
     return Fail(Wrap(cause, "unable to stat {} path: {}", path, cause));
   }
 
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
   if (fd < 0) {
     const Error cause = platform::SystemError("open", path, errno);
     return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));

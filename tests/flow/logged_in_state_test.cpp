@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
+#include <vector>
 
 #include "flow/state.hpp"
 #include "flow_fixture.hpp"
@@ -37,7 +40,7 @@ TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
   std::latch prepared(1);
   std::filesystem::path preparedDir;
   world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
-                                   std::filesystem::path dir) {
+                                   std::filesystem::path dir, bool) {
     EXPECT_EQ(s.Current->Modpack.Id, "b");
     preparedDir = dir;
     prepared.count_down();
@@ -88,7 +91,7 @@ TEST_F(LoggedIn, UnknownIdAndNothingSelected) {
 TEST_F(LoggedIn, AnIdThatIsNoFolderNameStartsNoPreparation) {
   std::atomic<bool> prepared = false;
   world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server,
-                                   std::filesystem::path) { prepared = true; };
+                                   std::filesystem::path, bool) { prepared = true; };
   test::LogCapture logs;
   for (const char* id : {"/tmp/x", "../x", "a/b"}) {
     State listed = apply(start, OpenServerSelectorReady{{modpack(id)}});
@@ -128,6 +131,38 @@ TEST_F(LoggedIn, PreparationErrorShowsFailedSoThePlayerCanRetry) {
   s = apply(s, SelectServer{"a"});
   EXPECT_EQ(server(s).Current->State, "") << "selecting again retries";
   EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error"));
+}
+
+TEST_F(LoggedIn, VerifyAllFilesPreparesTheSelectionAgainWhenIdle) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<bool> runs;  // verifyEveryFile of each preparation started
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server,
+                                   std::filesystem::path, bool verifyEveryFile) {
+    std::lock_guard lock(mu);
+    runs.push_back(verifyEveryFile);
+    cv.notify_all();
+  };
+  const auto started = [&](std::size_t count) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return runs.size() >= count; });
+    return runs;
+  };
+  EXPECT_FALSE(Apply(start, Context::Background(), VerifyAllFiles{}, signals, world.services))
+      << "nothing selected";
+
+  State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
+  s = apply(s, ValidatingModpack{});
+  test::LogCapture logs;
+  EXPECT_EQ(apply(s, VerifyAllFiles{}), s) << "a preparation is under way";
+  EXPECT_TRUE(logs.Contains("warning: not verifying a: it is validating"));
+  s = apply(apply(s, DownloadingComplete{}), RunGame{});
+  EXPECT_EQ(apply(s, VerifyAllFiles{}), s) << "the game runs";
+  EXPECT_EQ(started(1), (std::vector<bool>{false}));
+
+  s = apply(apply(s, StopGame{}), VerifyAllFiles{});
+  EXPECT_EQ(server(s).Current->State, "");
+  EXPECT_EQ(started(2), (std::vector<bool>{false, true}));
 }
 
 }  // namespace

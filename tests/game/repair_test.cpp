@@ -1,7 +1,10 @@
 // A damaged install is put right by the next preparation: an asset object, a
 // library, the client jar and a file of the Java runtime, each changed by one
-// byte at the same size, truncated, or deleted (the runtime's java program
-// also losing its executable bit), against the demo world's game services.
+// byte at the same size, truncated, deleted, changed with its modification
+// time set back, or replaced by another file of the same size (the runtime's
+// java program also losing its executable bit), against the demo world's game
+// services. The verification index must not hide any of these. A large file
+// cut off mid-fetch is completed from where it stopped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,28 +18,53 @@
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
 #include "game_fixture.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::game {
 namespace {
 
 namespace fs = std::filesystem;
+using devworld::HttpFault;
 using orvane::test::ReadFile;
 
-enum class Damage { ByteChanged, Truncated, Deleted, NotExecutable };
+enum class Damage {
+  ByteChanged,
+  Truncated,
+  Deleted,
+  ChangedTimeSetBack,
+  ReplacedSameSize,
+  NotExecutable
+};
+
+void flipMiddleByte(const fs::path& file) {
+  const auto size = fs::file_size(file);
+  ASSERT_GT(size, 0u) << file;
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  const auto middle = static_cast<std::streamoff>(size / 2);
+  f.seekg(middle);
+  const char byte = static_cast<char>(f.get());
+  f.seekp(middle);
+  f.put(static_cast<char>(byte ^ 0x5a));
+  ASSERT_TRUE(f.good()) << file;
+}
 
 void damage(const fs::path& file, Damage how) {
   switch (how) {
-    case Damage::ByteChanged: {
-      const auto size = fs::file_size(file);
-      ASSERT_GT(size, 0u) << file;
-      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-      const auto middle = static_cast<std::streamoff>(size / 2);
-      f.seekg(middle);
-      const char byte = static_cast<char>(f.get());
-      f.seekp(middle);
-      f.put(static_cast<char>(byte ^ 0x5a));
-      ASSERT_TRUE(f.good()) << file;
+    case Damage::ByteChanged:
+      flipMiddleByte(file);
+      break;
+    case Damage::ChangedTimeSetBack: {
+      const auto time = fs::last_write_time(file);
+      flipMiddleByte(file);
+      fs::last_write_time(file, time);
+      break;
+    }
+    case Damage::ReplacedSameSize: {
+      const fs::path other = file.string() + ".other";
+      orvane::test::WriteFile(other, std::string(fs::file_size(file), '\x5a'));
+      fs::last_write_time(other, fs::last_write_time(file));
+      fs::rename(other, file);
       break;
     }
     case Damage::Truncated:
@@ -69,27 +97,39 @@ struct Outcome {
   }
 };
 
+// A Vanilla modpack "pack" of `version` served by `meta`.
+struct Selection {
+  GameSettings settings;
+  Server server;
+};
+
+Selection selectVanilla(const meta::MetaSettings& meta, const std::string& version) {
+  Selection selection;
+  selection.settings.meta = meta;
+  selection.settings.meta.appFolder = meta::test::kAppFolder;
+  ModpackInfo modpack;
+  modpack.Id = "pack";
+  modpack.Kind = Vanilla;
+  modpack.Versions.Minecraft = version;
+  selection.server.Current = ServerInfo{modpack, "", {}, {}};
+  return selection;
+}
+
+std::unique_ptr<Outcome> prepareIn(Selection& selection, const fs::path& gameDir) {
+  auto outcome = std::make_unique<Outcome>();
+  FullPrepare(selection.server, Context::Background(), nullptr, outcome->sink(), gameDir,
+              selection.settings);
+  return outcome;
+}
+
 // One vanilla modpack of `version` prepared again and again in a fresh cache.
 class Repair : public meta::test::DemoHostSuite {
  protected:
-  void select(const std::string& version) {
-    settings.meta = host_->Settings();
-    settings.meta.appFolder = meta::test::kAppFolder;
-    ModpackInfo modpack;
-    modpack.Id = "pack";
-    modpack.Kind = Vanilla;
-    modpack.Versions.Minecraft = version;
-    server.Current = ServerInfo{modpack, "", {}, {}};
-  }
-  std::unique_ptr<Outcome> prepare() {
-    auto outcome = std::make_unique<Outcome>();
-    FullPrepare(server, Context::Background(), nullptr, outcome->sink(), gameDir, settings);
-    return outcome;
-  }
+  void select(const std::string& version) { selection = selectVanilla(host_->Settings(), version); }
+  std::unique_ptr<Outcome> prepare() { return prepareIn(selection, gameDir); }
 
   meta::test::ScopedCacheDir cache;
-  GameSettings settings;
-  Server server;
+  Selection selection;
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
 };
 
@@ -113,9 +153,12 @@ TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
   std::vector<std::string> good;
   for (const auto& file : victims) good.push_back(ReadFile(file));
 
-  const std::pair<Damage, const char*> ways[] = {{Damage::ByteChanged, "one byte changed"},
-                                                 {Damage::Truncated, "truncated"},
-                                                 {Damage::Deleted, "deleted"}};
+  const std::pair<Damage, const char*> ways[] = {
+      {Damage::ByteChanged, "one byte changed"},
+      {Damage::Truncated, "truncated"},
+      {Damage::Deleted, "deleted"},
+      {Damage::ChangedTimeSetBack, "one byte changed, modification time set back"},
+      {Damage::ReplacedSameSize, "replaced by another file of the same size"}};
   for (const auto& [how, name] : ways) {
     SCOPED_TRACE(name);
     for (const auto& file : victims) damage(file, how);
@@ -147,7 +190,8 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
   // The demo game reports the Java it runs on; it opens no window without a display.
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  auto launcher = GetLauncher(server, Context::Background(), nullptr, gameDir, settings);
+  auto launcher =
+      GetLauncher(selection.server, Context::Background(), nullptr, gameDir, selection.settings);
   ASSERT_TRUE(launcher) << launcher.error().Message();
   auto ran = (*launcher)->Run(test::Player());
   ASSERT_TRUE(ran) << ran.error().Message();
@@ -168,6 +212,47 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
     EXPECT_EQ(again->fetched, how == Damage::NotExecutable ? 0u : 1u);
     EXPECT_TRUE(ReadFile(java) == good) << "the java program was not repaired";
     EXPECT_EQ(::access(java.c_str(), X_OK), 0) << "the java program is not executable";
+  }
+}
+
+// A large file whose fetch breaks off at four fifths is completed within the
+// same preparation by asking the host only for the rest; a host that then
+// ignores the range sends the whole file, which is taken instead.
+TEST(Resume, ABrokenOffLargeFileIsCompletedByFetchingTheRest) {
+  constexpr std::size_t kJarSize = 30 * 1024 * 1024;
+  orvane::test::TempDir files;
+  std::string jar(kJarSize, '\0');
+  for (std::size_t i = 0; i < jar.size(); ++i) jar[i] = static_cast<char>((i * 131) >> 7);
+  orvane::test::WriteFile(files / "client.jar", jar);
+  const std::string broken = std::to_string(kJarSize / 5 * 4);
+
+  for (const bool hostRanges : {true, false}) {
+    SCOPED_TRACE(hostRanges ? "host serves ranges" : "host ignores ranges");
+    auto plan = std::make_shared<devworld::FaultPlan>();
+    auto options = devworld::DefaultGameHostOptions();
+    options.metaPort = options.fabricPort = options.staticPort = 0;
+    options.clientJarPath = (files / "client.jar").string();
+    options.faults = plan;
+    auto host = devworld::GameHost::Start(options);
+    ASSERT_TRUE(host) << host.error().Message();
+    std::string served;
+    for (const auto& [path, file] : (*host)->MetaFiles())
+      if (path.ends_with("/client.jar")) served = path;
+    ASSERT_FALSE(served.empty());
+    plan->Http(served, HttpFault::BreakOff, 1);
+    if (!hostRanges) plan->Http(served, HttpFault::NoRanges, 1);
+
+    meta::test::ScopedCacheDir cache;
+    orvane::test::LogCapture log;
+    auto selection = selectVanilla((*host)->Settings(), "1.20.1");
+    auto outcome = prepareIn(selection, cache.Path() / "OrvaneLauncher/instances/pack");
+    ASSERT_TRUE(outcome->completed) << outcome->error;
+    EXPECT_EQ(plan->Injected(), hostRanges ? 1 : 2);
+    const fs::path placed = fs::path(cache.GameRoot()) / "versions/1.20.1/1.20.1.jar";
+    EXPECT_TRUE(orvane::test::ReadFile(placed) == jar);
+    const std::string range = "206 " + served + " Range: bytes=" + broken + "-";
+    EXPECT_EQ(log.Contains(range), hostRanges) << "the host's log shows the range it served";
+    EXPECT_FALSE(fs::exists(placed.parent_path() / ".1.20.1.jar.part"));
   }
 }
 

@@ -60,7 +60,7 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
   server.Current = game::ServerInfo{{.Id = "forge-pack", .Kind = game::Forge}, "", {}, {}};
   tasks.emplace_back([&] {
     world.services.fullPrepare(ctx, signals, server,
-                               world.services.cacheDir / "instances/forge-pack");
+                               world.services.cacheDir / "instances/forge-pack", false);
   });
 
   bool sawValidating = false, sawError = false;

@@ -10,6 +10,7 @@
 #include <future>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "net/request.hpp"
 #include "support/log_capture.hpp"
@@ -357,6 +358,51 @@ TEST(DownloadScheduler, CancellationEndsTheRunAndCountsTheRestAsFailed) {
   EXPECT_EQ(files.size(), 3u);
   for (const auto& f : files) EXPECT_TRUE(f.Err.Is<Canceled>()) << f.Err.Message();
   EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+// A second preparation hashes only what changed since the first; a damaged
+// index or an untrusted one means hashing everything again.
+TEST(DownloadScheduler, AnIndexSparesHashingUnchangedFiles) {
+  const Files files = {{"a", "content of a"}, {"b", "content of b"}, {"c", "content of c"}};
+  FileServer server(files);
+  TempDir dir;
+  for (const auto& [name, content] : files) WriteFile(dir / name, content);
+  const std::string index = (dir / ".index").string();
+  // Files changed in the same clock tick as the index write are hashed again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  const auto prepare = [&](bool trust) {
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    sch.UseIndex(index, trust);
+    for (const auto& [name, content] : files)
+      EXPECT_TRUE(sch.Prepare(Item(server.URL(name), name, Sha1Of(content), 12)));
+    const PreparedFiles prepared = sch.WaitPrepared();
+    EXPECT_TRUE(sch.DownloadAll(2));
+    return prepared;
+  };
+
+  EXPECT_EQ(prepare(true).Hashed, 3u) << "no index yet";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(prepare(true).Hashed, 0u);
+  EXPECT_EQ(prepare(false).Hashed, 3u) << "an index not trusted";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  WriteFile(index, "orvane-index 1\n");
+  EXPECT_EQ(prepare(true).Hashed, 3u) << "a damaged index";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  // Same size, other content; one edited in place with its time set back,
+  // one replaced by another file.
+  const auto mtime = fs::last_write_time(dir / "a");
+  WriteFile(dir / "a", "CONTENT OF A");
+  fs::last_write_time(dir / "a", mtime);
+  WriteFile(dir / "b.new", "CONTENT OF B");
+  fs::last_write_time(dir / "b.new", fs::last_write_time(dir / "b"));
+  fs::rename(dir / "b.new", dir / "b");
+  const PreparedFiles changed = prepare(true);
+  EXPECT_EQ(changed.Files, 2u);
+  EXPECT_EQ(changed.Hashed, 2u);
+  for (const auto& [name, content] : files) EXPECT_EQ(ReadFile(dir / name), content) << name;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::optional<fs::path> placeOf(const std::string& served) {
 bool allowedExtra(const fs::path& relative) {
   const std::string text = relative.generic_string();
   static const std::set<std::string> files = {"launcher_profiles.json", "fabric-installer.jar",
-                                              "orvane-demo-report.json"};
+                                              "orvane-demo-report.json", ".orvane-index"};
   if (files.contains(text)) return true;
   if (text.find("/natives/") != std::string::npos || text.starts_with("natives/")) return true;
   // The game's output of each run, kept beside the game.
@@ -98,6 +98,12 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
       const fs::path path = entry.path();
       auto it = expected.find(path);
       if (it == expected.end()) {
+        const std::string name = path.filename().string();
+        if (name.starts_with(".") &&
+            (name.ends_with(".part") || name.ends_with(".part.validator"))) {
+          check.leftovers.push_back(path.string());
+          continue;
+        }
         if (!allowedExtra(path.lexically_relative(root))) check.unexpected.push_back(path.string());
         continue;
       }
@@ -122,9 +128,10 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
 }
 
 std::string InstallCheck::Describe() const {
-  return fmt::format("{} checked; wrong: [{}]; unexpected: [{}]; missing: {} (first: {})", checked,
-                     fmt::join(wrong, ", "), fmt::join(unexpected, ", "), missing.size(),
-                     missing.empty() ? "-" : missing.front());
+  return fmt::format(
+      "{} checked; wrong: [{}]; unexpected: [{}]; missing: {} (first: {}); partial fetches: {}",
+      checked, fmt::join(wrong, ", "), fmt::join(unexpected, ", "), missing.size(),
+      missing.empty() ? "-" : missing.front(), leftovers.size());
 }
 
 int FilesCheckedSoFar() {

@@ -25,6 +25,8 @@ struct InstallCheck {
   std::vector<std::string> wrong;       // expected files whose SHA-1 differs
   std::vector<std::string> missing;     // expected files not on disk
   std::vector<std::string> unexpected;  // files nobody expects (partial or temporary ones)
+  // Fetches cut short, kept beside their final names for a later try to resume.
+  std::vector<std::string> leftovers;
 
   // Every file present is right and nothing stray lies around.
   bool Sound() const { return wrong.empty() && unexpected.empty(); }
@@ -35,7 +37,9 @@ struct InstallCheck {
 
 // Walks every file under `roots` and compares it with `expected`. Files the
 // launcher makes itself (the natives folder, the launcher profile, the Fabric
-// installer and profile, the demo game's report) are allowed as they are.
+// installer and profile, the verification index, the demo game's report) are
+// allowed as they are; partial fetches (".<name>.part" and its validator) are
+// listed apart, as they lie beside final names, never under them.
 InstallCheck CheckInstall(const ExpectedFiles& expected,
                           const std::vector<std::filesystem::path>& roots);
 

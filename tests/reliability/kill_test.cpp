@@ -208,21 +208,21 @@ TEST(KilledLauncher, TwentyKillsThenACleanPreparationEndsReady) {
     const int status = child.Wait();
     const int left = child.ReapOrphans(120s);
     orphans += left;
-    // Files are written in place, so a kill may leave one cut short under
-    // its name; the next preparation tests it and fetches it again.
+    // A kill may leave a fetch cut short, but only beside the file's name:
+    // under its name a file is absent or right.
     const auto install = world.CheckModpack(kFabric);
-    partial += static_cast<int>(install.wrong.size());
+    partial += static_cast<int>(install.leftovers.size());
     log::Info(
         "kill run {}: removed {}, kill after {} ms, {}, {} left behind, {}", run,
         parts[part].empty() ? "nothing" : parts[part].lexically_relative(world.CacheDir()).string(),
         delay, early.empty() ? "killed" : "finished first: " + early, left, install.Describe());
     if (!early.empty()) EXPECT_EQ(early, "ready") << "status " << status;
-    EXPECT_TRUE(install.unexpected.empty()) << "run " << run << ": " << install.Describe();
+    EXPECT_TRUE(install.Sound()) << "run " << run << ": " << install.Describe();
     EXPECT_TRUE(world.SessionIntact()) << "run " << run;
   }
   log::Info(
-      "kill test: {} killed, {} finished before their moment, {} processes left behind, {} files "
-      "cut short",
+      "kill test: {} killed, {} finished before their moment, {} processes left behind, {} partial "
+      "fetches left beside their names",
       killed, finishedFirst, orphans, partial);
   RecordProperty("killed", killed);
   EXPECT_GE(killed, 10) << "most runs are killed while they work";

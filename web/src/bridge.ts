@@ -67,6 +67,7 @@ export const app = {
   SignOut: () => call("SignOut"),
   GetNews: () => call<string>("GetNews"),
   RunGame: () => call("RunGame"),
+  VerifyAllFiles: () => call("VerifyAllFiles"),
   OpenServerSelector: () => call("OpenServerSelector"),
   CloseServerSelector: () => call("CloseServerSelector"),
   SelectServer: (id: string) => call("SelectServer", id),

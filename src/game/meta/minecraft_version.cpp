@@ -1,15 +1,13 @@
 #include "game/meta/minecraft_version.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "game/meta/fabric.hpp"
 #include "game/meta/paths.hpp"
 #include "game/meta/vanilla.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/log.hpp"
@@ -26,21 +24,15 @@ constexpr std::string_view kLauncherProfiles =
 Result<> writeLauncherProfiles(const std::string& root) {
   const auto path = JoinPath({root, "launcher_profiles.json"});
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 || errno != ENOENT) return {};
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Error cause = Errorf("open {}: {}", path, std::strerror(errno));
+  // An empty file is what a run stopped while writing it left behind.
+  if (::stat(path.c_str(), &st) == 0 ? st.st_size > 0 : errno != ENOENT) return {};
+  auto written = platform::ReplaceFileAtomically(path, kLauncherProfiles, 0644);
+  if (written) return {};
+  const Error& cause = written.error();
+  const auto* stage = cause.Find<platform::AtomicWriteStage>();
+  if (stage != nullptr && *stage == platform::AtomicWriteStage::Create)
     return Fail(Wrap(cause, "unable to create profile: {}", cause));
-  }
-  Result<> written;
-  const ssize_t n = ::write(fd, kLauncherProfiles.data(), kLauncherProfiles.size());
-  if (n != static_cast<ssize_t>(kLauncherProfiles.size())) {
-    Error cause = n < 0 ? Errorf("write {}: {}", path, std::strerror(errno))
-                        : Errorf("write {}: short write", path);
-    written = Fail(Wrap(cause, "unable write to profile json: {}", cause));
-  }
-  if (::close(fd) != 0) log::Error("close {}: {}", path, std::strerror(errno));
-  return written;
+  return Fail(Wrap(cause, "unable write to profile json: {}", cause));
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ std::string_view Name(HttpFault fault) {
       return "stall";
     case HttpFault::RedirectLoop:
       return "redirect loop";
+    case HttpFault::BreakOff:
+      return "break off";
+    case HttpFault::NoRanges:
+      return "no ranges";
   }
   return "unknown";
 }

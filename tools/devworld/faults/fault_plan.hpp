@@ -22,6 +22,8 @@ enum class HttpFault {
   WrongContent,  // the full length, but bytes that fail the SHA-1
   Stall,         // half the body, then nothing until the client gives up
   RedirectLoop,  // a redirect to the same address, for ever
+  BreakOff,      // four fifths of the body, then the connection is closed
+  NoRanges,      // the whole file with status 200, whatever range was asked
 };
 
 enum class SyncFault {

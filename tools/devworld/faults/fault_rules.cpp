@@ -7,8 +7,9 @@ namespace orvane::devworld {
 namespace {
 
 constexpr HttpFault kHttpFaults[] = {
-    HttpFault::Status500,    HttpFault::Status503, HttpFault::ResetMidBody, HttpFault::Truncated,
-    HttpFault::WrongContent, HttpFault::Stall,     HttpFault::RedirectLoop,
+    HttpFault::Status500,    HttpFault::Status503,    HttpFault::ResetMidBody,
+    HttpFault::Truncated,    HttpFault::WrongContent, HttpFault::Stall,
+    HttpFault::RedirectLoop, HttpFault::BreakOff,     HttpFault::NoRanges,
 };
 constexpr SyncFault kSyncFaults[] = {SyncFault::ErrorMidFile, SyncFault::Hold};
 

@@ -91,6 +91,11 @@ void AnswerWithFault(HttpFault fault, const std::string& body, const std::string
                      std::shared_ptr<FaultPlan> plan) {
   const std::string half = body.substr(0, body.size() / 2);
   switch (fault) {
+    case HttpFault::NoRanges:
+      // The range the library would otherwise serve is dropped.
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.set_content(body, contentType.c_str());
+      return;
     case HttpFault::Status500:
       res.status = 500;
       res.set_content("injected fault: internal error\n", "text/plain");
@@ -116,19 +121,24 @@ void AnswerWithFault(HttpFault fault, const std::string& body, const std::string
       return;
     case HttpFault::ResetMidBody:
     case HttpFault::Stall:
+    case HttpFault::BreakOff:
       break;
   }
-  // The headers promise the whole file; half of it follows, then the fault.
+  // The headers promise the whole file; part of it follows, then the fault.
+  const std::string sent =
+      fault == HttpFault::BreakOff ? body.substr(0, body.size() / 5 * 4) : half;
+  const_cast<httplib::Request&>(req).ranges.clear();
   res.set_content_provider(
       body.size(), contentType,
-      [fault, half, plan, &req](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (offset < half.size() && !sink.write(half.data() + offset, half.size() - offset))
+      [fault, sent, plan, &req](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset < sent.size() && !sink.write(sent.data() + offset, sent.size() - offset))
           return false;
         if (fault == HttpFault::Stall) {
           stall(req, *plan);
-        } else {
+        } else if (fault == HttpFault::ResetMidBody) {
           resetConnection(req);
         }
+        // A break-off closes in order, so that every byte sent arrives.
         return false;
       });
 }

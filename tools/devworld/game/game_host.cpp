@@ -25,6 +25,11 @@ Result<std::string> readWhole(const std::string& path) {
   return s.str();
 }
 
+// A strong validator of `body`: equal bodies, equal tags.
+std::string etagOf(const std::string& body) {
+  return fmt::format("\"{:016x}-{}\"", std::hash<std::string>{}(body), body.size());
+}
+
 // One HTTP server answering GET requests from a fixed table of files.
 class TableServer {
  public:
@@ -48,6 +53,8 @@ class TableServer {
     files_ = std::move(files);
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       auto it = files_.find(req.path);
+      // A validator for every file, so that a client can resume a fetch.
+      if (it != files_.end()) res.set_header("ETag", etagOf(it->second.body));
       if (faults_) {
         if (auto fault = faults_->TakeHttp(req.path)) {
           static const ServedFile none{"not found\n", "text/plain"};
@@ -62,8 +69,20 @@ class TableServer {
         res.set_content("not found\n", "text/plain");
         return;
       }
-      log::Trace("[{}] 200 {}", name_, req.path);
       res.set_content(it->second.body, it->second.contentType.c_str());
+      if (req.ranges.empty()) {
+        log::Trace("[{}] 200 {}", name_, req.path);
+        return;
+      }
+      // The library serves the range; If-Range with another validator asks
+      // for the whole file instead.
+      const std::string ifRange = req.get_header_value("If-Range");
+      if (!ifRange.empty() && ifRange != etagOf(it->second.body)) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+        log::Info("[{}] 200 {} (If-Range {} is out of date)", name_, req.path, ifRange);
+        return;
+      }
+      log::Info("[{}] 206 {} Range: {}", name_, req.path, req.get_header_value("Range"));
     });
     // The socket already listens since Bind: early requests wait in its backlog.
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,0 +1,325 @@
+#include "net/part_fetch.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+
+#include "net/byte_sink.hpp"
+#include "net/download.hpp"
+#include "net/request.hpp"
+#include "net/retry.hpp"
+#include "net/sha1.hpp"
+#include "platform/file_system.hpp"
+#include "util/log.hpp"
+
+namespace orvane::net {
+
+namespace {
+
+constexpr mode_t kFileMode = 0666;
+constexpr std::size_t kReadBlock = 256 * 1024;
+// A validator longer than this is not one a server sends; it is not kept.
+constexpr std::size_t kMaxValidator = 1024;
+
+std::string validatorPathOf(const std::string& part) {
+  return part + ".validator";
+}
+
+void discard(const std::string& part) {
+  ::unlink(part.c_str());
+  ::unlink(validatorPathOf(part).c_str());
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+// What the headers of the final response said.
+struct ResponseHead {
+  long status = 0;
+  std::string etag;
+  std::string lastModified;
+  std::optional<std::int64_t> rangeStart;  // of "Content-Range: bytes <start>-<end>/<total>"
+
+  void Take(std::string_view line) {
+    if (line.starts_with("HTTP/")) {
+      *this = {};
+      const auto space = line.find(' ');
+      if (space != std::string_view::npos) {
+        const auto code = line.substr(space + 1, 3);
+        std::from_chars(code.data(), code.data() + code.size(), status);
+      }
+      return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    const auto name = line.substr(0, colon);
+    const auto value = trim(line.substr(colon + 1));
+    if (value.size() > kMaxValidator) return;
+    if (equalsNoCase(name, "etag")) {
+      etag = value;
+    } else if (equalsNoCase(name, "last-modified")) {
+      lastModified = value;
+    } else if (equalsNoCase(name, "content-range") && value.starts_with("bytes ")) {
+      const auto range = value.substr(6);
+      std::int64_t start = 0;
+      auto [end, ec] = std::from_chars(range.data(), range.data() + range.size(), start);
+      if (ec == std::errc() && end != range.data() + range.size() && *end == '-')
+        rangeStart = start;
+    }
+  }
+
+  // What If-Range can use: a strong ETag, else the date.
+  std::string Validator() const {
+    if (!etag.empty() && !etag.starts_with("W/")) return etag;
+    return lastModified;
+  }
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Result<> writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(platform::SystemError("write", path, errno));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::string readValidator(const std::string& part) {
+  const int fd = ::open(validatorPathOf(part).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  FileDescriptor file(fd);
+  std::string text(kMaxValidator + 1, '\0');
+  const ssize_t n = ::read(fd, text.data(), text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) > kMaxValidator) return {};
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+// Kept without syncing: a validator cut short by a crash only makes the
+// server send the whole file again.
+void writeValidator(const std::string& part, const std::string& validator) {
+  const std::string path = validatorPathOf(part);
+  if (validator.empty()) {
+    ::unlink(path.c_str());
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  FileDescriptor file(fd);
+  if (!writeAll(fd, validator, path)) ::unlink(path.c_str());
+}
+
+// Hashes the first `length` bytes of `fd` into `hasher`.
+bool hashPrefix(int fd, std::int64_t length, Sha1Hasher& hasher) {
+  std::string block(kReadBlock, '\0');
+  std::int64_t at = 0;
+  while (at < length) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(length - at, static_cast<std::int64_t>(block.size())));
+    const ssize_t n = ::pread(fd, block.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hasher.Update(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    at += n;
+  }
+  return true;
+}
+
+// The part file of one HTTP try: appends after what an earlier try kept when
+// the server answers the range, otherwise starts over.
+class PartSink : public ByteSink {
+ public:
+  // `hasher` has taken the `kept` bytes already in the file.
+  PartSink(int fd, std::string part, std::int64_t kept, Sha1Hasher hasher, std::int64_t limit,
+           bool resumable)
+      : fd_(fd),
+        part_(std::move(part)),
+        kept_(kept),
+        hasher_(std::move(hasher)),
+        limit_(limit),
+        resumable_(resumable) {}
+
+  void TakeHeader(std::string_view line) { head_.Take(line); }
+
+  Result<> Write(std::string_view bytes) override {
+    if (!started_) {
+      if (auto began = begin(); !began) return began;
+    }
+    if (limit_ > 0 && written_ + static_cast<std::int64_t>(bytes.size()) > limit_)
+      return Fail("more than the expected {} bytes", limit_);
+    if (auto w = writeAll(fd_, bytes, part_); !w) return Fail("write: {}", w.error());
+    hasher_.Update(bytes);
+    written_ += static_cast<std::int64_t>(bytes.size());
+    return {};
+  }
+
+  // After a successful response: the digest of the whole part.
+  Result<Sha1Digest> Finish() {
+    if (!started_) {
+      if (auto began = begin(); !began) return Fail(began.error());
+    }
+    return hasher_.Finish();
+  }
+
+ private:
+  Result<> begin() {
+    started_ = true;
+    written_ = kept_;
+    if (kept_ > 0 && head_.status == 206) {
+      if (head_.rangeStart != kept_) return Fail("the server resumed at the wrong place");
+      log::Debug("{}: resumed after {} bytes", part_, kept_);
+      return {};
+    }
+    // The whole body follows: what was kept goes.
+    if (kept_ > 0) {
+      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return Fail(platform::SystemError("truncate", part_, errno));
+      hasher_.Reset();
+      kept_ = written_ = 0;
+    }
+    if (resumable_) writeValidator(part_, head_.Validator());
+    return {};
+  }
+
+  int fd_;
+  std::string part_;
+  std::int64_t kept_;
+  Sha1Hasher hasher_;
+  std::int64_t limit_;
+  bool resumable_;
+  ResponseHead head_;
+  bool started_ = false;
+  std::int64_t written_ = 0;
+};
+
+Result<int> openPart(const std::string& part) {
+  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  if (fd < 0 && errno == ENOENT) {
+    const auto parent = std::filesystem::path(part).parent_path();
+    if (auto made = platform::MakeDirs(parent); !made)
+      return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", part, made.error()));
+    fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+  }
+  if (fd < 0) {
+    const Error cause = platform::SystemError("open", part, errno);
+    return Fail(Wrap(cause, "unable to create file {}: {}", part, cause));
+  }
+  return fd;
+}
+
+// One HTTP try into the part file; the digest of its whole content.
+Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const std::string& part,
+                             std::int64_t size) {
+  auto opened = openPart(part);
+  if (!opened) return Fail(opened.error());
+  FileDescriptor file(*opened);
+  const int fd = file.Get();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const Error cause = platform::SystemError("stat", part, errno);
+    return Fail(Wrap(cause, "unable to stat {}: {}", part, cause));
+  }
+  const bool resumable = size >= kResumableSize;
+  std::int64_t kept = st.st_size;
+  const std::string validator = kept > 0 && resumable ? readValidator(part) : "";
+  Sha1Hasher hasher;
+  const bool keep = !validator.empty() && (size <= 0 || kept < size) &&
+                    hashPrefix(fd, kept, hasher) && ::lseek(fd, kept, SEEK_SET) == kept;
+  if (!keep) {
+    hasher.Reset();
+    kept = 0;
+    // What an earlier run left is of no use: a shorter body must not keep its tail.
+    if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+      const Error cause = platform::SystemError("truncate", part, errno);
+      return Fail(Wrap(cause, "unable to create file {}: {}", part, cause));
+    }
+  }
+
+  std::vector<std::string> headers;
+  if (kept > 0) {
+    headers.push_back(fmt::format("Range: bytes={}-", kept));
+    headers.push_back("If-Range: " + validator);
+  }
+  PartSink sink(fd, part, kept, std::move(hasher), size, resumable);
+  auto fetched = GetRequest(ctx, url, sink, std::move(headers),
+                            [&sink](std::string_view line) { sink.TakeHeader(line); });
+  if (!fetched) {
+    // A range the server cannot serve means the kept part is of no use.
+    const auto* code = fetched.error().Find<ErrHttpCode>();
+    if (!resumable || (code != nullptr && code->Code == 416)) discard(part);
+    return Fail(Wrap(fetched.error(), "request failed: {}", fetched.error()));
+  }
+  return sink.Finish();
+}
+
+// One try with an own downloader, which writes the part file itself.
+Result<Sha1Digest> fetchWith(const Downloader& downloader, const Context& ctx,
+                             const std::string& url, const std::string& part) {
+  if (auto fetched = downloader(ctx, url, part); !fetched) return Fail(fetched.error());
+  return FileSha1(part);
+}
+
+}  // namespace
+
+std::string PartPathOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+}
+
+Result<> FetchVerified(const Context& ctx, const std::string& url, const std::string& path,
+                       const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
+  const std::string part = PartPathOf(path);
+  return TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
+    auto digest = downloader ? fetchWith(downloader, attemptCtx, url, part)
+                             : fetchHttp(attemptCtx, url, part, size);
+    if (!digest) return Fail(digest.error());
+    if (*digest != sha1) {
+      discard(part);
+      return Fail("sha1 doesn't match");
+    }
+    if (::rename(part.c_str(), path.c_str()) != 0) {
+      const Error cause = platform::SystemError("rename", part, errno);
+      discard(part);
+      return Fail(Wrap(cause, "unable to move {} into place: {}", path, cause));
+    }
+    if (size >= kResumableSize) ::unlink(validatorPathOf(part).c_str());
+    return {};
+  });
+}
+
+}  // namespace orvane::net

@@ -1,0 +1,150 @@
+#include "net/verify_index.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "net/sha1.hpp"
+#include "platform/atomic_file.hpp"
+#include "util/log.hpp"
+
+namespace orvane::net {
+
+namespace {
+
+// Text, one file a line, so a damaged index is easy to look at; the last line
+// holds the SHA-1 of everything before it, so a cut or changed one is refused.
+constexpr std::string_view kHeader = "orvane-index 1\n";
+constexpr std::string_view kEnd = "end ";
+constexpr std::int64_t kMaxIndexBytes = 256 * 1024 * 1024;
+
+std::string hex(const Sha1Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(digest.size() * 2);
+  for (std::uint8_t b : digest) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+bool parseHex(std::string_view text, Sha1Digest& digest) {
+  if (text.size() != digest.size() * 2) return false;
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, digest[i], 16);
+    if (ec != std::errc() || end != text.data() + 2 * i + 2) return false;
+  }
+  return true;
+}
+
+// Takes the next space-ended field off the front of `line`.
+std::string_view field(std::string_view& line) {
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) {
+    const auto all = line;
+    line = {};
+    return all;
+  }
+  const auto out = line.substr(0, space);
+  line.remove_prefix(space + 1);
+  return out;
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+VerifyIndex VerifyIndex::Load(const std::string& file) {
+  VerifyIndex index;
+  auto stamp = platform::StatFile(file);
+  if (!stamp) {
+    if (!stamp.error().Is<platform::NotFound>())
+      log::Warning("verification index not used: {}", stamp.error());
+    return index;
+  }
+  if (stamp->size > kMaxIndexBytes) {
+    log::Warning("verification index not used: {} is too large", file);
+    return index;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string text = std::move(read).str();
+  const auto damaged = [&](std::string_view why) {
+    log::Warning("verification index not used: {}: {}", file, why);
+    return VerifyIndex();
+  };
+  if (!in.good() && !in.eof()) return damaged("unreadable");
+
+  const auto endAt = text.rfind(kEnd);
+  if (endAt == std::string::npos || !text.starts_with(kHeader)) return damaged("not an index");
+  Sha1Digest recorded{};
+  std::string_view tail = std::string_view(text).substr(endAt + kEnd.size());
+  if (!tail.ends_with('\n') || !parseHex(tail.substr(0, tail.size() - 1), recorded))
+    return damaged("no checksum");
+  Sha1Hasher hasher;
+  hasher.Update(std::string_view(text).substr(0, endAt));
+  if (hasher.Finish() != recorded) return damaged("checksum does not match");
+
+  std::string_view body = std::string_view(text).substr(kHeader.size(), endAt - kHeader.size());
+  index.entries_.reserve(static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')));
+  while (!body.empty()) {
+    const auto newline = body.find('\n');
+    if (newline == std::string_view::npos) return damaged("cut line");
+    std::string_view line = body.substr(0, newline);
+    body.remove_prefix(newline + 1);
+    Entry entry;
+    const bool ok = parseHex(field(line), entry.sha1) &&
+                    parseNumber(field(line), entry.stamp.size) &&
+                    parseNumber(field(line), entry.stamp.mtimeNs) &&
+                    parseNumber(field(line), entry.stamp.ctimeNs) &&
+                    parseNumber(field(line), entry.stamp.inode) &&
+                    parseNumber(field(line), entry.stamp.device) && !line.empty();
+    if (!ok) return damaged("unreadable entry");
+    index.entries_.insert_or_assign(std::string(line), entry);
+  }
+  index.writtenNs_ = stamp->mtimeNs;
+  return index;
+}
+
+bool VerifyIndex::Vouches(const std::string& path, const platform::FileStamp& stamp,
+                          const Sha1Digest& sha1) const {
+  const auto it = entries_.find(path);
+  if (it == entries_.end()) return false;
+  const Entry& entry = it->second;
+  return entry.sha1 == sha1 && entry.stamp == stamp && stamp.mtimeNs < writtenNs_ &&
+         stamp.ctimeNs < writtenNs_;
+}
+
+void VerifyIndex::Add(const std::string& path, const platform::FileStamp& stamp,
+                      const Sha1Digest& sha1) {
+  // A name that would break the line format is simply hashed every time.
+  if (path.empty() || path.find('\n') != std::string::npos) return;
+  entries_.insert_or_assign(path, Entry{stamp, sha1});
+}
+
+Result<> VerifyIndex::Save(const std::string& file) const {
+  std::string text(kHeader);
+  text.reserve(kHeader.size() + entries_.size() * 160);
+  for (const auto& [path, entry] : entries_) {
+    const auto& s = entry.stamp;
+    fmt::format_to(std::back_inserter(text), "{} {} {} {} {} {} {}\n", hex(entry.sha1), s.size,
+                   s.mtimeNs, s.ctimeNs, s.inode, s.device, path);
+  }
+  Sha1Hasher hasher;
+  hasher.Update(text);
+  text += fmt::format("{}{}\n", kEnd, hex(hasher.Finish()));
+  // Not synced: an index a crash damaged fails its checksum and only costs
+  // one full hashing.
+  return platform::ReplaceFileAtomically(file, text, 0644, platform::Durability::Unsynced);
+}
+
+}  // namespace orvane::net

@@ -1,0 +1,152 @@
+// Fetching beside the final name: a try that breaks off keeps what arrived
+// and the next asks only for the rest (when the file is large and the server
+// gave a validator); a server that ignores ranges gets a full fetch; the
+// final name only ever receives verified content.
+#include "net/part_fetch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "test_server.hpp"
+
+namespace orvane::net {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawServer;
+using test::ReadFile;
+using test::Sha1Of;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr const char* kTag = "\"v1\"";
+
+// Serves `body`: the first request breaks off after four fifths; later ones
+// answer a range guarded by the right If-Range with 206 when `ranges` is set,
+// and everything else with the whole body. Records every request head.
+class BreakingServer {
+ public:
+  BreakingServer(std::string body, bool ranges)
+      : body_(std::move(body)), server_([this, ranges](int fd) {
+          const std::string head = RawServer::ReadHead(fd);
+          const int n = requests_++;
+          {
+            std::lock_guard lock(mu_);
+            heads_.push_back(head);
+          }
+          if (n == 0) {
+            RawServer::WriteAll(fd, fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n"
+                                                "ETag: {}\r\nConnection: close\r\n\r\n",
+                                                body_.size(), kTag));
+            // Closed in order, so that all of it arrives.
+            RawServer::WriteAll(fd, std::string_view(body_).substr(0, body_.size() / 5 * 4));
+            return;
+          }
+          const auto range = head.find("Range: bytes=");
+          const bool guarded = head.find(std::string("If-Range: ") + kTag) != std::string::npos;
+          if (ranges && range != std::string::npos && guarded) {
+            const std::size_t from = std::stoul(head.substr(range + 13));
+            RawServer::WriteAll(
+                fd, fmt::format("HTTP/1.1 206 Partial Content\r\nContent-Length: {}\r\n"
+                                "Content-Range: bytes {}-{}/{}\r\nETag: {}\r\n"
+                                "Connection: close\r\n\r\n",
+                                body_.size() - from, from, body_.size() - 1, body_.size(), kTag));
+            RawServer::WriteAll(fd, std::string_view(body_).substr(from));
+            return;
+          }
+          RawServer::WriteAll(fd, fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n"
+                                              "ETag: {}\r\nConnection: close\r\n\r\n{}",
+                                              body_.size(), kTag, body_));
+        }) {}
+
+  std::string URL() const { return server_.URL("/file"); }
+  std::vector<std::string> Heads() {
+    std::lock_guard lock(mu_);
+    return heads_;
+  }
+
+ private:
+  std::string body_;
+  std::mutex mu_;
+  std::vector<std::string> heads_;
+  std::atomic<int> requests_{0};
+  RawServer server_;
+};
+
+TEST(FetchVerified, ABrokenOffLargeFileIsCompletedFromWhereItStopped) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool serverRanges;
+    bool asksForTheRest;
+  } cases[] = {
+      {"large file, server with ranges", 3 * 1024 * 1024, true, true},
+      // The 200 answer's body replaces what was kept.
+      {"large file, server without ranges", 3 * 1024 * 1024, false, true},
+      {"small file: fetched whole again", 64 * 1024, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = test::Bytes(c.size);
+    BreakingServer server(body, c.serverRanges);
+    TempDir dir;
+    const std::string path = (dir / "sub/file.jar").string();
+    ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
+                              static_cast<std::int64_t>(body.size()), nullptr));
+    EXPECT_TRUE(ReadFile(path) == body);
+    const auto heads = server.Heads();
+    ASSERT_EQ(heads.size(), 2u);
+    const std::string range = fmt::format("Range: bytes={}-", body.size() / 5 * 4);
+    EXPECT_EQ(heads[1].find(range) != std::string::npos, c.asksForTheRest) << heads[1];
+    EXPECT_EQ(heads[1].find("If-Range: \"v1\"") != std::string::npos, c.asksForTheRest) << heads[1];
+    // Nothing is left beside the file.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "sub")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"file.jar"});
+  }
+}
+
+TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
+  const std::string body = test::Bytes(2 * 1024 * 1024);
+  TempDir dir;
+  const std::string path = (dir / "file.jar").string();
+
+  // Content that never matches: the part goes, the final name stays absent.
+  {
+    BreakingServer server(body, true);
+    auto r = FetchVerified(Context::Background(), server.URL(), path, Sha1Of("other"),
+                           static_cast<std::int64_t>(body.size()), nullptr);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Message(), "3 attempts failed: sha1 doesn't match");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(PartPathOf(path)));
+  }
+
+  // A longer part an earlier run left, with no validator: none of it stays.
+  WriteFile(PartPathOf(path), test::Bytes(3 * 1024 * 1024, 7));
+  {
+    BreakingServer server(body, true);
+    ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
+                              static_cast<std::int64_t>(body.size()), nullptr));
+    EXPECT_TRUE(ReadFile(path) == body);
+    fs::remove(path);
+  }
+
+  // A link at the final name is replaced, not written through.
+  WriteFile(dir / "outside", "keep me");
+  fs::create_symlink(dir / "outside", path);
+  BreakingServer server(body, true);
+  ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
+                            static_cast<std::int64_t>(body.size()), nullptr));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_TRUE(ReadFile(path) == body);
+  EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
+}
+
+}  // namespace
+}  // namespace orvane::net
