@@ -12,6 +12,7 @@
 
 #include "game/credential.hpp"
 #include "game/meta/minecraft_version.hpp"
+#include "game/server_address.hpp"
 #include "game/settings.hpp"
 #include "net/download_info.hpp"
 #include "net/scheduler.hpp"
@@ -45,18 +46,19 @@ class Launcher {
 
   // Builds a launcher for `mc`, registering the client jar, the libraries and
   // their native archives, the assets and, with a manifest, the modpack's files
-  // under `gameDir`, fetched through `client`. Native archives are unpacked as
-  // soon as they are fetched.
-  static Result<std::unique_ptr<Launcher>> Create(const Context& ctx,
-                                                  const std::shared_ptr<sync::TSyncClient>& client,
-                                                  std::shared_ptr<const meta::MinecraftVersion> mc,
-                                                  std::optional<pb::Manifest> manifest,
-                                                  const std::string& gameDir,
-                                                  const GameSettings& settings);
+  // under `gameDir`, fetched through `client`. Only the libraries this
+  // system's rules allow are registered. Native archives are unpacked as soon
+  // as they are fetched. The game joins `server` when it starts.
+  static Result<std::unique_ptr<Launcher>> Create(
+      const Context& ctx, const std::shared_ptr<sync::TSyncClient>& client,
+      std::shared_ptr<const meta::MinecraftVersion> mc, std::optional<pb::Manifest> manifest,
+      const std::string& gameDir, const GameSettings& settings,
+      std::optional<ServerAddress> server = std::nullopt);
 
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
-           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives);
+           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives,
+           std::optional<ServerAddress> server = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
   // file with `n` workers, sending progress into `progress`. Fails, naming
@@ -74,6 +76,8 @@ class Launcher {
   std::string applyJvmTemplates(std::string argument) const;
   std::string applyGameTemplates(std::string argument, const PlayerCredential& credential,
                                  const std::string& gameDir) const;
+  // The game-argument features this launch switches on.
+  meta::FeatureSet gameFeatures() const;
 
   // Keeps the mods folder equal to the manifest; never fails.
   void cleanFiles() const;
@@ -90,6 +94,7 @@ class Launcher {
   std::string gameDir_;
   GameSettings settings_;
   std::shared_ptr<NativesRecord> natives_;
+  std::optional<ServerAddress> server_;
 };
 
 }  // namespace orvane::game

@@ -54,6 +54,12 @@ class FabricTest : public ::testing::Test {
 
 devworld::GameHost* FabricTest::host_ = nullptr;
 
+std::optional<JSONVanillaLibrary> findLibrary(const MinecraftVersion& mc, const std::string& name) {
+  for (const auto& lib : mc.ListLibraries())
+    if (lib.Name == name) return lib;
+  return std::nullopt;
+}
+
 TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_FALSE(fabric_installer::EmbeddedInstallerJar().empty());
   const auto root = cache.GameRoot();
@@ -86,7 +92,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   Strings jvm = base.ArgumentsJVM();
   jvm.push_back("-DFabricMcEmu= net.minecraft.client.main.Main ");
   EXPECT_EQ(mc.ArgumentsJVM(), jvm);
-  EXPECT_EQ(mc.ArgumentsGame(), base.ArgumentsGame());
+  EXPECT_EQ(mc.ArgumentsGame({}), base.ArgumentsGame({}));
   EXPECT_EQ(mc.NativesDir(), root + "/versions/1.20.1/natives");
   ASSERT_EQ(mc.ListJARs().size(), 1u);
   EXPECT_EQ(mc.ListJARs()[0]->FilePath(), "versions/1.20.1/1.20.1.jar");
@@ -112,13 +118,30 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_TRUE(again) << again.error().Message();
   EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre"));
 
-  // A loader library gone from disk (it has no digest, so no download would
-  // bring it back): the installer runs again and restores it.
+  // The loader jar carries its digest: it is fetched and checked like a
+  // vanilla library, and its absence does not run the installer.
+  const auto loader = findLibrary(mc, "net.fabricmc:fabric-loader:0.15.11");
+  ASSERT_TRUE(loader);
+  EXPECT_EQ(
+      loader->Downloads.Artifact.URL,
+      host_->FabricBase() + "/maven/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar");
+  EXPECT_NE(loader->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+  EXPECT_GT(loader->Downloads.Artifact.Size, 0);
   fs::remove(mc.ClientJAR());
+  ASSERT_TRUE(resolve(LauncherKind::Fabric, id, offline));
+  EXPECT_FALSE(log.Contains("is missing; installing Fabric again"));
+
+  // A loader library without a digest gone from disk (no download would
+  // bring it back): the installer runs again and restores it.
+  const auto asm9 = findLibrary(mc, "org.ow2.asm:asm:9.6");
+  ASSERT_TRUE(asm9);
+  EXPECT_EQ(asm9->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+  const auto asmPath = root + "/libraries/" + asm9->Downloads.Artifact.Path;
+  fs::remove(asmPath);
   auto restored = resolve(LauncherKind::Fabric, id, settings());
   ASSERT_TRUE(restored) << restored.error().Message();
-  EXPECT_TRUE(fs::is_regular_file(mc.ClientJAR()));
-  EXPECT_TRUE(log.Contains(mc.ClientJAR() + " is missing; installing Fabric again"));
+  EXPECT_TRUE(fs::is_regular_file(asmPath));
+  EXPECT_TRUE(log.Contains(asmPath + " is missing; installing Fabric again"));
 }
 
 TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
@@ -142,7 +165,7 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
   auto jvm = (*v)->ArgumentsJVM();
   ASSERT_GE(jvm.size(), 2u);
   EXPECT_EQ((Strings{jvm.end() - 2, jvm.end()}), (Strings{"-Dplain=1", "-Dgated=1"}));
-  EXPECT_EQ((*v)->ArgumentsGame().back(), "--fabric");
+  EXPECT_EQ((*v)->ArgumentsGame({}).back(), "--fabric");
   auto libs = (*v)->ListLibraries();
   EXPECT_EQ(std::count_if(libs.begin(), libs.end(),
                           [](const auto& l) { return l.Name == "com.mojang:logging:1.1.1"; }),

@@ -215,6 +215,14 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   game.push_back(
       {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
        {"value", {"--width", "${resolution_width}", "--height", "${resolution_height}"}}});
+  const std::pair<const char*, const char*> quickPlay[] = {
+      {"has_quick_plays_support", "quickPlayPath"},
+      {"is_quick_play_singleplayer", "quickPlaySingleplayer"},
+      {"is_quick_play_multiplayer", "quickPlayMultiplayer"},
+      {"is_quick_play_realms", "quickPlayRealms"}};
+  for (const auto& [feature, option] : quickPlay)
+    game.push_back({{"rules", {{{"action", "allow"}, {"features", {{feature, true}}}}}},
+                    {"value", {std::string("--") + option, std::string("${") + option + "}"}}});
   ordered_json jvm = ordered_json::array();
   jvm.push_back({{"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}},
                  {"value", {"-XstartOnFirstThread"}}});
@@ -258,6 +266,64 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   const auto profilePath = "/v1/packages/" + profileSha + "/" + kDemoGameVersion + ".json";
   serveMeta(profilePath, profileText, "application/json");
 
+  // --- the older profile form: "minecraftArguments" and no "arguments", the
+  // same libraries plus 1.8-style natives spelt with "${arch}" ---
+  ordered_json legacyLibs = libs;
+  {
+    const std::string name = "tv.twitch:twitch-platform:6.5";
+    const auto stem = mavenPath(name).substr(0, mavenPath(name).size() - 4);
+    ordered_json classifiers = ordered_json::object();
+    const std::pair<const char*, const char*> natives[] = {{"natives-linux-32", "libtwitch.so"},
+                                                           {"natives-linux-64", "libtwitch.so"},
+                                                           {"natives-windows-32", "twitch.dll"},
+                                                           {"natives-windows-64", "twitch.dll"},
+                                                           {"natives-osx", "libtwitch.dylib"}};
+    for (const auto& [classifier, file] : natives) {
+      auto archive = nativesJar(name + ":" + classifier, file);
+      if (!archive) return Fail(archive.error());
+      const auto path = stem + "-" + classifier + ".jar";
+      classifiers[classifier] = {{"path", path},
+                                 {"sha1", Sha1Hex(*archive)},
+                                 {"size", archive->size()},
+                                 {"url", libBase + path}};
+      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
+    }
+    legacyLibs.push_back({{"downloads", {{"classifiers", classifiers}}},
+                          {"extract", {{"exclude", {"META-INF/"}}}},
+                          {"name", name},
+                          {"natives",
+                           {{"linux", "natives-linux-${arch}"},
+                            {"osx", "natives-osx"},
+                            {"windows", "natives-windows-${arch}"}}}});
+  }
+  const std::string legacyIndex = "1.12";
+  serveMeta("/v1/packages/" + indexSha + "/" + legacyIndex + ".json", indexText,
+            "application/json");
+  ordered_json legacy;
+  legacy["assetIndex"] = {
+      {"id", legacyIndex},
+      {"sha1", indexSha},
+      {"size", indexText.size()},
+      {"totalSize", totalSize},
+      {"url", in.metaBase + "/v1/packages/" + indexSha + "/" + legacyIndex + ".json"}};
+  legacy["assets"] = legacyIndex;
+  legacy["downloads"] = profile["downloads"];
+  legacy["id"] = kDemoLegacyVersion;
+  legacy["libraries"] = legacyLibs;
+  legacy["mainClass"] = "net.minecraft.client.main.Main";
+  legacy["minecraftArguments"] =
+      "--username ${auth_player_name} --version ${version_name} --gameDir ${game_directory} "
+      "--assetsDir ${assets_root} --assetIndex ${assets_index_name} --uuid ${auth_uuid} "
+      "--accessToken ${auth_access_token} --userType ${user_type} --versionType ${version_type}";
+  legacy["minimumLauncherVersion"] = 18;
+  legacy["releaseTime"] = "2017-09-18T08:39:46+00:00";
+  legacy["time"] = "2017-09-18T08:39:46+00:00";
+  legacy["type"] = "release";
+  const auto legacyText = legacy.dump();
+  const auto legacySha = Sha1Hex(legacyText);
+  const auto legacyPath = "/v1/packages/" + legacySha + "/" + kDemoLegacyVersion + ".json";
+  serveMeta(legacyPath, legacyText, "application/json");
+
   // --- the version manifest ---
   ordered_json manifest;
   manifest["latest"] = {{"release", kDemoGameVersion}, {"snapshot", kDemoGameVersion}};
@@ -267,7 +333,14 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
                            {"time", "2023-06-12T13:25:51+00:00"},
                            {"releaseTime", "2023-06-12T13:25:51+00:00"},
                            {"sha1", profileSha},
-                           {"complianceLevel", 1}}};
+                           {"complianceLevel", 1}},
+                          {{"id", kDemoLegacyVersion},
+                           {"type", "release"},
+                           {"url", in.metaBase + legacyPath},
+                           {"time", "2017-09-18T08:39:46+00:00"},
+                           {"releaseTime", "2017-09-18T08:39:46+00:00"},
+                           {"sha1", legacySha},
+                           {"complianceLevel", 0}}};
   serveMeta("/mc/game/version_manifest.json", manifest.dump(), "application/json");
 
   // --- Fabric: the loader profile and its Maven repository ---
@@ -287,9 +360,16 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
       if (!made) return Fail(made.error());
       jar = std::move(*made);
     }
+    // As the Fabric host does today, libraries carry their digest and size;
+    // asm keeps the older form with the name and repository only.
+    ordered_json entry = {{"name", name}, {"url", mavenBase}};
+    if (name != "org.ow2.asm:asm:9.6") {
+      entry["sha1"] = Sha1Hex(jar);
+      entry["size"] = jar.size();
+    }
+    fabricLibs.push_back(entry);
     out.fabric["/maven/" + mavenPath(name)] =
         ServedFile{std::move(jar), "application/java-archive"};
-    fabricLibs.push_back({{"name", name}, {"url", mavenBase}});
   }
   ordered_json fabricProfile;
   fabricProfile["id"] = id;

@@ -1,7 +1,8 @@
 // Everything the demo world's game services serve, generated at start from
 // the published formats: the version manifest, one vanilla profile shaped
-// like the real 1.20.1 profile, its asset index and objects, libraries and
-// native archives, the Fabric loader profile and its Maven artifacts.
+// like the real 1.20.1 profile and one in the older 1.12.2 form, their asset
+// index and objects, libraries and native archives, the Fabric loader
+// profile and its Maven artifacts.
 #pragma once
 
 #include <map>
@@ -12,6 +13,9 @@
 namespace orvane::devworld {
 
 inline constexpr const char* kDemoGameVersion = "1.20.1";
+// A version in the older profile form ("minecraftArguments", natives by
+// classifier); no sample modpack uses it.
+inline constexpr const char* kDemoLegacyVersion = "1.12.2";
 inline constexpr const char* kDemoLoaderVersion = "0.15.11";
 inline constexpr const char* kDemoAssetIndex = "5";
 
