@@ -83,6 +83,39 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   auto serveMeta = [&](const std::string& path, std::string body, const char* type) {
     out.meta[path] = ServedFile{std::move(body), type};
   };
+  // Native archives by classifier (the older style): served, and their
+  // "classifiers" object returned. Each pair is a classifier and its file.
+  using NativeFiles = std::vector<std::pair<std::string, std::string>>;
+  auto classifierNatives = [&](const std::string& name,
+                               const NativeFiles& natives) -> Result<ordered_json> {
+    const auto base = mavenPath(name);
+    const auto stem = base.substr(0, base.size() - 4);
+    ordered_json classifiers = ordered_json::object();
+    for (const auto& [classifier, file] : natives) {
+      auto archive = nativesJar(name, file);
+      if (!archive) return Fail(archive.error());
+      const auto path = stem + "-" + classifier + ".jar";
+      classifiers[classifier] = {{"path", path},
+                                 {"sha1", Sha1Hex(*archive)},
+                                 {"size", archive->size()},
+                                 {"url", libBase + path}};
+      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
+    }
+    return classifiers;
+  };
+  // Serves a version profile under its digest, as the manifest's entry names it.
+  struct ServedProfile {
+    std::string path, sha1;
+  };
+  auto serveProfile = [&](ordered_json& profile, const std::string& id, const char* released) {
+    profile["releaseTime"] = released;
+    profile["time"] = released;
+    profile["type"] = "release";
+    const auto text = profile.dump();
+    ServedProfile served{"/v1/packages/" + Sha1Hex(text) + "/" + id + ".json", Sha1Hex(text)};
+    serveMeta(served.path, text, "application/json");
+    return served;
+  };
 
   // --- libraries: plain, rule-gated natives per platform (1.20.1 style) ---
   const std::vector<Library> libraries = {
@@ -141,29 +174,17 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   {
     const std::string name = "com.mojang:text2speech:1.10.3";
     const auto base = mavenPath(name);
-    const auto stem = base.substr(0, base.size() - 4);
     auto jar = plainJar(name);
     if (!jar) return Fail(jar.error());
     ordered_json entry;
     entry["downloads"]["artifact"] = {
         {"path", base}, {"sha1", Sha1Hex(*jar)}, {"size", jar->size()}, {"url", libBase + base}};
     serveMeta("/libraries/" + base, std::move(*jar), "application/java-archive");
-    ordered_json classifiers = ordered_json::object();
-    const std::pair<const char*, const char*> natives[] = {
-        {"natives-linux", "libtext2speech.so"},
-        {"natives-osx", "libtext2speech.dylib"},
-        {"natives-windows", "text2speech64.dll"}};
-    for (const auto& [classifier, file] : natives) {
-      auto archive = nativesJar(name, file);
-      if (!archive) return Fail(archive.error());
-      const auto path = stem + "-" + classifier + ".jar";
-      classifiers[classifier] = {{"path", path},
-                                 {"sha1", Sha1Hex(*archive)},
-                                 {"size", archive->size()},
-                                 {"url", libBase + path}};
-      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
-    }
-    entry["downloads"]["classifiers"] = classifiers;
+    auto classifiers = classifierNatives(name, {{"natives-linux", "libtext2speech.so"},
+                                                {"natives-osx", "libtext2speech.dylib"},
+                                                {"natives-windows", "text2speech64.dll"}});
+    if (!classifiers) return Fail(classifiers.error());
+    entry["downloads"]["classifiers"] = *classifiers;
     entry["extract"] = {{"exclude", {"META-INF/"}}};
     entry["name"] = name;
     entry["natives"] = {
@@ -258,37 +279,20 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   profile["libraries"] = libs;
   profile["mainClass"] = "net.minecraft.client.main.Main";
   profile["minimumLauncherVersion"] = 21;
-  profile["releaseTime"] = "2023-06-12T13:25:51+00:00";
-  profile["time"] = "2023-06-12T13:25:51+00:00";
-  profile["type"] = "release";
-  const auto profileText = profile.dump();
-  const auto profileSha = Sha1Hex(profileText);
-  const auto profilePath = "/v1/packages/" + profileSha + "/" + kDemoGameVersion + ".json";
-  serveMeta(profilePath, profileText, "application/json");
+  const auto served = serveProfile(profile, kDemoGameVersion, "2023-06-12T13:25:51+00:00");
 
   // --- the older profile form: "minecraftArguments" and no "arguments", the
   // same libraries plus 1.8-style natives spelt with "${arch}" ---
   ordered_json legacyLibs = libs;
   {
     const std::string name = "tv.twitch:twitch-platform:6.5";
-    const auto stem = mavenPath(name).substr(0, mavenPath(name).size() - 4);
-    ordered_json classifiers = ordered_json::object();
-    const std::pair<const char*, const char*> natives[] = {{"natives-linux-32", "libtwitch.so"},
-                                                           {"natives-linux-64", "libtwitch.so"},
-                                                           {"natives-windows-32", "twitch.dll"},
-                                                           {"natives-windows-64", "twitch.dll"},
-                                                           {"natives-osx", "libtwitch.dylib"}};
-    for (const auto& [classifier, file] : natives) {
-      auto archive = nativesJar(name + ":" + classifier, file);
-      if (!archive) return Fail(archive.error());
-      const auto path = stem + "-" + classifier + ".jar";
-      classifiers[classifier] = {{"path", path},
-                                 {"sha1", Sha1Hex(*archive)},
-                                 {"size", archive->size()},
-                                 {"url", libBase + path}};
-      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
-    }
-    legacyLibs.push_back({{"downloads", {{"classifiers", classifiers}}},
+    auto classifiers = classifierNatives(name, {{"natives-linux-32", "libtwitch.so"},
+                                                {"natives-linux-64", "libtwitch.so"},
+                                                {"natives-windows-32", "twitch.dll"},
+                                                {"natives-windows-64", "twitch.dll"},
+                                                {"natives-osx", "libtwitch.dylib"}});
+    if (!classifiers) return Fail(classifiers.error());
+    legacyLibs.push_back({{"downloads", {{"classifiers", *classifiers}}},
                           {"extract", {{"exclude", {"META-INF/"}}}},
                           {"name", name},
                           {"natives",
@@ -316,30 +320,24 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
       "--assetsDir ${assets_root} --assetIndex ${assets_index_name} --uuid ${auth_uuid} "
       "--accessToken ${auth_access_token} --userType ${user_type} --versionType ${version_type}";
   legacy["minimumLauncherVersion"] = 18;
-  legacy["releaseTime"] = "2017-09-18T08:39:46+00:00";
-  legacy["time"] = "2017-09-18T08:39:46+00:00";
-  legacy["type"] = "release";
-  const auto legacyText = legacy.dump();
-  const auto legacySha = Sha1Hex(legacyText);
-  const auto legacyPath = "/v1/packages/" + legacySha + "/" + kDemoLegacyVersion + ".json";
-  serveMeta(legacyPath, legacyText, "application/json");
+  const auto servedLegacy = serveProfile(legacy, kDemoLegacyVersion, "2017-09-18T08:39:46+00:00");
 
   // --- the version manifest ---
   ordered_json manifest;
   manifest["latest"] = {{"release", kDemoGameVersion}, {"snapshot", kDemoGameVersion}};
   manifest["versions"] = {{{"id", kDemoGameVersion},
                            {"type", "release"},
-                           {"url", in.metaBase + profilePath},
+                           {"url", in.metaBase + served.path},
                            {"time", "2023-06-12T13:25:51+00:00"},
                            {"releaseTime", "2023-06-12T13:25:51+00:00"},
-                           {"sha1", profileSha},
+                           {"sha1", served.sha1},
                            {"complianceLevel", 1}},
                           {{"id", kDemoLegacyVersion},
                            {"type", "release"},
-                           {"url", in.metaBase + legacyPath},
+                           {"url", in.metaBase + servedLegacy.path},
                            {"time", "2017-09-18T08:39:46+00:00"},
                            {"releaseTime", "2017-09-18T08:39:46+00:00"},
-                           {"sha1", legacySha},
+                           {"sha1", servedLegacy.sha1},
                            {"complianceLevel", 0}}};
   serveMeta("/mc/game/version_manifest.json", manifest.dump(), "application/json");
 
