@@ -76,8 +76,6 @@ class Launcher {
   std::string applyJvmTemplates(std::string argument) const;
   std::string applyGameTemplates(std::string argument, const PlayerCredential& credential,
                                  const std::string& gameDir) const;
-  // The game-argument features this launch switches on.
-  meta::FeatureSet gameFeatures() const;
 
   // Keeps the mods folder equal to the manifest; never fails.
   void cleanFiles() const;
@@ -87,6 +85,9 @@ class Launcher {
   const std::optional<pb::Manifest>& Manifest() const { return manifest_; }
 
  private:
+  // The game-argument features this launch switches on.
+  meta::FeatureSet gameFeatures() const;
+
   Context ctx_;
   std::shared_ptr<const meta::MinecraftVersion> mc_;
   std::unique_ptr<net::DownloadScheduler> sch_;

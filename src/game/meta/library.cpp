@@ -135,6 +135,9 @@ void to_json(nlohmann::json& j, const JSONVanillaLibrary& l) {
   j = {{"downloads", {{"artifact", l.Downloads.Artifact}, {"classifiers", classifiers}}},
        {"extract", {{"exclude", l.Extract.Exclude}}},
        {"name", l.Name},
+       {"url", l.Url},
+       {"sha1", l.Sha1},
+       {"size", l.Size},
        {"natives",
         {{"linux", l.Natives.Linux}, {"osx", l.Natives.Osx}, {"windows", l.Natives.Windows}}}};
   if (l.Rules) {

@@ -19,7 +19,8 @@ namespace orvane::meta {
 // those not in the set are false.
 using FeatureSet = std::set<std::string, std::less<>>;
 
-// What rules are judged against.
+// What rules are judged against. Plain traits convert to one with no known
+// system version and no features.
 struct RuleEnvironment {
   RuleEnvironment(platform::PlatformTraits traits, std::string osVersion = "",
                   FeatureSet features = {})

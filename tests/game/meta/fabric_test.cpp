@@ -176,6 +176,29 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
   EXPECT_EQ((*v)->MainClass(), "demo.Main");
 }
 
+// On a base in the older form the loader's arguments follow the base's.
+TEST_F(FabricTest, FollowsABaseInTheOlderForm) {
+  const std::string id = "fabric-loader-0.1.0-1.12.2";
+  const auto root = cache.GameRoot();
+  WriteFile(root + "/versions/" + id + "/" + id + ".json", R"({
+    "id": "fabric-loader-0.1.0-1.12.2", "inheritsFrom": "1.12.2", "mainClass": "demo.Main",
+    "arguments": {"game": ["--fabric"], "jvm": ["-Dfabric=1"]},
+    "libraries": [{"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+  WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
+  auto s = settings();
+  s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
+  auto v = resolve(LauncherKind::Fabric, id, s);
+  ASSERT_TRUE(v) << v.error().Message();
+  auto jvm = LegacyJvmArguments();
+  jvm.push_back("-Dfabric=1");
+  EXPECT_EQ((*v)->ArgumentsJVM(), jvm);
+  auto game = (*v)->ArgumentsGame({});
+  ASSERT_EQ(game.size(), 19u);
+  EXPECT_EQ(game.front(), "--username");
+  EXPECT_EQ(game.back(), "--fabric");
+  EXPECT_FALSE((*v)->UsesGameFeature("is_quick_play_multiplayer"));
+}
+
 TEST_F(FabricTest, Refusals) {
   const auto root = cache.GameRoot();
   auto twoNumbers = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20", settings());
