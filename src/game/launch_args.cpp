@@ -10,6 +10,8 @@ namespace orvane::game {
 
 namespace {
 
+constexpr std::string_view kQuickPlayMultiplayer = "is_quick_play_multiplayer";
+
 void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
   for (auto at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + value.size())) {
@@ -22,9 +24,10 @@ void replaceAll(std::string& text, std::string_view placeholder, std::string_vie
 std::string Launcher::classpath() const {
   const std::string root = mc_->RootDir();
   const std::string& separator = settings_.meta.traits.classPathSeparator;
+  const auto rules = settings_.meta.Rules();
   std::string out;
   for (const auto& library : mc_->ListLibraries()) {
-    if (!library.NativeAllows(settings_.meta.traits)) continue;
+    if (!library.NativeAllows(rules)) continue;
     out += meta::JoinPath({root, "libraries", library.Downloads.Artifact.Path});
     out += separator;
   }
@@ -54,7 +57,7 @@ std::string Launcher::applyJvmTemplates(std::string argument) const {
 std::string Launcher::applyGameTemplates(std::string argument, const PlayerCredential& credential,
                                          const std::string& gameDir) const {
   const std::string version = settings_.VersionText();
-  const std::pair<std::string_view, std::string> table[] = {
+  std::vector<std::pair<std::string_view, std::string>> table = {
       {"${auth_player_name}", credential.Name()},
       {"${version_name}", version},
       {"${game_directory}", gameDir},
@@ -67,8 +70,22 @@ std::string Launcher::applyGameTemplates(std::string argument, const PlayerCrede
       {"${version_type}", version},
       {"${user_properties}", "{}"},
   };
+  // Only what this launch has: other placeholders stay as they are.
+  if (const auto& size = settings_.windowSize) {
+    table.emplace_back("${resolution_width}", std::to_string(size->Width));
+    table.emplace_back("${resolution_height}", std::to_string(size->Height));
+  }
+  if (server_) table.emplace_back("${quickPlayMultiplayer}", server_->Text());
   for (const auto& [placeholder, value] : table) replaceAll(argument, placeholder, value);
   return argument;
+}
+
+meta::FeatureSet Launcher::gameFeatures() const {
+  meta::FeatureSet features;
+  if (settings_.windowSize) features.insert("has_custom_resolution");
+  if (server_ && mc_->UsesGameFeature(kQuickPlayMultiplayer))
+    features.insert(std::string(kQuickPlayMultiplayer));
+  return features;
 }
 
 std::vector<std::string> Launcher::arguments(const PlayerCredential& credential,
@@ -79,8 +96,12 @@ std::vector<std::string> Launcher::arguments(const PlayerCredential& credential,
   out.push_back("-Xms" + std::to_string(RAM) + "m");
   for (auto& argument : mc_->ArgumentsJVM()) out.push_back(applyJvmTemplates(std::move(argument)));
   out.push_back(mc_->MainClass());
-  for (auto& argument : mc_->ArgumentsGame())
+  const auto features = gameFeatures();
+  for (auto& argument : mc_->ArgumentsGame(features))
     out.push_back(applyGameTemplates(std::move(argument), credential, gameDir));
+  // Versions before quick play take the server as two options of their own.
+  if (server_ && !features.contains(kQuickPlayMultiplayer))
+    out.insert(out.end(), {"--server", server_->Host, "--port", std::to_string(server_->Port)});
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "game/library_files.hpp"
 #include "game/meta/paths.hpp"
 #include "game/natives.hpp"
 #include "sync/sync_file_info.hpp"
@@ -22,7 +23,7 @@ Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc
                    std::unique_ptr<net::DownloadScheduler> sch,
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
                    std::shared_ptr<NativesRecord> natives,
-                   std::optional<runtime::RuntimePlan> runtime)
+                   std::optional<runtime::RuntimePlan> runtime, std::optional<ServerAddress> server)
     : ctx_(std::move(ctx)),
       mc_(std::move(mc)),
       sch_(std::move(sch)),
@@ -30,7 +31,8 @@ Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc
       gameDir_(std::move(gameDir)),
       settings_(std::move(settings)),
       natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()),
-      runtime_(std::move(runtime)) {}
+      runtime_(std::move(runtime)),
+      server_(std::move(server)) {}
 
 Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   cleanFiles();
@@ -85,13 +87,10 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   return {};
 }
 
-Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
-                                                   const std::shared_ptr<sync::TSyncClient>& client,
-                                                   std::shared_ptr<const meta::MinecraftVersion> mc,
-                                                   std::optional<pb::Manifest> manifest,
-                                                   const std::string& gameDir,
-                                                   const GameSettings& settings) {
-  const auto& traits = settings.meta.traits;
+Result<std::unique_ptr<Launcher>> Launcher::Create(
+    const Context& ctx, const std::shared_ptr<sync::TSyncClient>& client,
+    std::shared_ptr<const meta::MinecraftVersion> mc, std::optional<pb::Manifest> manifest,
+    const std::string& gameDir, const GameSettings& settings, std::optional<ServerAddress> server) {
   auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
   sch->UseIndex(meta::JoinPath({gameDir, kVerifyIndexName}), !settings.verifyEveryFile);
   auto natives = std::make_shared<NativesRecord>();
@@ -104,13 +103,14 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
   }
 
   const std::string nativesDir = mc->NativesDir();
-  for (const auto& library : mc->ListLibraries()) {
-    const auto& artifact = library.Downloads.Artifact;
-    if (auto done = sch->Prepare(artifact); !done) return failed(artifact.FilePath(), done.error());
-    if (!library.NativeAllows(traits)) continue;
-    auto archive = library.GetNatives(traits);
-    if (!archive) continue;
-    const std::string path = meta::JoinPath({mc->RootDir(), archive->FilePath()});
+  for (const auto& file : LibraryFiles(*mc, settings.meta.Rules())) {
+    const auto& artifact = file.artifact;
+    if (!file.native) {
+      if (auto done = sch->Prepare(artifact); !done)
+        return failed(artifact.FilePath(), done.error());
+      continue;
+    }
+    const std::string path = meta::JoinPath({mc->RootDir(), artifact.FilePath()});
     {
       std::lock_guard lock(natives->mu);
       natives->archives.push_back(path);
@@ -120,8 +120,8 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
       std::lock_guard lock(natives->mu);
       (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
     };
-    if (auto done = sch->Prepare(*archive, unpack); !done)
-      return failed(archive->FilePath(), done.error());
+    if (auto done = sch->Prepare(artifact, unpack); !done)
+      return failed(artifact.FilePath(), done.error());
   }
 
   for (const auto& [name, asset] : mc->ListAssets().Objects) {
@@ -149,7 +149,8 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(const Context& ctx,
   }
 
   return std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest),
-                                    gameDir, settings, std::move(natives), std::move(runtime));
+                                    gameDir, settings, std::move(natives), std::move(runtime),
+                                    std::move(server));
 }
 
 }  // namespace orvane::game

@@ -13,6 +13,7 @@
 #include "game/credential.hpp"
 #include "game/meta/minecraft_version.hpp"
 #include "game/runtime/provide.hpp"
+#include "game/server_address.hpp"
 #include "game/settings.hpp"
 #include "net/download_info.hpp"
 #include "net/scheduler.hpp"
@@ -51,19 +52,21 @@ class Launcher {
   // Builds a launcher for `mc`, registering the client jar, the libraries and
   // their native archives, the assets, the files of the version's Java
   // runtime unless a community archive provides it and, with a manifest, the
-  // modpack's files under `gameDir`, fetched through `client`. Native
-  // archives are unpacked as soon as they are fetched.
-  static Result<std::unique_ptr<Launcher>> Create(const Context& ctx,
-                                                  const std::shared_ptr<sync::TSyncClient>& client,
-                                                  std::shared_ptr<const meta::MinecraftVersion> mc,
-                                                  std::optional<pb::Manifest> manifest,
-                                                  const std::string& gameDir,
-                                                  const GameSettings& settings);
+  // modpack's files under `gameDir`, fetched through `client`. Only the
+  // libraries this system's rules allow are registered. Native archives are
+  // unpacked as soon as they are fetched. The game joins `server` when it
+  // starts.
+  static Result<std::unique_ptr<Launcher>> Create(
+      const Context& ctx, const std::shared_ptr<sync::TSyncClient>& client,
+      std::shared_ptr<const meta::MinecraftVersion> mc, std::optional<pb::Manifest> manifest,
+      const std::string& gameDir, const GameSettings& settings,
+      std::optional<ServerAddress> server = std::nullopt);
 
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
            std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives,
-           std::optional<runtime::RuntimePlan> runtime = std::nullopt);
+           std::optional<runtime::RuntimePlan> runtime = std::nullopt,
+           std::optional<ServerAddress> server = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
   // file with `n` workers, sending progress into `progress`. Fails, naming
@@ -92,6 +95,9 @@ class Launcher {
   const std::optional<pb::Manifest>& Manifest() const { return manifest_; }
 
  private:
+  // The game-argument features this launch switches on.
+  meta::FeatureSet gameFeatures() const;
+
   Context ctx_;
   std::shared_ptr<const meta::MinecraftVersion> mc_;
   std::unique_ptr<net::DownloadScheduler> sch_;
@@ -100,6 +106,7 @@ class Launcher {
   GameSettings settings_;
   std::shared_ptr<NativesRecord> natives_;
   std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
+  std::optional<ServerAddress> server_;
 };
 
 }  // namespace orvane::game

@@ -31,6 +31,15 @@ std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
     info.Versions.Loader =
         sync::VerString(meta.has_loader_version() ? &meta.loader_version() : nullptr);
     info.Kind = static_cast<std::int32_t>(meta.launcher());
+    if (!meta.server_address().empty()) {
+      auto server = ParseServerAddress(meta.server_address());
+      if (server) {
+        info.Server = std::move(*server);
+      } else {
+        log::Warning("modpack {:?}: server address {:?} ignored: {}", info.Id,
+                     meta.server_address(), server.error());
+      }
+    }
     out.push_back(std::move(info));
   }
   return out;

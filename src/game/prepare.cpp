@@ -73,8 +73,8 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
                                    modpack.LauncherID(), settings.meta);
   if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
 
-  auto launcher =
-      Launcher::Create(ctx, client, *mc, std::move(manifest), gameDir.string(), settings);
+  auto launcher = Launcher::Create(ctx, client, *mc, std::move(manifest), gameDir.string(),
+                                   settings, modpack.Server);
   if (!launcher)
     return Fail(Wrap(launcher.error(), "unable to create Launcher: {}", launcher.error()));
   return launcher;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/server_address.hpp"
 #include "net/download_info.hpp"
 
 namespace orvane::game {
@@ -31,6 +32,8 @@ struct ModpackInfo {
   std::int32_t Kind = Vanilla;
   std::vector<std::uint8_t> Hash;
   std::int64_t LastUpdated = 0;
+  // The game server the game joins when it starts; not shown to the page.
+  std::optional<ServerAddress> Server;
 
   // The game-version identifier that resolves this modpack's game version.
   std::string LauncherID() const;

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "game/meta/settings.hpp"
 
 namespace orvane::game {
+
+// The game window's size in pixels.
+struct WindowSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
 
 struct GameSettings {
   // Metadata hosts, the Fabric installer, the Java runtime and the traits of
@@ -16,6 +24,8 @@ struct GameSettings {
   // How the launcher names itself to the game: the build's name and version.
   std::string launcherName;
   std::string launcherVersion;
+  // The window size the game starts with; none leaves it to the game.
+  std::optional<WindowSize> windowSize;
   // How often the selected modpack's server status is fetched again.
   std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
   // Hash every file of a preparation, trusting no verification index.

@@ -6,6 +6,8 @@ PlatformTraits PlatformTraits::Windows() {
   return {
       .shellPlatform = "windows",
       .osName = "windows",
+      .osArch = "x86_64",
+      .archBits = "64",
       .javaProgram = "bin/java.exe",
       .classPathSeparator = ";",
       .runtimeArchive = "OpenJDK17U-jre_x64_windows_hotspot_17.0.3_7.zip",
@@ -20,6 +22,8 @@ PlatformTraits PlatformTraits::Linux() {
   return {
       .shellPlatform = "linux",
       .osName = "linux",
+      .osArch = "x86_64",
+      .archBits = "64",
       .javaProgram = "bin/java",
       .classPathSeparator = ":",
       .runtimeArchive = "OpenJDK17U-jre_x64_linux_hotspot_17.0.3_7.zip",

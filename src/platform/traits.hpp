@@ -9,6 +9,8 @@ namespace orvane::platform {
 struct PlatformTraits {
   std::string shellPlatform;  // EnvironmentInfo.platform: "windows", "linux"
   std::string osName;         // rule and natives name
+  std::string osArch;         // rule "os"."arch" this build matches ("x86" is 32-bit only)
+  std::string archBits;       // "${arch}" in native classifiers
   std::string javaProgram;    // relative to the runtime home
   std::string classPathSeparator;
   std::string runtimeArchive;       // file name on the community's static host

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!profile) return 0;
   std::vector<meta::JSONVanillaLibrary> fixed;
   for (const auto& lib : profile->Libraries)
-    fixed.push_back(lib.fixArtifactURIs("http://127.0.0.1:1/maven/"));
+    fixed.push_back(
+        lib.fixArtifactURIs("http://127.0.0.1:1/maven/", platform::PlatformTraits::Linux()));
   profile->Libraries = std::move(fixed);
   if (!meta::CheckProfilePaths(*profile)) return 0;
   // The launcher logs the fixed libraries as JSON.
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.meta = *profile;
     f.id = profile->ID;
     f.loaderVersion = "0.14.19";
-    (void)f.ArgumentsGame();
+    (void)f.ArgumentsGame({"has_custom_resolution", "is_quick_play_multiplayer"});
     (void)f.ArgumentsJVM();
     (void)f.ClientJAR();
     (void)f.MainClass();

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto profile =
       json::Decode<meta::JSONVanilla>(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!profile) return 0;
-  for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/");
+  for (auto& lib : profile->Libraries)
+    lib = lib.fixArtifactURIs("http://127.0.0.1:1/libraries/", platform::PlatformTraits::Linux());
   if (!meta::CheckProfilePaths(*profile)) return 0;
 
   for (const auto& traits :
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v.gameVersion = profile->ID;
     v.root = "/game";
     v.traits = traits;
-    (void)v.ArgumentsGame();
+    (void)v.ArgumentsGame({"has_custom_resolution", "is_quick_play_multiplayer"});
     (void)v.ArgumentsJVM();
     (void)v.AssetIndex();
     (void)v.ClientJAR();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +32,21 @@ inline net::Sha1Digest digestOf(std::string_view bytes) {
 struct FakeVersion : meta::MinecraftVersion {
   std::string root;
   std::vector<std::string> jvm, game;
+  // Game arguments a feature switches on, after the plain ones.
+  std::map<std::string, std::vector<std::string>> featureGame;
   std::vector<meta::JSONVanillaLibrary> libraries;
   meta::AssetsList assets;
   std::vector<std::shared_ptr<const net::DownloadInfo>> jars;
 
-  std::vector<std::string> ArgumentsGame() const override { return game; }
+  std::vector<std::string> ArgumentsGame(const meta::FeatureSet& features) const override {
+    auto out = game;
+    for (const auto& [feature, values] : featureGame)
+      if (features.contains(feature)) out.insert(out.end(), values.begin(), values.end());
+    return out;
+  }
+  bool UsesGameFeature(std::string_view feature) const override {
+    return featureGame.contains(std::string(feature));
+  }
   std::vector<std::string> ArgumentsJVM() const override { return jvm; }
   std::string AssetIndex() const override { return "5"; }
   std::string AssetsDir() const override { return root + "/assets"; }

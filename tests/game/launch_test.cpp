@@ -1,6 +1,7 @@
 // The game's command line, environment and process, on both platforms' traits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -39,10 +40,10 @@ TEST_P(LaunchArgs, ClassPathAndArgumentsInOrder) {
   auto v = std::make_shared<FakeVersion>();
   v->libraries.push_back(library(server, "a/a.jar", "a", false));
   auto linuxOnly = library(server, "l/l.jar", "l", false);
-  linuxOnly.Rules = std::vector<meta::JSONVanillaLibraryRule>{{"allow", {"linux"}}};
+  linuxOnly.Rules = std::vector<meta::Rule>{{"allow", {"linux"}}};
   v->libraries.push_back(linuxOnly);
   auto windowsOnly = library(server, "w/w.jar", "w", false);
-  windowsOnly.Rules = std::vector<meta::JSONVanillaLibraryRule>{{"allow", {"windows"}}};
+  windowsOnly.Rules = std::vector<meta::Rule>{{"allow", {"windows"}}};
   v->libraries.push_back(windowsOnly);
   meta::JSONVanillaLibrary noPath;
   v->libraries.push_back(noPath);
@@ -132,6 +133,41 @@ TEST_P(LaunchArgs, ClassPathWithoutJarsEndsWithTheSeparator) {
   auto v = std::make_shared<FakeVersion>();
   v->libraries.push_back(library(server, "a/a.jar", "a", false));
   EXPECT_EQ(launcher(v)->classpath(), "/games/root/libraries/a/a.jar" + GetParam().sep);
+}
+
+// The window size and the server reach the game only through what the
+// version understands.
+TEST_P(LaunchArgs, WindowSizeAndServer) {
+  struct Case {
+    std::optional<WindowSize> size;
+    std::optional<ServerAddress> server;
+    bool quickPlay;  // the version has the quick play rule
+    Strings tail;
+  };
+  const ServerAddress server{"10.0.0.7", 25570};
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, true, {"--plain"}},
+      {WindowSize{800, 600}, std::nullopt, true, {"--plain", "--width", "800", "--height", "600"}},
+      {std::nullopt, server, true, {"--plain", "--quickPlayMultiplayer", "10.0.0.7:25570"}},
+      {std::nullopt, server, false, {"--plain", "--server", "10.0.0.7", "--port", "25570"}},
+  };
+  for (const auto& c : cases) {
+    auto v = std::make_shared<FakeVersion>();
+    v->root = "/games/root";
+    v->game = {"--plain"};
+    v->featureGame["has_custom_resolution"] = {"--width", "${resolution_width}", "--height",
+                                               "${resolution_height}"};
+    if (c.quickPlay)
+      v->featureGame["is_quick_play_multiplayer"] = {"--quickPlayMultiplayer",
+                                                     "${quickPlayMultiplayer}"};
+    auto settings = settingsFor(GetParam().traits);
+    settings.windowSize = c.size;
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr, c.server);
+    const auto args = l.arguments(Player{}, "/g");
+    const auto main = std::find(args.begin(), args.end(), v->MainClass());
+    ASSERT_NE(main, args.end());
+    EXPECT_EQ(Strings(main + 1, args.end()), c.tail) << c.tail.back();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Traits, LaunchArgs,

@@ -91,7 +91,7 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
              zipOf(dir.Path(), "linux/x64/liblwjgl.so", "native code"));
   v.libraries.push_back(withNatives);
   auto windowsOnly = library(server, "com/example/win/1.0/win-1.0.jar", "win");
-  windowsOnly.Rules = std::vector<meta::JSONVanillaLibraryRule>{{"allow", {"windows"}}};
+  windowsOnly.Rules = std::vector<meta::Rule>{{"allow", {"windows"}}};
   v.libraries.push_back(windowsOnly);
   addAsset(server, v, "minecraft/sounds/a.ogg", "sound a");
   addAsset(server, v, "minecraft/lang/b.json", "{}");
@@ -115,10 +115,11 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
       static_cast<std::int64_t>(
           ReadFile(version->root + "/libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives.jar")
               .size()) +
-      3 + 7 + 2 + 5 + 4;
+      7 + 2 + 5 + 4;
   auto records = drain(progress);
-  ASSERT_EQ(records.size(), 9u) << "one record per file, the Windows-only artifact included";
+  ASSERT_EQ(records.size(), 8u) << "one record per file; the Windows-only library is not fetched";
   EXPECT_EQ(records.back(), (net::Progress{total, total}));
+  EXPECT_FALSE(fs::exists(version->root + "/libraries/com/example/win/1.0/win-1.0.jar"));
 
   EXPECT_EQ(ReadFile(version->root + "/versions/1.0/1.0.jar"), "client jar bytes");
   EXPECT_EQ(ReadFile(version->root + "/libraries/com/example/plain/1.0/plain-1.0.jar"), "plain");

@@ -55,6 +55,52 @@ TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
   EXPECT_EQ(got[1].Kind, Vanilla);
 }
 
+TEST(ServerAddress, Parse) {
+  const std::pair<const char*, std::optional<ServerAddress>> cases[] = {
+      {"play.example.org:25565", ServerAddress{"play.example.org", 25565}},
+      {"127.0.0.1:1", ServerAddress{"127.0.0.1", 1}},
+      {"a-b.c:65535", ServerAddress{"a-b.c", 65535}},
+      {"play.example.org", std::nullopt},
+      {"host:0", std::nullopt},
+      {"host:65536", std::nullopt},
+      {"host:-1", std::nullopt},
+      {"host:25565x", std::nullopt},
+      {":25565", std::nullopt},
+      {"-host:25565", std::nullopt},
+      {"--demo:25565", std::nullopt},
+      {"a b:25565", std::nullopt},
+      {"host.:25565", std::nullopt},
+      {"a..b:25565", std::nullopt},
+      {"[::1]:25565", std::nullopt},
+      {"host:25565 --demo", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto parsed = ParseServerAddress(text);
+    EXPECT_EQ(parsed ? std::optional(*parsed) : std::nullopt, expected) << text;
+  }
+}
+
+// The sync service's optional server address: one that could not be a
+// plain host and port is ignored, and the modpack stays listed.
+TEST(ModpackList, ServerAddress) {
+  LogCapture log;
+  pb::ModpackList list;
+  *list.add_modpacks() = meta("none", pb::ModpackMeta::Vanilla, false);
+  *list.add_modpacks() = meta("good", pb::ModpackMeta::Vanilla, false);
+  list.mutable_modpacks(1)->set_server_address("play.example.org:25565");
+  *list.add_modpacks() = meta("bad", pb::ModpackMeta::Vanilla, false);
+  list.mutable_modpacks(2)->set_server_address("-Dx=1 host:25565");
+
+  const auto got = VisibleModpacks(list);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Server, std::nullopt);
+  EXPECT_EQ(got[1].Server, (ServerAddress{"play.example.org", 25565}));
+  EXPECT_EQ(got[2].Server, std::nullopt);
+  EXPECT_TRUE(log.Contains(R"(modpack "bad": server address "-Dx=1 host:25565" ignored)"))
+      << log.All();
+  EXPECT_FALSE(nlohmann::json(got[1]).contains("server")) << "the page is not told";
+}
+
 TEST(ModpackList, IdsThatAreNotPlainFolderNamesAreLeftOutAndLogged) {
   // Each id becomes a game folder under "instances": any of these would put
   // modpack files, and the removal of stray mods, somewhere else.

@@ -50,7 +50,7 @@ class Launcher {
                 signals.Send(flow::OpenServerSelectorReady{{pack}}, ctx.StopToken());
               };
               services.fullPrepare = [](const Context& ctx, flow::SignalChannel& signals,
-                                        game::Server, std::filesystem::path) {
+                                        game::Server, std::filesystem::path, bool) {
                 signals.Send(flow::DownloadingComplete{}, ctx.StopToken());
               };
               services.gameTask = [&gameTokens](const Context& ctx, flow::SignalChannel& signals,

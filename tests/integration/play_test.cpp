@@ -12,6 +12,7 @@
 #include "fabric_installer/embedded.hpp"
 #include "flow/engine.hpp"
 #include "flow/flow_fixture.hpp"
+#include "game/library_files.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
 #include "net/download.hpp"
@@ -165,12 +166,8 @@ class Play : public ::testing::Test {
       ++checked;
     };
     for (const auto& jar : mc.ListJARs()) check(root + "/" + jar->FilePath(), jar->FileSha1());
-    for (const auto& lib : mc.ListLibraries()) {
-      check(root + "/" + lib.Downloads.Artifact.FilePath(), lib.Downloads.Artifact.FileSha1());
-      if (auto natives = lib.GetNatives(gameSettings.meta.traits);
-          natives && lib.NativeAllows(gameSettings.meta.traits))
-        check(root + "/" + natives->FilePath(), natives->FileSha1());
-    }
+    for (const auto& file : game::LibraryFiles(mc, gameSettings.meta.Rules()))
+      check(root + "/" + file.artifact.FilePath(), file.artifact.FileSha1());
     for (const auto& [name, asset] : mc.ListAssets().Objects)
       check(root + "/" + asset.FilePath(), asset.FileSha1());
     ASSERT_TRUE((*launcher)->Manifest());
@@ -249,6 +246,10 @@ TEST_F(Play, SelectPrepareRunAndSelectAgain) {
   EXPECT_EQ(options["accessToken"], "game-token-secret");
   EXPECT_EQ(options["gameDir"], gameDir(kFabric).string());
   EXPECT_EQ(options["version"], "OrvaneLauncher 0.1.86");
+  // The modpack names its server; the game is asked to join it by quick play.
+  EXPECT_EQ(options["quickPlayMultiplayer"], "127.0.0.1:25565");
+  EXPECT_FALSE(options.contains("server"));
+  EXPECT_EQ(report["server"], "127.0.0.1:25565");
   EXPECT_EQ(report["mods"], json::parse(R"(["meadow-hello-1.0.0.jar","meadow-paths-0.2.0.jar"])"));
   EXPECT_EQ(report["mainClass"], "net.fabricmc.loader.impl.launch.knot.KnotClient");
   const std::string home = (cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre").string();
@@ -270,8 +271,8 @@ TEST_F(Play, SelectPrepareRunAndSelectAgain) {
 TEST_F(Play, AFailingLibraryEndsInAnErrorAndRetryRecovers) {
   std::string victim;
   for (const auto& path : host.MetaPaths()) {
-    if (path.starts_with("/libraries/") && path.ends_with(".jar") &&
-        path.find("natives") == std::string::npos) {
+    // A library every system fetches.
+    if (path.starts_with("/libraries/com/mojang/logging/")) {
       victim = path;
       break;
     }

@@ -73,12 +73,11 @@ class Faults : public ::testing::Test {
     EXPECT_TRUE(world->SessionIntact());
   }
 
-  // The first plain library (not a natives archive) the metadata host serves.
+  // A plain library (not a natives archive) that every system fetches.
   std::string library() const {
-    for (const auto& path : world->MetaPaths("/libraries/"))
-      if (path.ends_with(".jar") && path.find("natives") == std::string::npos) return path;
-    ADD_FAILURE() << "no library";
-    return "";
+    auto paths = world->MetaPaths("/libraries/com/mojang/logging/");
+    if (paths.empty()) ADD_FAILURE() << "no library";
+    return paths.empty() ? "" : paths.front();
   }
   std::string asset() const { return world->MetaPaths("/assets/").front(); }
 

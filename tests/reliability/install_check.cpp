@@ -10,8 +10,10 @@
 #include <set>
 
 #include "game/content.hpp"
+#include "game/meta/profile_json.hpp"
 #include "net/download.hpp"
 #include "platform/file_system.hpp"
+#include "util/json_read.hpp"
 
 namespace orvane::reliability {
 
@@ -32,9 +34,33 @@ void removeAll(std::string& text, std::string_view part) {
     text.erase(at, part.size());
 }
 
-// Paths the hosts serve that land somewhere known below the game root.
-std::optional<fs::path> placeOf(const std::string& served) {
-  if (served.starts_with("/libraries/")) return fs::path("libraries") / served.substr(11);
+// The library files the demo game version needs on this system, by the
+// path they are served under: those of the libraries its rules allow.
+std::set<std::string> demoLibraries(const devworld::FileTable& served) {
+  std::set<std::string> out;
+  const auto& traits = platform::PlatformTraits::Current();
+  const std::string profileName = std::string(devworld::kDemoGameVersion) + ".json";
+  for (const auto& [path, file] : served) {
+    if (!path.starts_with("/v1/packages/") || fs::path(path).filename() != profileName) continue;
+    auto profile = json::Decode<meta::JSONVanilla>(file.body);
+    if (!profile) continue;
+    for (const auto& lib : profile->Libraries) {
+      if (!lib.NativeAllows(meta::RuleEnvironment(traits))) continue;
+      if (!lib.Downloads.Artifact.Path.empty())
+        out.insert("/libraries/" + lib.Downloads.Artifact.Path);
+      if (auto natives = lib.GetNatives(traits)) out.insert("/libraries/" + natives->Path);
+    }
+  }
+  return out;
+}
+
+// Paths the hosts serve that land somewhere known below the game root when
+// the demo game version is prepared.
+std::optional<fs::path> placeOf(const std::string& served, const std::set<std::string>& libraries) {
+  if (served.starts_with("/libraries/")) {
+    if (!libraries.contains(served)) return std::nullopt;
+    return fs::path("libraries") / served.substr(11);
+  }
   if (served.starts_with("/maven/")) return fs::path("libraries") / served.substr(7);
   if (served.starts_with("/assets/")) return fs::path("assets/objects") / served.substr(8);
   if (served.starts_with("/v1/objects/") && served.ends_with("/client.jar"))
@@ -69,9 +95,11 @@ bool allowedExtra(const fs::path& relative) {
 ExpectedFiles ExpectedInstall(const devworld::GameHost& host, const fs::path& gameRoot,
                               const fs::path& gameDir, const fs::path& modpackFiles) {
   ExpectedFiles out;
+  const auto libraries = demoLibraries(host.MetaFiles());
   for (const auto* table : {&host.MetaFiles(), &host.FabricFiles()}) {
     for (const auto& [served, file] : *table) {
-      if (auto place = placeOf(served)) out[gameRoot / *place] = devworld::Sha1Hex(file.body);
+      if (auto place = placeOf(served, libraries))
+        out[gameRoot / *place] = devworld::Sha1Hex(file.body);
     }
   }
   if (!modpackFiles.empty()) {
@@ -117,11 +145,7 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
     bool underRoot = false;
     for (const auto& root : roots)
       if (platform::IsInside(path, root)) underRoot = true;
-    // Natives archives of other systems are served but never fetched here.
-    const std::string name = path.filename().string();
-    const bool otherNatives = name.find("-natives-") != std::string::npos &&
-                              name.find("-natives-linux") == std::string::npos;
-    if (underRoot && !otherNatives && !seen.contains(path)) check.missing.push_back(path.string());
+    if (underRoot && !seen.contains(path)) check.missing.push_back(path.string());
   }
   filesChecked += check.checked;
   return check;

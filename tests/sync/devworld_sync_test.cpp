@@ -71,6 +71,10 @@ TEST(DevworldSync, ServesTheSampleFolder) {
   EXPECT_FALSE(fabric.hidden());
   EXPECT_TRUE(list->modpacks(2).hidden());
   EXPECT_EQ(list->modpacks(2).launcher(), pb::ModpackMeta::Fabric);  // written as 2
+  // The modpacks name the demo world's game server; one that names none sends nothing.
+  EXPECT_EQ(vanilla.server_address(), "127.0.0.1:25565");
+  EXPECT_EQ(fabric.server_address(), "127.0.0.1:25565");
+  EXPECT_EQ(list->modpacks(2).server_address(), "");
 
   pb::ModpackID id;
   id.set_id("fabric-meadow");

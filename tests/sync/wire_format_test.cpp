@@ -59,10 +59,11 @@ TEST(WireFormat, FieldNumbersAsProtocSeesThemWithoutTheSchema) {
   *meta.mutable_minecraft_version() = V(1, 19, 4);
   *meta.mutable_loader_version() = V(-1, 14, 19);
   meta.set_hidden(true);
+  meta.set_server_address("h:1");
   EXPECT_EQ(decodeRaw(meta),
             "1 {\n  1: \"fabric-meadow\"\n}\n2: \"Fabric Meadow\"\n3: \"d\"\n4: \"i\"\n5: 2\n"
             "6 {\n  2: 6\n  3: 4\n}\n7 {\n  1: 2\n  2: 38\n  3: 8\n}\n"
-            "8 {\n  1: 1\n  2: 28\n  3: 38\n}\n9: 1\n");
+            "8 {\n  1: 1\n  2: 28\n  3: 38\n}\n9: 1\n10: \"h:1\"\n");
 
   pb::Manifest manifest;
   *manifest.mutable_modpack()->mutable_modpack()->mutable_id() = "m";

@@ -12,14 +12,6 @@ std::vector<std::string> plainEntries(const std::vector<nlohmann::json>& entries
   return out;
 }
 
-// A rule needs its "os" object; its members may be left out.
-Result<> readRule(const nlohmann::json& j, RunRule& rule) {
-  nlohmann::json os;
-  auto read = json::Fields(j, "rule").Optional("action", rule.Action).Required("os", os).Done();
-  if (!read) return read;
-  return json::Fields(os, "os").Optional("name", rule.OS).Optional("arch", rule.Arch).Done();
-}
-
 // "value" holds one text or a list of them.
 struct ArgumentValue {
   std::vector<std::string> texts;
@@ -31,38 +23,57 @@ Result<> ReadJSON(const nlohmann::json& j, ArgumentValue& value) {
   return {};
 }
 
-// A rule entry of "jvm"; it needs its "rules" list.
+// A rule entry needs its "rules" list, and each rule an "os" or "features"
+// object: a rule that names no condition at all is taken as malformed.
 Result<RunArguments> decodeRuleEntry(const nlohmann::json& entry) {
   std::vector<nlohmann::json> rules;
   ArgumentValue value;
-  auto read =
-      json::Fields(entry, "jvm entry").Required("rules", rules).Optional("value", value).Done();
+  auto read = json::Fields(entry, "argument entry")
+                  .Required("rules", rules)
+                  .Optional("value", value)
+                  .Done();
   if (!read) return Fail(read.error());
   RunArguments run;
   run.Value = std::move(value.texts);
   for (const auto& r : rules) {
-    RunRule rule;
-    if (auto ruleRead = readRule(r, rule); !ruleRead) return Fail(ruleRead.error());
+    Rule rule;
+    if (auto ruleRead = meta::ReadJSON(r, rule); !ruleRead) return Fail(ruleRead.error());
+    const bool conditions = (r.contains("os") && r["os"].is_object()) ||
+                            (r.contains("features") && r["features"].is_object());
+    if (!conditions) return Fail("rule without \"os\" or \"features\"");
     run.Rules.push_back(std::move(rule));
   }
   return run;
 }
+
+std::vector<RunArguments> ruleEntries(const std::vector<nlohmann::json>& entries) {
+  std::vector<RunArguments> out;
+  for (const auto& entry : entries) {
+    if (!entry.is_object()) continue;
+    if (auto run = decodeRuleEntry(entry)) out.push_back(std::move(*run));
+  }
+  return out;
+}
 }  // namespace
 
-std::vector<std::string> RunArguments::BuildFlags(const platform::PlatformTraits& traits) const {
-  bool allowed = false;
-  for (const auto& rule : Rules) {
-    if (rule.Action == "disallow" && rule.OS == traits.osName) return {};
-    if (rule.Action == "allow" && (rule.OS.empty() || rule.OS == traits.osName) &&
-        rule.Arch != "x86")
-      allowed = true;
-  }
-  if (!allowed) return {};
+std::vector<std::string> RunArguments::BuildFlags(const RuleEnvironment& env) const {
+  if (!RulesAllow(Rules, env)) return {};
   return Value;
 }
 
-std::vector<std::string> JSONVanillaArguments::BuildGameFlags() const {
-  return plainEntries(Game);
+std::vector<std::string> JSONVanillaArguments::BuildGameFlags(const RuleEnvironment& env) const {
+  std::vector<std::string> out;
+  for (const auto& entry : Game) {
+    if (entry.is_string()) {
+      out.push_back(entry.get<std::string>());
+    } else if (entry.is_object()) {
+      auto run = decodeRuleEntry(entry);
+      if (!run) continue;
+      auto more = run->BuildFlags(env);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> JSONVanillaArguments::JvmArgumentsString() const {
@@ -70,26 +81,44 @@ std::vector<std::string> JSONVanillaArguments::JvmArgumentsString() const {
 }
 
 std::vector<RunArguments> JSONVanillaArguments::JvmArguments() const {
-  std::vector<RunArguments> out;
-  for (const auto& entry : Jvm) {
-    if (!entry.is_object()) continue;
-    if (auto run = decodeRuleEntry(entry)) out.push_back(std::move(*run));
-  }
-  return out;
+  return ruleEntries(Jvm);
 }
 
-std::vector<std::string> JSONVanillaArguments::BuildJvmFlags(
-    const platform::PlatformTraits& traits) const {
+std::vector<std::string> JSONVanillaArguments::BuildJvmFlags(const RuleEnvironment& env) const {
   auto flags = JvmArgumentsString();
   for (const auto& run : JvmArguments()) {
-    auto more = run.BuildFlags(traits);
+    auto more = run.BuildFlags(env);
     flags.insert(flags.end(), more.begin(), more.end());
   }
   return flags;
 }
 
+bool JSONVanillaArguments::UsesGameFeature(std::string_view feature) const {
+  for (const auto& run : ruleEntries(Game))
+    for (const auto& rule : run.Rules)
+      if (rule.Features.contains(std::string(feature))) return true;
+  return false;
+}
+
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaArguments& a) {
   return json::Fields(j, "arguments").Optional("game", a.Game).Optional("jvm", a.Jvm).Done();
+}
+
+std::vector<std::string> LegacyGameArguments(std::string_view minecraftArguments) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < minecraftArguments.size()) {
+    auto end = minecraftArguments.find(' ', start);
+    if (end == std::string_view::npos) end = minecraftArguments.size();
+    if (end > start) out.emplace_back(minecraftArguments.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> LegacyJvmArguments() {
+  return {"-Djava.library.path=${natives_directory}", "-Dminecraft.launcher.brand=${launcher_name}",
+          "-Dminecraft.launcher.version=${launcher_version}", "-cp", "${classpath}"};
 }
 
 }  // namespace orvane::meta

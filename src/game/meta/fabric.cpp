@@ -65,22 +65,21 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
   auto load = [&]() -> Result<JSONFabric> {
     auto profile = LoadFabricProfile(profilePath);
     if (!profile) return Fail(profile.error());
-    std::vector<JSONVanillaLibrary> fixed;
-    fixed.reserve(profile->Libraries.size());
-    for (const auto& lib : profile->Libraries)
-      fixed.push_back(lib.fixArtifactURIs(settings.fabricMavenBase));
-    profile->Libraries = std::move(fixed);
+    profile->Libraries =
+        FixLibraries(profile->Libraries, settings.fabricMavenBase, settings.traits);
     if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
     return profile;
   };
   auto profile = load();
   if (!profile) return Fail(profile.error());
-  // The loader's libraries carry no digest, so downloading never restores
-  // one that has gone from disk: the installer, which fetches them, runs again.
+  // Downloading never restores a loader library without a digest that has
+  // gone from disk: the installer, which fetches those, runs again.
   if (!installed) {
     for (const auto& lib : profile->Libraries) {
-      const auto path = JoinPath({root, "libraries", lib.Downloads.Artifact.Path});
-      if (lib.Downloads.Artifact.Path.empty() || ::stat(path.c_str(), &st) == 0) continue;
+      const auto& artifact = lib.Downloads.Artifact;
+      const auto path = JoinPath({root, "libraries", artifact.Path});
+      if (artifact.Path.empty() || !artifact.Sha1.Text().empty() || ::stat(path.c_str(), &st) == 0)
+        continue;
       log::Warning("{} is missing; installing Fabric again", path);
       if (auto done = InstallFabric(ctx, root, game, loader, settings); !done)
         return Fail(done.error());
@@ -101,16 +100,22 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
   return f;
 }
 
-std::vector<std::string> FabricVersion::ArgumentsGame() const {
-  auto args = base.ArgumentsGame();
-  auto more = meta.Arguments.BuildGameFlags();
+// The loader's own arguments follow the inherited version's, in the form
+// the Fabric profile gives them.
+std::vector<std::string> FabricVersion::ArgumentsGame(const FeatureSet& features) const {
+  auto args = base.ArgumentsGame(features);
+  auto more = meta.Arguments.BuildGameFlags(base.Rules(features));
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
 
+bool FabricVersion::UsesGameFeature(std::string_view feature) const {
+  return base.UsesGameFeature(feature) || meta.Arguments.UsesGameFeature(feature);
+}
+
 std::vector<std::string> FabricVersion::ArgumentsJVM() const {
   auto args = base.ArgumentsJVM();
-  auto more = meta.Arguments.BuildJvmFlags(base.traits);
+  auto more = meta.Arguments.BuildJvmFlags(base.Rules());
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }

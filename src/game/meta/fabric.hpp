@@ -16,7 +16,8 @@ struct FabricVersion : MinecraftVersion {
   std::string id;
   std::string loaderVersion;
 
-  std::vector<std::string> ArgumentsGame() const override;
+  std::vector<std::string> ArgumentsGame(const FeatureSet& features) const override;
+  bool UsesGameFeature(std::string_view feature) const override;
   std::vector<std::string> ArgumentsJVM() const override;
   std::string AssetIndex() const override { return base.AssetIndex(); }
   std::string AssetsDir() const override { return base.AssetsDir(); }

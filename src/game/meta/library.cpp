@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "util/json_read.hpp"
+#include "util/log.hpp"
 
 namespace orvane::meta {
 
@@ -13,8 +14,9 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-std::string withArch(const std::string& classifier) {
-  return replaceAll(classifier, "${Arch}", "64");
+// 1.8-era profiles spell the placeholder in lower case.
+std::string withArch(const std::string& classifier, const platform::PlatformTraits& traits) {
+  return replaceAll(replaceAll(classifier, "${Arch}", traits.archBits), "${arch}", traits.archBits);
 }
 
 const std::string& nativesFor(const JSONVanillaNatives& n, const platform::PlatformTraits& t) {
@@ -24,17 +26,14 @@ const std::string& nativesFor(const JSONVanillaNatives& n, const platform::Platf
   if (t.osName == "osx") return n.Osx;
   return none;
 }
+
+bool isWebAddress(std::string_view url) {
+  return url.starts_with("https://") || url.starts_with("http://");
+}
 }  // namespace
 
-bool JSONVanillaLibrary::NativeAllows(const platform::PlatformTraits& traits) const {
-  if (!Rules) return true;
-  bool allowed = false;
-  for (const auto& rule : *Rules) {
-    if (rule.Action == "disallow" && rule.Os.Name == traits.osName) return false;
-    if (rule.Action == "allow" && (rule.Os.Name.empty() || rule.Os.Name == traits.osName))
-      allowed = true;
-  }
-  return allowed;
+bool JSONVanillaLibrary::NativeAllows(const RuleEnvironment& env) const {
+  return !Rules || RulesAllow(*Rules, env);
 }
 
 bool JSONVanillaLibrary::hasNatives() const {
@@ -43,42 +42,89 @@ bool JSONVanillaLibrary::hasNatives() const {
 
 std::optional<JSONVanillaArtifact> JSONVanillaLibrary::GetNatives(
     const platform::PlatformTraits& traits) const {
-  auto it = Downloads.Classifiers.find(withArch(nativesFor(Natives, traits)));
+  auto it = Downloads.Classifiers.find(withArch(nativesFor(Natives, traits), traits));
   if (it == Downloads.Classifiers.end()) return std::nullopt;
   return it->second;
 }
 
-std::tuple<std::string, std::string, std::string> SplitVersions(std::string_view name) {
+std::string MavenName::Path() const {
+  const std::string file = Artifact + "-" + Version + (Classifier.empty() ? "" : "-" + Classifier);
+  return replaceAll(Group, ".", "/") + "/" + Artifact + "/" + Version + "/" + file + ".jar";
+}
+
+std::optional<MavenName> ParseMavenName(std::string_view name) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
   while (true) {
     auto end = name.find(':', start);
     pieces.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+    if (pieces.back().empty()) return std::nullopt;
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  if (pieces.size() != 3) return {std::string(name), std::string(name), "1.0"};
-  return {pieces[0], pieces[1], pieces[2]};
+  if (pieces.size() != 3 && pieces.size() != 4) return std::nullopt;
+  return MavenName{pieces[0], pieces[1], pieces[2], pieces.size() == 4 ? pieces[3] : ""};
 }
 
-JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(std::string_view base) const {
+namespace {
+bool needsArtifact(const JSONVanillaLibrary& l) {
+  const auto& artifact = l.Downloads.Artifact;
+  return (artifact.URL.empty() || artifact.Path.empty()) && !l.hasNatives();
+}
+
+bool needsClassifiers(const JSONVanillaLibrary& l) {
+  return l.hasNatives() && l.Downloads.Classifiers.empty();
+}
+}  // namespace
+
+bool JSONVanillaLibrary::CanLocate() const {
+  if (!needsArtifact(*this) && !needsClassifiers(*this)) return true;
+  auto maven = ParseMavenName(Name);
+  return maven && (maven->Classifier.empty() || !Url.empty());
+}
+
+JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(
+    std::string_view base, const platform::PlatformTraits& traits) const {
   JSONVanillaLibrary fixed = *this;
-  auto [g, a, v] = SplitVersions(Name);
-  const std::string dir = replaceAll(g, ".", "/") + "/" + a + "/" + v + "/";
-  auto& artifact = fixed.Downloads.Artifact;
-  if ((artifact.URL.empty() || artifact.Path.empty()) && !hasNatives()) {
-    artifact.Path = dir + a + "-" + v + ".jar";
-    artifact.URL = std::string(base) + artifact.Path;
+  if (!CanLocate()) return fixed;
+  const auto maven = ParseMavenName(Name).value_or(MavenName{});
+  const bool ownRepository = !Sha1.Text().empty() && isWebAddress(Url);
+  const std::string repository =
+      ownRepository ? (Url.ends_with('/') ? Url : Url + "/") : std::string(base);
+  if (needsArtifact(*this)) {
+    auto& artifact = fixed.Downloads.Artifact;
+    artifact.Path = maven.Path();
+    artifact.URL = repository + artifact.Path;
+    if (ownRepository) {
+      artifact.Sha1 = Sha1;
+      artifact.Size = Size;
+    }
   }
-  if (hasNatives() && fixed.Downloads.Classifiers.empty()) {
+  if (needsClassifiers(*this)) {
     for (const auto* name : {&Natives.Windows, &Natives.Osx, &Natives.Linux}) {
       if (name->empty()) continue;
-      const auto classifier = withArch(*name);
+      MavenName native = maven;
+      native.Classifier = withArch(*name, traits);
       JSONVanillaArtifact entry;
-      entry.Path = dir + a + "-" + v + "-" + classifier + ".jar";
-      entry.URL = std::string(base) + entry.Path;
-      fixed.Downloads.Classifiers.insert_or_assign(classifier, std::move(entry));
+      entry.Path = native.Path();
+      entry.URL = repository + entry.Path;
+      fixed.Downloads.Classifiers.insert_or_assign(native.Classifier, std::move(entry));
     }
+  }
+  return fixed;
+}
+
+std::vector<JSONVanillaLibrary> FixLibraries(const std::vector<JSONVanillaLibrary>& libraries,
+                                             std::string_view base,
+                                             const platform::PlatformTraits& traits) {
+  std::vector<JSONVanillaLibrary> fixed;
+  fixed.reserve(libraries.size());
+  for (const auto& lib : libraries) {
+    if (!lib.CanLocate()) {
+      log::Warning("library {:?} gives no download and no plain coordinates; left out", lib.Name);
+      continue;
+    }
+    fixed.push_back(lib.fixArtifactURIs(base, traits));
   }
   return fixed;
 }
@@ -89,12 +135,18 @@ void to_json(nlohmann::json& j, const JSONVanillaLibrary& l) {
   j = {{"downloads", {{"artifact", l.Downloads.Artifact}, {"classifiers", classifiers}}},
        {"extract", {{"exclude", l.Extract.Exclude}}},
        {"name", l.Name},
+       {"url", l.Url},
+       {"sha1", l.Sha1},
+       {"size", l.Size},
        {"natives",
         {{"linux", l.Natives.Linux}, {"osx", l.Natives.Osx}, {"windows", l.Natives.Windows}}}};
   if (l.Rules) {
     auto rules = nlohmann::json::array();
     for (const auto& r : *l.Rules)
-      rules.push_back({{"action", r.Action}, {"os", {{"name", r.Os.Name}}}});
+      rules.push_back(
+          {{"action", r.Action},
+           {"os", {{"name", r.Os.Name}, {"version", r.Os.Version}, {"arch", r.Os.Arch}}},
+           {"features", r.Features}});
     j["rules"] = rules;
   } else {
     j["rules"] = nullptr;
@@ -108,15 +160,10 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibrary& l) {
       .Optional("name", l.Name)
       .Optional("natives", l.Natives)
       .Optional("rules", l.Rules)
+      .Optional("url", l.Url)
+      .Optional("sha1", l.Sha1)
+      .Optional("size", l.Size)
       .Done();
-}
-
-Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibraryRule& r) {
-  return json::Fields(j, "rule").Optional("action", r.Action).Optional("os", r.Os).Done();
-}
-
-Result<> ReadJSON(const nlohmann::json& j, JSONVanillaOS& o) {
-  return json::Fields(j, "os").Optional("name", o.Name).Done();
 }
 
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaNatives& n) {

@@ -8,28 +8,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "game/meta/artifact.hpp"
+#include "game/meta/rules.hpp"
 #include "platform/traits.hpp"
 #include "util/error.hpp"
 
 namespace orvane::meta {
 
-struct JSONVanillaOS {
-  std::string Name;
-  bool operator==(const JSONVanillaOS&) const = default;
-};
-
-struct JSONVanillaLibraryRule {
-  std::string Action;  // "allow" or "disallow"
-  JSONVanillaOS Os;
-  bool operator==(const JSONVanillaLibraryRule&) const = default;
-};
-
 struct JSONVanillaNatives {
-  std::string Linux;  // classifier names, may hold "${Arch}"
+  std::string Linux;  // classifier names, may hold "${Arch}" or "${arch}"
   std::string Osx;
   std::string Windows;
   bool operator==(const JSONVanillaNatives&) const = default;
@@ -49,33 +38,54 @@ struct JSONVanillaDownloadLibrary {
 struct JSONVanillaLibrary {
   JSONVanillaDownloadLibrary Downloads;
   JSONVanillaExtract Extract;
-  std::string Name;  // group:artifact:version
+  std::string Name;  // group:artifact:version[:classifier]
   JSONVanillaNatives Natives;
   // Absent (or null) and empty are judged differently: see NativeAllows.
-  std::optional<std::vector<JSONVanillaLibraryRule>> Rules;
+  std::optional<std::vector<Rule>> Rules;
+  // Fabric profiles name each library's Maven repository and may give the
+  // artifact's digest and size beside the name.
+  std::string Url;
+  HashSha1 Sha1;
+  std::int64_t Size = 0;
 
   bool operator==(const JSONVanillaLibrary&) const = default;
 
-  // Whether the rules allow the library on the traits' operating system.
-  bool NativeAllows(const platform::PlatformTraits& traits) const;
+  // Whether the rules allow the library on this system; no rules allow it.
+  bool NativeAllows(const RuleEnvironment& env) const;
   // Whether any of the natives names is set.
   bool hasNatives() const;
-  // The native archive for the traits' operating system ("${Arch}" read as
-  // "64"); does not look at the rules.
+  // The native archive for the traits' operating system ("${Arch}" and
+  // "${arch}" read as the traits' bits); does not look at the rules.
   std::optional<JSONVanillaArtifact> GetNatives(const platform::PlatformTraits& traits) const;
   // A copy whose artifact (or native classifiers) are derived from the
-  // coordinates when the profile gave none; `base` ends in "/".
-  JSONVanillaLibrary fixArtifactURIs(std::string_view base) const;
+  // coordinates when the profile gave none; `base` ends in "/". A library
+  // that gives its own digest and an http(s) "url" is fetched from there.
+  JSONVanillaLibrary fixArtifactURIs(std::string_view base,
+                                     const platform::PlatformTraits& traits) const;
+  // Whether fixArtifactURIs can name its files: download data given, or
+  // plain group:artifact:version coordinates, or a classifier on a library
+  // that names its own repository.
+  bool CanLocate() const;
 };
 
-// group:artifact:version -> (group, artifact, version); any other shape
-// gives (name, name, "1.0").
-std::tuple<std::string, std::string, std::string> SplitVersions(std::string_view name);
+struct MavenName {
+  std::string Group, Artifact, Version, Classifier;
+  bool operator==(const MavenName&) const = default;
+  // group/as/path/artifact/version/artifact-version[-classifier].jar
+  std::string Path() const;
+};
+
+// group:artifact:version[:classifier], every piece non-empty.
+std::optional<MavenName> ParseMavenName(std::string_view name);
+
+// The libraries of a profile with fixArtifactURIs applied; those it cannot
+// locate are left out with a log line.
+std::vector<JSONVanillaLibrary> FixLibraries(const std::vector<JSONVanillaLibrary>& libraries,
+                                             std::string_view base,
+                                             const platform::PlatformTraits& traits);
 
 void to_json(nlohmann::json& j, const JSONVanillaLibrary& l);
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibrary& l);
-Result<> ReadJSON(const nlohmann::json& j, JSONVanillaLibraryRule& r);
-Result<> ReadJSON(const nlohmann::json& j, JSONVanillaOS& o);
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaNatives& n);
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaExtract& e);
 Result<> ReadJSON(const nlohmann::json& j, JSONVanillaDownloadLibrary& d);

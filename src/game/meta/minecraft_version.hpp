@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
+#include "game/meta/rules.hpp"
 #include "game/meta/settings.hpp"
 #include "game/runtime/java_version.hpp"
 #include "net/download_info.hpp"
@@ -19,7 +21,10 @@ namespace orvane::meta {
 class MinecraftVersion {
  public:
   virtual ~MinecraftVersion() = default;
-  virtual std::vector<std::string> ArgumentsGame() const = 0;
+  // The game arguments with the rule entries that `features` switch on.
+  virtual std::vector<std::string> ArgumentsGame(const FeatureSet& features) const = 0;
+  // Whether some game argument rule asks for `feature`.
+  virtual bool UsesGameFeature(std::string_view feature) const = 0;
   virtual std::vector<std::string> ArgumentsJVM() const = 0;
   virtual std::string AssetIndex() const = 0;
   virtual std::string AssetsDir() const = 0;

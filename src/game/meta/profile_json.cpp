@@ -89,4 +89,18 @@ std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {
   return std::make_shared<GameJar>(Downloads.Client, ID);
 }
 
+bool JSONVanilla::UsesLegacyArguments() const {
+  return Arguments.Game.empty() && Arguments.Jvm.empty() && !MinecraftArguments.empty();
+}
+
+std::vector<std::string> JSONVanilla::GameArguments(const RuleEnvironment& env) const {
+  if (UsesLegacyArguments()) return LegacyGameArguments(MinecraftArguments);
+  return Arguments.BuildGameFlags(env);
+}
+
+std::vector<std::string> JSONVanilla::JvmArguments(const RuleEnvironment& env) const {
+  if (UsesLegacyArguments()) return LegacyJvmArguments();
+  return Arguments.BuildJvmFlags(env);
+}
+
 }  // namespace orvane::meta

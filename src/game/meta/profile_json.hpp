@@ -68,7 +68,7 @@ struct JSONVanillaLogging {
 };
 
 struct JSONVanilla {
-  std::string MinecraftArguments;  // legacy, never used
+  std::string MinecraftArguments;  // the older form, used when "arguments" is missing
   JSONVanillaAssetIndex AssetIndex;
   JSONVanillaArguments Arguments;
   std::string Assets;
@@ -86,6 +86,11 @@ struct JSONVanilla {
 
   // The client jar of "downloads"."client", kept in the folder of "id".
   std::shared_ptr<const net::DownloadInfo> ClientJAR() const;
+  // Whether the arguments come from "minecraftArguments" (1.12.2 and before).
+  bool UsesLegacyArguments() const;
+  // The launch arguments of either form, for this system and these features.
+  std::vector<std::string> GameArguments(const RuleEnvironment& env) const;
+  std::vector<std::string> JvmArguments(const RuleEnvironment& env) const;
 };
 
 // A Fabric loader profile: a vanilla-shaped profile plus the game version it

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "game/meta/rules.hpp"
 #include "game/runtime/settings.hpp"
+#include "platform/os_version.hpp"
 #include "platform/traits.hpp"
 
 namespace orvane::meta {
@@ -37,6 +39,13 @@ struct MetaSettings {
   std::string appFolder;
   // Which operating system the rules and natives are judged for.
   platform::PlatformTraits traits = platform::PlatformTraits::Current();
+  // The system version the rules' version patterns are matched against.
+  std::string osVersion = platform::OsVersion();
+
+  // What profile rules are judged against, with `features` switched on.
+  RuleEnvironment Rules(FeatureSet features = {}) const {
+    return RuleEnvironment(traits, osVersion, std::move(features));
+  }
 };
 
 }  // namespace orvane::meta

@@ -39,12 +39,20 @@ Result<> CheckProfilePaths(const JSONVanilla& profile) {
 
 // --- the thirteen operations ---
 
-std::vector<std::string> VanillaVersion::ArgumentsGame() const {
-  return meta.Arguments.BuildGameFlags();
+RuleEnvironment VanillaVersion::Rules(FeatureSet features) const {
+  return RuleEnvironment(traits, osVersion, std::move(features));
+}
+
+std::vector<std::string> VanillaVersion::ArgumentsGame(const FeatureSet& features) const {
+  return meta.GameArguments(Rules(features));
+}
+
+bool VanillaVersion::UsesGameFeature(std::string_view feature) const {
+  return meta.Arguments.UsesGameFeature(feature);
 }
 
 std::vector<std::string> VanillaVersion::ArgumentsJVM() const {
-  return meta.Arguments.BuildJvmFlags(traits);
+  return meta.JvmArguments(Rules());
 }
 
 std::string VanillaVersion::AssetIndex() const {
@@ -146,7 +154,7 @@ Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string&
   auto profile = FetchVanillaProfile(*manifest, ctx, version, profilePath);
   if (!profile) return Fail(Wrap(profile.error(), "download meta json err: {}", profile.error()));
 
-  for (auto& lib : profile->Libraries) lib = lib.fixArtifactURIs(settings.librariesBase);
+  profile->Libraries = FixLibraries(profile->Libraries, settings.librariesBase, settings.traits);
   if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
 
   VanillaVersion v;
@@ -161,6 +169,7 @@ Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string&
   v.gameVersion = version;
   v.root = root;
   v.traits = settings.traits;
+  v.osVersion = settings.osVersion;
   return v;
 }
 

@@ -18,8 +18,13 @@ struct VanillaVersion : MinecraftVersion {
   std::string gameVersion;  // the version the caller asked for
   std::string root;
   platform::PlatformTraits traits;
+  std::string osVersion;
 
-  std::vector<std::string> ArgumentsGame() const override;
+  // What rules are judged against for this version.
+  RuleEnvironment Rules(FeatureSet features = {}) const;
+
+  std::vector<std::string> ArgumentsGame(const FeatureSet& features) const override;
+  bool UsesGameFeature(std::string_view feature) const override;
   std::vector<std::string> ArgumentsJVM() const override;
   std::string AssetIndex() const override;
   std::string AssetsDir() const override;

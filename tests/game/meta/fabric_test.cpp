@@ -40,6 +40,12 @@ class FabricTest : public test::DemoHostSuite {
   test::ScopedCacheDir cache;
 };
 
+std::optional<JSONVanillaLibrary> findLibrary(const MinecraftVersion& mc, const std::string& name) {
+  for (const auto& lib : mc.ListLibraries())
+    if (lib.Name == name) return lib;
+  return std::nullopt;
+}
+
 TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_FALSE(fabric_installer::EmbeddedInstallerJar().empty());
   const auto root = cache.GameRoot();
@@ -72,7 +78,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   Strings jvm = base.ArgumentsJVM();
   jvm.push_back("-DFabricMcEmu= net.minecraft.client.main.Main ");
   EXPECT_EQ(mc.ArgumentsJVM(), jvm);
-  EXPECT_EQ(mc.ArgumentsGame(), base.ArgumentsGame());
+  EXPECT_EQ(mc.ArgumentsGame({}), base.ArgumentsGame({}));
   EXPECT_EQ(mc.NativesDir(), root + "/versions/1.20.1/natives");
   ASSERT_EQ(mc.ListJARs().size(), 1u);
   EXPECT_EQ(mc.ListJARs()[0]->FilePath(), "versions/1.20.1/1.20.1.jar");
@@ -98,13 +104,30 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_TRUE(again) << again.error().Message();
   EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre"));
 
-  // A loader library gone from disk (it has no digest, so no download would
-  // bring it back): the installer runs again and restores it.
+  // The loader jar carries its digest: it is fetched and checked like a
+  // vanilla library, and its absence does not run the installer.
+  const auto loader = findLibrary(mc, "net.fabricmc:fabric-loader:0.15.11");
+  ASSERT_TRUE(loader);
+  EXPECT_EQ(
+      loader->Downloads.Artifact.URL,
+      host_->FabricBase() + "/maven/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar");
+  EXPECT_NE(loader->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+  EXPECT_GT(loader->Downloads.Artifact.Size, 0);
   fs::remove(mc.ClientJAR());
+  ASSERT_TRUE(resolve(LauncherKind::Fabric, id, offline));
+  EXPECT_FALSE(log.Contains("is missing; installing Fabric again"));
+
+  // A loader library without a digest gone from disk (no download would
+  // bring it back): the installer runs again and restores it.
+  const auto asm9 = findLibrary(mc, "org.ow2.asm:asm:9.6");
+  ASSERT_TRUE(asm9);
+  EXPECT_EQ(asm9->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+  const auto asmPath = root + "/libraries/" + asm9->Downloads.Artifact.Path;
+  fs::remove(asmPath);
   auto restored = resolve(LauncherKind::Fabric, id, settings());
   ASSERT_TRUE(restored) << restored.error().Message();
-  EXPECT_TRUE(fs::is_regular_file(mc.ClientJAR()));
-  EXPECT_TRUE(log.Contains(mc.ClientJAR() + " is missing; installing Fabric again"));
+  EXPECT_TRUE(fs::is_regular_file(asmPath));
+  EXPECT_TRUE(log.Contains(asmPath + " is missing; installing Fabric again"));
 }
 
 TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
@@ -128,7 +151,7 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
   auto jvm = (*v)->ArgumentsJVM();
   ASSERT_GE(jvm.size(), 2u);
   EXPECT_EQ((Strings{jvm.end() - 2, jvm.end()}), (Strings{"-Dplain=1", "-Dgated=1"}));
-  EXPECT_EQ((*v)->ArgumentsGame().back(), "--fabric");
+  EXPECT_EQ((*v)->ArgumentsGame({}).back(), "--fabric");
   auto libs = (*v)->ListLibraries();
   EXPECT_EQ(std::count_if(libs.begin(), libs.end(),
                           [](const auto& l) { return l.Name == "com.mojang:logging:1.1.1"; }),
@@ -137,6 +160,29 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
       libs.back().Downloads.Artifact.URL,
       host_->FabricBase() + "/maven/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar");
   EXPECT_EQ((*v)->MainClass(), "demo.Main");
+}
+
+// On a base in the older form the loader's arguments follow the base's.
+TEST_F(FabricTest, FollowsABaseInTheOlderForm) {
+  const std::string id = "fabric-loader-0.1.0-1.12.2";
+  const auto root = cache.GameRoot();
+  WriteFile(root + "/versions/" + id + "/" + id + ".json", R"({
+    "id": "fabric-loader-0.1.0-1.12.2", "inheritsFrom": "1.12.2", "mainClass": "demo.Main",
+    "arguments": {"game": ["--fabric"], "jvm": ["-Dfabric=1"]},
+    "libraries": [{"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+  WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
+  auto s = settings();
+  s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
+  auto v = resolve(LauncherKind::Fabric, id, s);
+  ASSERT_TRUE(v) << v.error().Message();
+  auto jvm = LegacyJvmArguments();
+  jvm.push_back("-Dfabric=1");
+  EXPECT_EQ((*v)->ArgumentsJVM(), jvm);
+  auto game = (*v)->ArgumentsGame({});
+  ASSERT_EQ(game.size(), 19u);
+  EXPECT_EQ(game.front(), "--username");
+  EXPECT_EQ(game.back(), "--fabric");
+  EXPECT_FALSE((*v)->UsesGameFeature("is_quick_play_multiplayer"));
 }
 
 TEST_F(FabricTest, Refusals) {

@@ -64,6 +64,8 @@ TEST(Library, NativeAllowsRuleTable) {
       {R"([{"action":"allow","os":{"name":"linux"}}])", false, true},
       {R"([{"action":"allow","os":{"name":"Windows"}}])", false, false},
       {R"([{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}])", true, true},
+      {R"([{"action":"allow","os":{"arch":"x86"}}])", false, false},
+      {R"([{"action":"allow"},{"action":"disallow","os":{"arch":"x86_64"}}])", false, false},
   };
   for (const auto& c : cases) {
     std::string text = R"({"name":"a:b:1")";
@@ -75,18 +77,19 @@ TEST(Library, NativeAllowsRuleTable) {
   }
 }
 
-TEST(Library, SplitVersions) {
-  EXPECT_EQ(
-      SplitVersions("org.sample.lib:core:2.0.1"),
-      std::make_tuple(std::string("org.sample.lib"), std::string("core"), std::string("2.0.1")));
-  const std::string four = "org.lwjgl:lwjgl:3.3.1:natives-linux";
-  EXPECT_EQ(SplitVersions(four), std::make_tuple(four, four, std::string("1.0")));
-  EXPECT_EQ(SplitVersions("plain"),
-            std::make_tuple(std::string("plain"), std::string("plain"), std::string("1.0")));
+TEST(Library, ParseMavenName) {
+  EXPECT_EQ(ParseMavenName("org.sample.lib:core:2.0.1"),
+            (MavenName{"org.sample.lib", "core", "2.0.1", ""}));
+  auto four = ParseMavenName("org.lwjgl:lwjgl:3.3.1:natives-linux");
+  ASSERT_TRUE(four);
+  EXPECT_EQ(four->Path(), "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar");
+  for (const char* bad : {"plain", "a:b", "a::1", "a:b:1:", "a:b:1:c:d", ""})
+    EXPECT_FALSE(ParseMavenName(bad)) << bad;
 }
 
 TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
-  auto fixed = parseLibrary(R"({"name":"org.sample.lib:core:2.0.1"})").fixArtifactURIs("B/");
+  auto fixed = parseLibrary(R"({"name":"org.sample.lib:core:2.0.1"})")
+                   .fixArtifactURIs("B/", PlatformTraits::Linux());
   const auto& a = fixed.Downloads.Artifact;
   EXPECT_EQ(a.Path, "org/sample/lib/core/2.0.1/core-2.0.1.jar");
   EXPECT_EQ(a.FileURL(), "B/org/sample/lib/core/2.0.1/core-2.0.1.jar");
@@ -97,7 +100,7 @@ TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
   // A sha1 the profile did give stays.
   auto withSha = parseLibrary(
       R"({"name":"g:a:1","downloads":{"artifact":{"sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":5}}})");
-  auto fixedSha = withSha.fixArtifactURIs("B/");
+  auto fixedSha = withSha.fixArtifactURIs("B/", PlatformTraits::Linux());
   EXPECT_EQ(fixedSha.Downloads.Artifact.Sha1, withSha.Downloads.Artifact.Sha1);
   EXPECT_EQ(fixedSha.Downloads.Artifact.Size, 5);
   EXPECT_EQ(fixedSha.Downloads.Artifact.Path, "g/a/1/a-1.jar");
@@ -106,7 +109,7 @@ TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
 TEST(Library, FixArtifactURIsAddsNativeClassifiers) {
   auto lib = parseLibrary(
       R"({"name":"org.sample.lib:core:2.0.1","natives":{"windows":"natives-windows-${Arch}","linux":"natives-linux","osx":""}})");
-  auto fixed = lib.fixArtifactURIs("B/");
+  auto fixed = lib.fixArtifactURIs("B/", PlatformTraits::Linux());
   EXPECT_EQ(fixed.Downloads.Artifact, JSONVanillaArtifact{}) << "libraries with natives keep it";
   ASSERT_EQ(fixed.Downloads.Classifiers.size(), 2u);
   const auto& win = fixed.Downloads.Classifiers.at("natives-windows-64");
@@ -126,14 +129,15 @@ TEST(Library, FixArtifactURIsAddsNativeClassifiers) {
   // Existing classifiers are kept as they are.
   auto given = parseLibrary(
       R"({"name":"g:a:1","natives":{"windows":"natives-windows"},"downloads":{"classifiers":{"natives-windows":{"path":"x.jar","url":"u"}}}})");
-  EXPECT_EQ(given.fixArtifactURIs("B/"), given);
+  EXPECT_EQ(given.fixArtifactURIs("B/", PlatformTraits::Linux()), given);
 }
 
 TEST(Library, FixArtifactURIsKeepsACompleteArtifact) {
   auto lib = parseLibrary(
       R"({"name":"g:a:1","downloads":{"artifact":{"path":"g/a/1/a-1.jar","url":"https://elsewhere/a.jar","sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":9}},"rules":[]})");
-  EXPECT_EQ(lib.fixArtifactURIs("B/"), lib);
-  EXPECT_TRUE(lib.fixArtifactURIs("B/").Rules.has_value()) << "an empty rule list stays a list";
+  EXPECT_EQ(lib.fixArtifactURIs("B/", PlatformTraits::Linux()), lib);
+  EXPECT_TRUE(lib.fixArtifactURIs("B/", PlatformTraits::Linux()).Rules.has_value())
+      << "an empty rule list stays a list";
 }
 
 TEST(Library, GetNativesMatchesTheArchSpelling) {
@@ -147,6 +151,66 @@ TEST(Library, GetNativesMatchesTheArchSpelling) {
       R"({"name":"g:a:1","natives":{"windows":"natives-${Arch}"},"downloads":{"classifiers":{"natives-${Arch}":{"path":"raw.jar"},"natives-64":{"path":"64.jar"}}}})");
   ASSERT_TRUE(arch.GetNatives(PlatformTraits::Windows()));
   EXPECT_EQ(arch.GetNatives(PlatformTraits::Windows())->Path, "64.jar");
+
+  // The 1.8 twitch natives write the placeholder in lower case.
+  auto lower = parseLibrary(
+      R"({"name":"tv.twitch:twitch-platform:6.5","natives":{"windows":"natives-windows-${arch}"},"downloads":{"classifiers":{"natives-windows-32":{"path":"32.jar"},"natives-windows-64":{"path":"64.jar"}}}})");
+  ASSERT_TRUE(lower.GetNatives(PlatformTraits::Windows()));
+  EXPECT_EQ(lower.GetNatives(PlatformTraits::Windows())->Path, "64.jar");
+}
+
+// Fabric libraries name their repository; those with a digest are fetched
+// from it and checked, the others keep the configured repository and no digest.
+TEST(Library, FabricLibrariesWithTheirOwnDigest) {
+  const auto linux = PlatformTraits::Linux();
+  auto checked =
+      parseLibrary(
+          R"({"name":"net.fabricmc:intermediary:1.21.1","url":"https://maven.fabricmc.net","sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":123})")
+          .fixArtifactURIs("B/", linux);
+  const auto& a = checked.Downloads.Artifact;
+  EXPECT_EQ(a.Path, "net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar");
+  EXPECT_EQ(a.URL,
+            "https://maven.fabricmc.net/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar");
+  EXPECT_EQ(a.Sha1.Text(), "715ccf3330885e75b205124f09f8712542cbe7e0");
+  EXPECT_EQ(a.Size, 123);
+
+  auto plain = parseLibrary(R"({"name":"org.ow2.asm:asm:9.6","url":"https://maven.fabricmc.net/"})")
+                   .fixArtifactURIs("B/", linux);
+  EXPECT_EQ(plain.Downloads.Artifact.URL, "B/org/ow2/asm/asm/9.6/asm-9.6.jar");
+  EXPECT_EQ(plain.Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+
+  auto notWeb =
+      parseLibrary(
+          R"({"name":"g:a:1","url":"file:///etc/","sha1":"715ccf3330885e75b205124f09f8712542cbe7e0"})")
+          .fixArtifactURIs("B/", linux);
+  EXPECT_EQ(notWeb.Downloads.Artifact.URL, "B/g/a/1/a-1.jar") << "only http(s) repositories";
+
+  auto classified =
+      parseLibrary(
+          R"({"name":"net.fabricmc:native:1.0:natives-linux","url":"https://m/","sha1":"715ccf3330885e75b205124f09f8712542cbe7e0","size":1})")
+          .fixArtifactURIs("B/", linux);
+  EXPECT_EQ(classified.Downloads.Artifact.URL,
+            "https://m/net/fabricmc/native/1.0/native-1.0-natives-linux.jar");
+}
+
+// A library the launcher cannot locate is left out of the profile with a
+// log line; the rest of the profile stays usable.
+TEST(Library, FixLibrariesLeavesOutWhatItCannotLocate) {
+  test::LogCapture log;
+  auto libs = json::Decode<std::vector<JSONVanillaLibrary>>(R"([
+    {"name":"g:a:1"},
+    {"name":"org.lwjgl:lwjgl:3.3.1:natives-linux"},
+    {"name":"not-a-coordinate"},
+    {"name":"g:b:1:natives","downloads":{"artifact":{"path":"g/b.jar","url":"u"}}},
+    {"name":"g:c:1:natives","url":"https://m/"}])");
+  ASSERT_TRUE(libs) << libs.error().Message();
+  auto fixed = FixLibraries(*libs, "B/", PlatformTraits::Linux());
+  std::vector<std::string> names;
+  for (const auto& l : fixed) names.push_back(l.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"g:a:1", "g:b:1:natives", "g:c:1:natives"}));
+  EXPECT_TRUE(log.Contains(R"(library "org.lwjgl:lwjgl:3.3.1:natives-linux" gives no download)"))
+      << log.All();
+  EXPECT_TRUE(log.Contains(R"(library "not-a-coordinate" gives no download)"));
 }
 
 TEST(Assets, ItemPathAndAddress) {
@@ -194,6 +258,12 @@ TEST(Profile, WrongTypesNameTheirKey) {
        R"("libraries": [1]: "name": expected a text, got number)"},
       {R"({"assetIndex":{"size":1e300}})",
        R"("assetIndex": "size": 1e+300 is outside -9223372036854775808..9223372036854775807)"},
+      {R"({"libraries":[{"downloads":{"artifact":{"size":1e300}}}]})",
+       R"("libraries": [0]: "downloads": "artifact": "size": 1e+300 is outside -9223372036854775808..9223372036854775807)"},
+      {R"({"libraries":[{"name":"g:a:1","size":-1e19}]})",
+       R"("libraries": [0]: "size": -1e+19 is outside -9223372036854775808..9223372036854775807)"},
+      {R"({"minimumLauncherVersion":2.5})",
+       R"("minimumLauncherVersion": 2.5 is not a whole number)"},
       {R"({"downloads":{"client":"x"}})", R"("downloads": "client": jar entry is not an object)"},
       {R"({"libraries":[{"rules":[{"os":{"name":["linux"]}}]}]})",
        R"("libraries": [0]: "rules": [0]: "os": "name": expected a text, got array)"},

@@ -72,7 +72,8 @@ TEST(RealProfiles, Version1201) {
   for (const auto& l : p.Libraries) {
     EXPECT_FALSE(l.hasNatives()) << l.Name;
     EXPECT_FALSE(l.GetNatives(PlatformTraits::Windows())) << l.Name;
-    EXPECT_EQ(l.fixArtifactURIs("B/"), l) << "complete artifacts stay: " << l.Name;
+    EXPECT_EQ(l.fixArtifactURIs("B/", PlatformTraits::Linux()), l)
+        << "complete artifacts stay: " << l.Name;
   }
 
   const Strings plainJvm = {"-Djava.library.path=${natives_directory}",
@@ -88,7 +89,7 @@ TEST(RealProfiles, Version1201) {
       "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump");
   EXPECT_EQ(p.Arguments.BuildJvmFlags(PlatformTraits::Windows()), windowsJvm);
   EXPECT_EQ(p.Arguments.BuildJvmFlags(PlatformTraits::Linux()), plainJvm);
-  EXPECT_EQ(p.Arguments.BuildGameFlags(), kGame1201);
+  EXPECT_EQ(p.Arguments.BuildGameFlags(PlatformTraits::Linux()), kGame1201);
 
   auto client = p.ClientJAR();
   EXPECT_EQ(client->FilePath(), "versions/1.20.1/1.20.1.jar");
@@ -118,9 +119,17 @@ TEST(RealProfiles, Version1194) {
       windowsJvm.end(),
       {"-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump",
        "-Dos.name=Windows 10", "-Dos.version=10.0"});
-  EXPECT_EQ(p.Arguments.BuildJvmFlags(PlatformTraits::Windows()), windowsJvm);
-  EXPECT_EQ(p.Arguments.BuildJvmFlags(PlatformTraits::Linux()), plainJvm);
-  EXPECT_EQ(p.Arguments.BuildGameFlags(), kGame1201) << "1.19.4 has the same plain game list";
+  Strings windows7Jvm = plainJvm;
+  windows7Jvm.push_back(
+      "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump");
+  EXPECT_EQ(p.Arguments.BuildJvmFlags(RuleEnvironment(PlatformTraits::Windows(), "6.1.7601")),
+            windows7Jvm)
+      << "the Windows 10 names only on Windows 10";
+  EXPECT_EQ(p.Arguments.BuildJvmFlags(RuleEnvironment(PlatformTraits::Windows(), "10.0.19045")),
+            windowsJvm);
+  EXPECT_EQ(p.Arguments.BuildJvmFlags(RuleEnvironment(PlatformTraits::Linux(), "10.0")), plainJvm);
+  EXPECT_EQ(p.Arguments.BuildGameFlags(PlatformTraits::Linux()), kGame1201)
+      << "1.19.4 has the same plain game list";
   EXPECT_EQ(p.AssetIndex.ID, "3");
 }
 
@@ -129,9 +138,17 @@ TEST(RealProfiles, Version1122LegacyWithNatives) {
   ASSERT_EQ(p.Libraries.size(), 39u);
   EXPECT_EQ(allowedNames(p, PlatformTraits::Windows()).size(), 34u);
   EXPECT_EQ(allowedNames(p, PlatformTraits::Linux()).size(), 34u);
-  EXPECT_TRUE(p.Arguments.BuildJvmFlags(PlatformTraits::Windows()).empty());
-  EXPECT_TRUE(p.Arguments.BuildGameFlags().empty()) << "minecraftArguments is never used";
-  EXPECT_FALSE(p.MinecraftArguments.empty());
+  EXPECT_TRUE(p.UsesLegacyArguments());
+  EXPECT_EQ(p.GameArguments(PlatformTraits::Windows()),
+            (Strings{"--username", "${auth_player_name}", "--version", "${version_name}",
+                     "--gameDir", "${game_directory}", "--assetsDir", "${assets_root}",
+                     "--assetIndex", "${assets_index_name}", "--uuid", "${auth_uuid}",
+                     "--accessToken", "${auth_access_token}", "--userType", "${user_type}",
+                     "--versionType", "${version_type}"}));
+  EXPECT_EQ(p.JvmArguments(PlatformTraits::Linux()),
+            (Strings{"-Djava.library.path=${natives_directory}",
+                     "-Dminecraft.launcher.brand=${launcher_name}",
+                     "-Dminecraft.launcher.version=${launcher_version}", "-cp", "${classpath}"}));
   EXPECT_EQ(p.AssetIndex.ID, "1.12");
 
   struct Chosen {
@@ -173,7 +190,8 @@ TEST(RealProfiles, Version1122LegacyWithNatives) {
       EXPECT_FALSE(l.GetNatives(PlatformTraits::Windows()));
       EXPECT_FALSE(l.GetNatives(PlatformTraits::Linux()));
     }
-    EXPECT_EQ(l.fixArtifactURIs("B/"), l) << "classifiers given, nothing to fix: " << l.Name;
+    EXPECT_EQ(l.fixArtifactURIs("B/", PlatformTraits::Linux()), l)
+        << "classifiers given, nothing to fix: " << l.Name;
   }
   // "rules" absent versus present.
   EXPECT_FALSE(p.Libraries[0].Rules.has_value());
@@ -191,7 +209,8 @@ TEST(RealProfiles, FabricLoaderProfile) {
             (Strings{"-DFabricMcEmu= net.minecraft.client.main.Main "}));
   EXPECT_EQ(p.Arguments.BuildJvmFlags(PlatformTraits::Linux()),
             (Strings{"-DFabricMcEmu= net.minecraft.client.main.Main "}));
-  EXPECT_TRUE(p.Arguments.BuildGameFlags().empty());
+  EXPECT_TRUE(p.Arguments.BuildGameFlags(PlatformTraits::Linux()).empty());
+  EXPECT_FALSE(p.UsesLegacyArguments());
 
   const std::string base = "https://maven.fabricmc.net/";
   const std::pair<std::string, std::string> expected[] = {
@@ -209,7 +228,7 @@ TEST(RealProfiles, FabricLoaderProfile) {
       {"net/fabricmc/fabric-loader/0.14.19/fabric-loader-0.14.19.jar", ""},
   };
   for (std::size_t i = 0; i < p.Libraries.size(); ++i) {
-    auto fixed = p.Libraries[i].fixArtifactURIs(base);
+    auto fixed = p.Libraries[i].fixArtifactURIs(base, PlatformTraits::Linux());
     EXPECT_EQ(fixed.Downloads.Artifact.Path, expected[i].first);
     EXPECT_EQ(fixed.Downloads.Artifact.URL, base + expected[i].first);
     EXPECT_EQ(fixed.Downloads.Artifact.FilePath(), "libraries/" + expected[i].first);

@@ -104,8 +104,8 @@ TEST_F(VanillaTest, RealLegacyProfileWithCachedAssetIndex) {
   EXPECT_EQ(mc.AssetIndex(), "1.12");
   EXPECT_EQ(mc.MainClass(), "net.minecraft.client.main.Main");
   EXPECT_EQ(mc.ListLibraries().size(), 39u);
-  EXPECT_TRUE(mc.ArgumentsGame().empty()) << "only legacy minecraftArguments";
-  EXPECT_TRUE(mc.ArgumentsJVM().empty());
+  EXPECT_EQ(mc.ArgumentsGame({}).size(), 18u) << "from minecraftArguments";
+  EXPECT_EQ(mc.ArgumentsJVM().back(), "${classpath}");
   ASSERT_EQ(mc.ListAssets().Objects.size(), 1305u);
   const auto& icon = mc.ListAssets().Objects.at("icons/icon_16x16.png");
   EXPECT_EQ(icon.FileURL(), server.Base() + "/assets/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
@@ -135,7 +135,7 @@ TEST_F(VanillaTest, ProfileShapedLike1201) {
   ASSERT_TRUE(v) << v.error().Message();
   EXPECT_EQ((*v)->ListAssets().Objects.size(), 1u);
   EXPECT_TRUE(fs::exists(cache.GameRoot() + "/assets/indexes/5.json"));
-  EXPECT_EQ((*v)->ArgumentsGame().size(), 22u);
+  EXPECT_EQ((*v)->ArgumentsGame({}).size(), 22u);
   EXPECT_EQ((*v)->ArgumentsJVM().back(), "${classpath}") << "Linux: no rule-gated argument";
 
   auto s = settings();

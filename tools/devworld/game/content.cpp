@@ -83,6 +83,39 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   auto serveMeta = [&](const std::string& path, std::string body, const char* type) {
     out.meta[path] = ServedFile{std::move(body), type};
   };
+  // Native archives by classifier (the older style): served, and their
+  // "classifiers" object returned. Each pair is a classifier and its file.
+  using NativeFiles = std::vector<std::pair<std::string, std::string>>;
+  auto classifierNatives = [&](const std::string& name,
+                               const NativeFiles& natives) -> Result<ordered_json> {
+    const auto base = mavenPath(name);
+    const auto stem = base.substr(0, base.size() - 4);
+    ordered_json classifiers = ordered_json::object();
+    for (const auto& [classifier, file] : natives) {
+      auto archive = nativesJar(name, file);
+      if (!archive) return Fail(archive.error());
+      const auto path = stem + "-" + classifier + ".jar";
+      classifiers[classifier] = {{"path", path},
+                                 {"sha1", Sha1Hex(*archive)},
+                                 {"size", archive->size()},
+                                 {"url", libBase + path}};
+      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
+    }
+    return classifiers;
+  };
+  // Serves a version profile under its digest, as the manifest's entry names it.
+  struct ServedProfile {
+    std::string path, sha1;
+  };
+  auto serveProfile = [&](ordered_json& profile, const std::string& id, const char* released) {
+    profile["releaseTime"] = released;
+    profile["time"] = released;
+    profile["type"] = "release";
+    const auto text = profile.dump();
+    ServedProfile served{"/v1/packages/" + Sha1Hex(text) + "/" + id + ".json", Sha1Hex(text)};
+    serveMeta(served.path, text, "application/json");
+    return served;
+  };
 
   // --- libraries: plain, rule-gated natives per platform (1.20.1 style) ---
   const std::vector<Library> libraries = {
@@ -141,29 +174,17 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   {
     const std::string name = "com.mojang:text2speech:1.10.3";
     const auto base = mavenPath(name);
-    const auto stem = base.substr(0, base.size() - 4);
     auto jar = plainJar(name);
     if (!jar) return Fail(jar.error());
     ordered_json entry;
     entry["downloads"]["artifact"] = {
         {"path", base}, {"sha1", Sha1Hex(*jar)}, {"size", jar->size()}, {"url", libBase + base}};
     serveMeta("/libraries/" + base, std::move(*jar), "application/java-archive");
-    ordered_json classifiers = ordered_json::object();
-    const std::pair<const char*, const char*> natives[] = {
-        {"natives-linux", "libtext2speech.so"},
-        {"natives-osx", "libtext2speech.dylib"},
-        {"natives-windows", "text2speech64.dll"}};
-    for (const auto& [classifier, file] : natives) {
-      auto archive = nativesJar(name, file);
-      if (!archive) return Fail(archive.error());
-      const auto path = stem + "-" + classifier + ".jar";
-      classifiers[classifier] = {{"path", path},
-                                 {"sha1", Sha1Hex(*archive)},
-                                 {"size", archive->size()},
-                                 {"url", libBase + path}};
-      serveMeta("/libraries/" + path, std::move(*archive), "application/java-archive");
-    }
-    entry["downloads"]["classifiers"] = classifiers;
+    auto classifiers = classifierNatives(name, {{"natives-linux", "libtext2speech.so"},
+                                                {"natives-osx", "libtext2speech.dylib"},
+                                                {"natives-windows", "text2speech64.dll"}});
+    if (!classifiers) return Fail(classifiers.error());
+    entry["downloads"]["classifiers"] = *classifiers;
     entry["extract"] = {{"exclude", {"META-INF/"}}};
     entry["name"] = name;
     entry["natives"] = {
@@ -215,6 +236,14 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   game.push_back(
       {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
        {"value", {"--width", "${resolution_width}", "--height", "${resolution_height}"}}});
+  const std::pair<const char*, const char*> quickPlay[] = {
+      {"has_quick_plays_support", "quickPlayPath"},
+      {"is_quick_play_singleplayer", "quickPlaySingleplayer"},
+      {"is_quick_play_multiplayer", "quickPlayMultiplayer"},
+      {"is_quick_play_realms", "quickPlayRealms"}};
+  for (const auto& [feature, option] : quickPlay)
+    game.push_back({{"rules", {{{"action", "allow"}, {"features", {{feature, true}}}}}},
+                    {"value", {std::string("--") + option, std::string("${") + option + "}"}}});
   ordered_json jvm = ordered_json::array();
   jvm.push_back({{"rules", {{{"action", "allow"}, {"os", {{"name", "osx"}}}}}},
                  {"value", {"-XstartOnFirstThread"}}});
@@ -250,34 +279,71 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   profile["libraries"] = libs;
   profile["mainClass"] = "net.minecraft.client.main.Main";
   profile["minimumLauncherVersion"] = 21;
-  profile["releaseTime"] = "2023-06-12T13:25:51+00:00";
-  profile["time"] = "2023-06-12T13:25:51+00:00";
-  profile["type"] = "release";
   // The same game again as a version on Java 21.
   ordered_json java21 = profile;
   java21["id"] = kDemoJava21GameVersion;
   java21["javaVersion"] = {{"component", "java-runtime-delta"}, {"majorVersion", 21}};
-  java21["releaseTime"] = java21["time"] = "2024-08-08T12:24:45+00:00";
+  const auto served = serveProfile(profile, kDemoGameVersion, "2023-06-12T13:25:51+00:00");
+  const auto servedJava21 =
+      serveProfile(java21, kDemoJava21GameVersion, "2024-08-08T12:24:45+00:00");
 
-  // --- the version manifest ---
-  ordered_json versions = ordered_json::array();
-  for (const auto* served : {&java21, &profile}) {
-    const auto text = served->dump();
-    const auto sha = Sha1Hex(text);
-    const auto id = served->at("id").get<std::string>();
-    const auto path = "/v1/packages/" + sha + "/" + id + ".json";
-    serveMeta(path, text, "application/json");
-    versions.push_back({{"id", id},
-                        {"type", "release"},
-                        {"url", in.metaBase + path},
-                        {"time", served->at("time")},
-                        {"releaseTime", served->at("releaseTime")},
-                        {"sha1", sha},
-                        {"complianceLevel", 1}});
+  // --- the older profile form: "minecraftArguments" and no "arguments", the
+  // same libraries plus 1.8-style natives spelt with "${arch}" ---
+  ordered_json legacyLibs = libs;
+  {
+    const std::string name = "tv.twitch:twitch-platform:6.5";
+    auto classifiers = classifierNatives(name, {{"natives-linux-32", "libtwitch.so"},
+                                                {"natives-linux-64", "libtwitch.so"},
+                                                {"natives-windows-32", "twitch.dll"},
+                                                {"natives-windows-64", "twitch.dll"},
+                                                {"natives-osx", "libtwitch.dylib"}});
+    if (!classifiers) return Fail(classifiers.error());
+    legacyLibs.push_back({{"downloads", {{"classifiers", *classifiers}}},
+                          {"extract", {{"exclude", {"META-INF/"}}}},
+                          {"name", name},
+                          {"natives",
+                           {{"linux", "natives-linux-${arch}"},
+                            {"osx", "natives-osx"},
+                            {"windows", "natives-windows-${arch}"}}}});
   }
+  const std::string legacyIndex = "1.12";
+  serveMeta("/v1/packages/" + indexSha + "/" + legacyIndex + ".json", indexText,
+            "application/json");
+  ordered_json legacy;
+  legacy["assetIndex"] = {
+      {"id", legacyIndex},
+      {"sha1", indexSha},
+      {"size", indexText.size()},
+      {"totalSize", totalSize},
+      {"url", in.metaBase + "/v1/packages/" + indexSha + "/" + legacyIndex + ".json"}};
+  legacy["assets"] = legacyIndex;
+  legacy["downloads"] = profile["downloads"];
+  legacy["id"] = kDemoLegacyVersion;
+  legacy["libraries"] = legacyLibs;
+  legacy["mainClass"] = "net.minecraft.client.main.Main";
+  legacy["minecraftArguments"] =
+      "--username ${auth_player_name} --version ${version_name} --gameDir ${game_directory} "
+      "--assetsDir ${assets_root} --assetIndex ${assets_index_name} --uuid ${auth_uuid} "
+      "--accessToken ${auth_access_token} --userType ${user_type} --versionType ${version_type}";
+  legacy["minimumLauncherVersion"] = 18;
+  const auto servedLegacy = serveProfile(legacy, kDemoLegacyVersion, "2017-09-18T08:39:46+00:00");
+
   ordered_json manifest;
   manifest["latest"] = {{"release", kDemoGameVersion}, {"snapshot", kDemoGameVersion}};
-  manifest["versions"] = versions;
+  const auto entry = [&](const char* id, const ServedProfile& served, const char* released,
+                         int complianceLevel) {
+    return ordered_json{{"id", id},
+                        {"type", "release"},
+                        {"url", in.metaBase + served.path},
+                        {"time", released},
+                        {"releaseTime", released},
+                        {"sha1", served.sha1},
+                        {"complianceLevel", complianceLevel}};
+  };
+  manifest["versions"] = {
+      entry(kDemoJava21GameVersion, servedJava21, "2024-08-08T12:24:45+00:00", 1),
+      entry(kDemoGameVersion, served, "2023-06-12T13:25:51+00:00", 1),
+      entry(kDemoLegacyVersion, servedLegacy, "2017-09-18T08:39:46+00:00", 0)};
   serveMeta("/mc/game/version_manifest.json", manifest.dump(), "application/json");
 
   // --- Fabric: the loader profile and its Maven repository ---
@@ -297,9 +363,16 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
       if (!made) return Fail(made.error());
       jar = std::move(*made);
     }
+    // As the Fabric host does today, libraries carry their digest and size;
+    // asm keeps the older form with the name and repository only.
+    ordered_json entry = {{"name", name}, {"url", mavenBase}};
+    if (name != "org.ow2.asm:asm:9.6") {
+      entry["sha1"] = Sha1Hex(jar);
+      entry["size"] = jar.size();
+    }
+    fabricLibs.push_back(entry);
     out.fabric["/maven/" + mavenPath(name)] =
         ServedFile{std::move(jar), "application/java-archive"};
-    fabricLibs.push_back({{"name", name}, {"url", mavenBase}});
   }
   ordered_json fabricProfile;
   fabricProfile["id"] = id;

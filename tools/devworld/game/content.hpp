@@ -1,7 +1,7 @@
 // Everything the demo world's game services serve, generated at start from
-// the published formats: the version manifest, a vanilla profile shaped
-// like the real 1.20.1 profile (and a copy of it as 1.21.1 on Java 21), its
-// asset index and objects, libraries and
+// the published formats: the version manifest, one vanilla profile shaped
+// like the real 1.20.1 profile (and a copy of it as 1.21.1 on Java 21) and
+// one in the older 1.12.2 form, their asset index and objects, libraries and
 // native archives, the Fabric loader profile and its Maven artifacts.
 #pragma once
 
@@ -15,6 +15,9 @@ namespace orvane::devworld {
 inline constexpr const char* kDemoGameVersion = "1.20.1";
 // The same demo game as a version that names Java 21 ("java-runtime-delta").
 inline constexpr const char* kDemoJava21GameVersion = "1.21.1";
+// A version in the older profile form ("minecraftArguments", natives by
+// classifier); no sample modpack uses it.
+inline constexpr const char* kDemoLegacyVersion = "1.12.2";
 inline constexpr const char* kDemoLoaderVersion = "0.15.11";
 inline constexpr const char* kDemoAssetIndex = "5";
 

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 struct CatalogueEntry {
   std::string id, name, description, icon;
   std::string modpackVersion, minecraftVersion, loaderVersion;
+  std::string serverAddress;
   bool hidden = false, online = false;
   std::vector<std::string> players;
 };
@@ -35,6 +36,7 @@ Result<> ReadJSON(const nlohmann::json& j, CatalogueEntry& e) {
       .Optional("modpackVersion", e.modpackVersion)
       .Optional("minecraftVersion", e.minecraftVersion)
       .Optional("loaderVersion", e.loaderVersion)
+      .Optional("serverAddress", e.serverAddress)
       .Optional("hidden", e.hidden)
       .Optional("online", e.online)
       .Optional("players", e.players)
@@ -77,6 +79,7 @@ Result<CatalogueModpack> readModpack(const fs::path& root, const nlohmann::json&
     }
     *(meta.*v.field)() = *version;
   }
+  meta.set_server_address(entry.serverAddress);
   meta.set_hidden(entry.hidden);
   pack.online = entry.online;
   pack.players = std::move(entry.players);

@@ -3,7 +3,9 @@
 //   <root>/modpacks.json   {"modpacks": [{"id", "name", "description", "icon",
 //                            "launcher" (name or number), "modpackVersion",
 //                            "minecraftVersion", "loaderVersion" ("1.2.3" or
-//                            absent), "hidden", "online", "players": [...]}]}
+//                            absent), "serverAddress" ("host:port" of the
+//                            modpack's game server, or absent), "hidden",
+//                            "online", "players": [...]}]}
 //   <root>/<id>/files/...  the modpack's files, paths relative to its game
 //                          folder; a stored name may carry "._CLIENT_"
 #pragma once

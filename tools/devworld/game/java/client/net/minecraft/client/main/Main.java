@@ -44,6 +44,8 @@ public final class Main {
       mods.sort(null);
     }
 
+    String server = joinedServer(options);
+
     StringBuilder json = new StringBuilder("{\n  \"args\": [");
     for (int i = 0; i < args.length; i++) json.append(i == 0 ? "" : ", ").append(quote(args[i]));
     json.append("],\n  \"env\": {");
@@ -56,10 +58,12 @@ public final class Main {
     for (int i = 0; i < mods.size(); i++) json.append(i == 0 ? "" : ", ").append(quote(mods.get(i)));
     json.append("],\n  \"mainClass\": ").append(quote(System.getProperty("orvane.demo.entry", Main.class.getName())));
     json.append(",\n  \"javaHome\": ").append(quote(System.getProperty("java.home")));
+    json.append(",\n  \"server\": ").append(server == null ? "null" : quote(server));
     json.append("\n}\n");
 
     System.out.println("[demo game] player " + options.getOrDefault("username", "?") + ", version "
         + options.getOrDefault("version", "?") + ", " + mods.size() + " mods");
+    System.out.println("[demo game] " + (server == null ? "no server to join" : "joining server " + server));
     System.out.print(json);
     try {
       Files.write(gameDir.resolve("orvane-demo-report.json"), json.toString().getBytes(StandardCharsets.UTF_8));
@@ -112,6 +116,16 @@ public final class Main {
     // Closed by the player or after a few seconds; either way the run ends well.
     closed.await(WINDOW_SECONDS, TimeUnit.SECONDS);
     System.exit(0);
+  }
+
+  // The server the launcher asked the game to join: quick play on newer
+  // versions, --server and --port on older ones; null when none.
+  private static String joinedServer(Map<String, String> options) {
+    if (options.containsKey("quickPlayMultiplayer")) return options.get("quickPlayMultiplayer");
+    if (options.containsKey("server")) {
+      return options.get("server") + ":" + options.getOrDefault("port", "25565");
+    }
+    return null;
   }
 
   private static String quote(String s) {
