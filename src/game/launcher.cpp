@@ -22,8 +22,8 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
                    std::unique_ptr<net::DownloadScheduler> sch,
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
-                   std::shared_ptr<NativesRecord> natives,
-                   std::optional<runtime::RuntimePlan> runtime, std::optional<ServerAddress> server)
+                   std::shared_ptr<NativesRecord> natives, std::optional<ServerAddress> server,
+                   std::optional<runtime::RuntimePlan> runtime)
     : ctx_(std::move(ctx)),
       mc_(std::move(mc)),
       sch_(std::move(sch)),
@@ -31,8 +31,8 @@ Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc
       gameDir_(std::move(gameDir)),
       settings_(std::move(settings)),
       natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()),
-      runtime_(std::move(runtime)),
-      server_(std::move(server)) {}
+      server_(std::move(server)),
+      runtime_(std::move(runtime)) {}
 
 Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   cleanFiles();
@@ -149,8 +149,8 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
   }
 
   return std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest),
-                                    gameDir, settings, std::move(natives), std::move(runtime),
-                                    std::move(server));
+                                    gameDir, settings, std::move(natives), std::move(server),
+                                    std::move(runtime));
 }
 
 }  // namespace orvane::game

@@ -65,8 +65,8 @@ class Launcher {
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
            std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives,
-           std::optional<runtime::RuntimePlan> runtime = std::nullopt,
-           std::optional<ServerAddress> server = std::nullopt);
+           std::optional<ServerAddress> server = std::nullopt,
+           std::optional<runtime::RuntimePlan> runtime = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
   // file with `n` workers, sending progress into `progress`. Fails, naming
@@ -105,8 +105,8 @@ class Launcher {
   std::string gameDir_;
   GameSettings settings_;
   std::shared_ptr<NativesRecord> natives_;
-  std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
   std::optional<ServerAddress> server_;
+  std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
 };
 
 }  // namespace orvane::game
