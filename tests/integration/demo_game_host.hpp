@@ -19,6 +19,7 @@
 #include "game/content.hpp"
 #include "game/game_host.hpp"
 #include "game/meta/settings.hpp"
+#include "game/runtime_index.hpp"
 #include "world.hpp"
 
 namespace orvane::integration {
@@ -34,11 +35,12 @@ class DemoGameHost {
     if (!content) throw std::runtime_error(content.error().Message());
     const auto runtime = readWhole(options.runtimeZipPath);
     runtimeSha256_ = devworld::Sha256Hex(runtime);
-    devworld::FileTable statics;
-    statics["/" + options.runtimeArchiveName] = {runtime, "application/zip"};
+    auto statics = devworld::RuntimeIndexFiles(runtime, statics_.Base(), options.runtimePlatform);
+    if (!statics) throw std::runtime_error(statics.error().Message());
+    (*statics)["/" + options.runtimeArchiveName] = {runtime, "application/zip"};
     meta_.Serve(std::move(content->meta), this);
     fabric_.Serve(std::move(content->fabric), this);
-    statics_.Serve(std::move(statics), this);
+    statics_.Serve(std::move(*statics), this);
   }
 
   meta::MetaSettings Settings() const {
@@ -50,6 +52,7 @@ class DemoGameHost {
     s.fabricMetaHost = fabric_.Base();
     s.runtime.staticHostBase = statics_.Base();
     s.runtime.archiveSha256 = runtimeSha256_;
+    s.runtime.manifestURL = statics_.Base() + demo::kRuntimeIndexPath;
     return s;
   }
 
