@@ -26,8 +26,11 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 // A validator longer than this is not one a server sends; it is not kept.
 constexpr std::size_t kMaxValidator = 1024;
 
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::string_view kValidatorSuffix = ".validator";
+
 std::string validatorPathOf(const std::string& part) {
-  return part + ".validator";
+  return part + std::string(kValidatorSuffix);
 }
 
 void discard(const std::string& part) {
@@ -298,7 +301,15 @@ Result<Sha1Digest> fetchWith(const Downloader& downloader, const Context& ctx,
 
 std::string PartPathOf(const std::string& path) {
   const std::filesystem::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+  return (p.parent_path() / ("." + p.filename().string() + std::string(kPartSuffix))).string();
+}
+
+std::string PartOwnerName(std::string_view fileName) {
+  if (fileName.ends_with(kValidatorSuffix)) fileName.remove_suffix(kValidatorSuffix.size());
+  if (!fileName.starts_with('.') || !fileName.ends_with(kPartSuffix)) return {};
+  fileName.remove_prefix(1);
+  fileName.remove_suffix(kPartSuffix.size());
+  return std::string(fileName);
 }
 
 Result<> FetchVerified(const Context& ctx, const std::string& url, const std::string& path,

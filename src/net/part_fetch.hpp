@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "net/download_info.hpp"
 #include "util/context.hpp"
@@ -18,6 +19,10 @@ inline constexpr std::int64_t kResumableSize = 1024 * 1024;
 
 // ".<name>.part" in the folder of `path`.
 std::string PartPathOf(const std::string& path);
+
+// The name of the file that `fileName` (".<name>.part" or its
+// ".<name>.part.validator") was fetched for; empty when it is neither.
+std::string PartOwnerName(std::string_view fileName);
 
 // Fetches `url` for `path` up to four times, 50 ms apart. Over HTTP (an empty
 // `downloader`) the body is hashed as it arrives and a large file resumes

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "net/download.hpp"
+#include "net/part_sweep.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
@@ -20,7 +22,9 @@ constexpr std::size_t kTestBatch = 32;
 }  // namespace
 
 DownloadScheduler::DownloadScheduler(const Context& ctx, std::string relativeDir)
-    : ctx_(ctx.WithCancel()), relativeDir_(std::move(relativeDir)) {}
+    : ctx_(ctx.WithCancel()),
+      relativeDir_(std::move(relativeDir)),
+      createdAt_(std::filesystem::file_time_type::clock::now()) {}
 
 DownloadScheduler::~DownloadScheduler() {
   Close();
@@ -44,6 +48,12 @@ Result<> DownloadScheduler::prepareUnder(const std::string& base, const Download
                                          PostProcess postProcess) {
   const auto path = platform::SafeJoin(base, info.FilePath());
   if (!path) return Fail(path.error());
+  {
+    std::lock_guard lock(mu_);
+    if (phase_ == Phase::Preparing &&
+        std::find(baseFolders_.begin(), baseFolders_.end(), base) == baseFolders_.end())
+      baseFolders_.push_back(base);
+  }
   return PrepareDownload(info.FileURL(), path->string(), info.FileSha1(), info.FileSize(),
                          std::move(postProcess), info.GetDownloader(ctx_));
 }
@@ -210,6 +220,7 @@ void DownloadScheduler::ListenProgress(Channel<Progress>& queue) {
 
 Result<> DownloadScheduler::DownloadAll(int n) {
   std::size_t taskCount = 0;
+  std::unordered_set<std::string> fetching;
   {
     std::unique_lock lock(mu_);
     if (phase_ != Phase::Preparing) {
@@ -224,6 +235,8 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     for (auto& task : untested_) tasks_.push_back(std::move(task));
     untested_.clear();
     taskCount = tasks_.size();
+    for (const auto& task : tasks_)
+      fetching.insert(std::filesystem::path(task.path).lexically_normal().string());
     // No more workers than tasks: threads with nothing to do still cost.
     n = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), taskCount));
@@ -231,6 +244,9 @@ Result<> DownloadScheduler::DownloadAll(int n) {
                hashed_, taskCount);
     workersLeft_ = std::max(n, 0);
   }
+  // A part of a file about to be fetched may be resumed; any other is a
+  // leftover. Parts written since the scheduler began are not this run's to judge.
+  SweepParts(baseFolders_, fetching, createdAt_);
 
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(std::max(n, 0)));

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,7 +63,8 @@ class DownloadScheduler {
 
   // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
   // leave the base folder (SafeJoin) is refused with an error naming it, and
-  // nothing is queued.
+  // nothing is queued. Before fetching, DownloadAll removes from every base
+  // folder the parts older than the scheduler of files it will not fetch.
   Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);
   // The same with `base` as the base folder.
   Result<> PrepareAbsolute(const std::string& base, const DownloadInfo& info,
@@ -117,6 +119,7 @@ class DownloadScheduler {
 
   Context ctx_;
   const std::string relativeDir_;
+  const std::filesystem::file_time_type createdAt_;
 
   std::string indexFile_;  // empty: no index
   VerifyIndex trusted_;    // read before preparing, then only read
@@ -141,7 +144,8 @@ class DownloadScheduler {
   std::vector<FailedDownload> failures_;
   Channel<Progress>* progress_ = nullptr;
   bool stopping_ = false;
-  std::vector<std::thread> testers_;  // started with the first file to test
+  std::vector<std::thread> testers_;      // started with the first file to test
+  std::vector<std::string> baseFolders_;  // of Prepare and PrepareAbsolute
 };
 
 }  // namespace orvane::net

@@ -1,4 +1,4 @@
-// Download / DownloadWithValidation / verify against a real server and real files.
+// FetchVerified / DownloadWithValidation / verify against a real server and real files.
 #include "net/download.hpp"
 
 #include <gmock/gmock.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "net/part_fetch.hpp"
 #include "net/request.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -125,19 +126,15 @@ TEST(DownloadWithValidation, MissingRemoteFileFailsNamingTheURL) {
   const std::string path = (dir / "v.json").string();
   const std::string url = server.URL("/missing");
 
-  auto once = Download(Context::Background(), url, path);
-  ASSERT_FALSE(once);
-  EXPECT_EQ(once.error().Message(), "request failed: response code is 404");
-  EXPECT_EQ(once.error().Find<ErrHttpCode>()->Code, 404);
-  EXPECT_FALSE(fs::exists(path));
-
   auto r = DownloadWithValidation(Context::Background(), url, path, {}, nullptr, kGoodSha1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(), "unable to download " + url +
                                      ": 3 attempts failed: request failed: response code is 404");
+  EXPECT_EQ(r.error().Find<ErrHttpCode>()->Code, 404);
   EXPECT_EQ(r.error().Find<ErrHttpCode>()->Body, "not found");
-  EXPECT_EQ(server.missing, 5);
+  EXPECT_EQ(server.missing, 4);
   EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(PartPathOf(path)));
 }
 
 TEST(DownloadWithValidation, OwnDownloaderIsUsedAndCacheErrorsAreReported) {
@@ -166,15 +163,16 @@ TEST(DownloadWithValidation, OwnDownloaderIsUsedAndCacheErrorsAreReported) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(Download, CreatesFoldersAndFilesWithTheirPermissions) {
+TEST(FetchVerified, CreatesFoldersAndFilesWithTheirPermissions) {
   FileServer server;
   TempDir dir;
   const mode_t old = ::umask(0);
   const std::string path = (dir / "a/b/c/file.json").string();
-  auto r = Download(Context::Background(), server.URL("/good"), path);
+  auto r = FetchVerified(Context::Background(), server.URL("/good"), path, kGoodSha1, 0, nullptr);
   ::umask(old);
   ASSERT_TRUE(r) << r.error().Message();
   EXPECT_EQ(ReadFile(path), FileServer::kContent);
+  EXPECT_FALSE(fs::exists(PartPathOf(path)));
   for (const char* folder : {"a", "a/b", "a/b/c"}) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / folder).c_str(), &st), 0);
@@ -185,7 +183,7 @@ TEST(Download, CreatesFoldersAndFilesWithTheirPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
-TEST(Download, LocalFailures) {
+TEST(FetchVerified, LocalFailures) {
   FileServer server;
   TempDir dir;
   fs::create_directories(dir / "folder");
@@ -193,17 +191,27 @@ TEST(Download, LocalFailures) {
   struct Case {
     std::string path;
     std::string prefix;
+    int requests;
   } cases[] = {
-      {(dir / "folder").string(), "unable to create file " + (dir / "folder").string() + ": "},
-      {(dir / "plain/below").string(), "unable to stat " + (dir / "plain/below").string() + ": "},
+      // Fetched, but the folder under the final name is never replaced.
+      {(dir / "folder").string(), "3 attempts failed: unable to move " + (dir / "folder").string(),
+       4},
+      {(dir / "plain/below").string(),
+       "3 attempts failed: unable to create file " + PartPathOf((dir / "plain/below").string()) +
+           ": ",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto r = Download(Context::Background(), server.URL("/good"), c.path);
+    server.good = 0;
+    auto r =
+        FetchVerified(Context::Background(), server.URL("/good"), c.path, kGoodSha1, 0, nullptr);
     ASSERT_FALSE(r);
     EXPECT_THAT(r.error().Message(), StartsWith(c.prefix));
+    EXPECT_EQ(server.good, c.requests);
+    EXPECT_FALSE(fs::exists(PartPathOf(c.path)));
   }
-  EXPECT_EQ(server.total(), 0);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
 TEST(Verify, ReportsSizeAndDigest) {

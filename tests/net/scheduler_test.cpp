@@ -169,6 +169,50 @@ TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "good").string())));
 }
 
+TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetch) {
+  TempDir dir;
+  const fs::path root = dir / "root", game = dir / "game", lib = root / "lib";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+  auto leftover = [](const fs::path& path, fs::file_time_type when) {
+    WriteFile(path, "left");
+    fs::last_write_time(path, when);
+  };
+  WriteFile(lib / "right.jar", "right");
+  WriteFile(dir / "target", "not a part");
+  fs::create_symlink(dir / "target", lib / ".link.part");
+  const fs::path swept[] = {lib / ".gone.jar.part", lib / ".gone.jar.part.validator",
+                            lib / ".right.jar.part", game / "mods/.old.jar.part"};
+  const fs::path kept[] = {lib / ".fetched.part", lib / ".fresh.part", lib / ".plain",
+                           lib / "x.part", dir / "outside/.x.part"};
+  for (const auto& path : swept) leftover(path, old);
+  for (const auto& path : kept) leftover(path, path.filename() == ".fresh.part" ? later : old);
+
+  DownloadScheduler sch(Context::Background(), root.string());
+  bool partKeptForFetch = false;
+  Downloader fetch = [&](const Context&, const std::string&, const std::string& part) -> Result<> {
+    partKeptForFetch = ReadFile(part) == "left";
+    WriteFile(part, "fetched");
+    return {};
+  };
+  ASSERT_TRUE(sch.Prepare(Item("u", "lib/right.jar", Sha1Of("right"), 5)));
+  ASSERT_TRUE(sch.Prepare(Item("u", "lib/fetched", Sha1Of("fetched"), 7, fetch)));
+  Downloader offline = [](const Context&, const std::string&, const std::string&) -> Result<> {
+    return Fail("offline");
+  };
+  ASSERT_TRUE(
+      sch.PrepareAbsolute(game.string(), Item("u", "mods/new.jar", Sha1Of("x"), 1, offline)));
+  EXPECT_FALSE(sch.DownloadAll(2));
+
+  EXPECT_TRUE(partKeptForFetch);
+  for (const auto& path : swept) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept)
+    if (path.filename() != ".fetched.part") EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(ReadFile(lib / "fetched"), "fetched");
+  EXPECT_TRUE(fs::is_symlink(lib / ".link.part"));
+  EXPECT_EQ(ReadFile(dir / "target"), "not a part");
+}
+
 TEST(DownloadScheduler, ProgressOfThreeFilesEndsAtTheTotal) {
   const std::map<std::string, std::string> files = {
       {"a", std::string(10, 'a')}, {"b", std::string(20, 'b')}, {"c", std::string(30, 'c')}};
