@@ -23,6 +23,7 @@ class FakeRuntime : public shell::Runtime {
   void Quit() override { quits++; }
   void ReloadPage() override {}
   void WindowMinimise() override {}
+  void WindowPresent() override {}
   void WindowToggleMaximise() override {}
   std::atomic<int> quits{0};
 

@@ -91,6 +91,12 @@ void ShellCore::WindowMinimise() {
   });
 }
 
+void ShellCore::WindowPresent() {
+  PostToMainThread([self = shared_from_this()] {
+    if (self->window_) gtk_window_present(GTK_WINDOW(self->window_));
+  });
+}
+
 void ShellCore::WindowToggleMaximise() {
   PostToMainThread([self = shared_from_this()] {
     if (!self->window_) return;
@@ -379,6 +385,9 @@ void GtkShell::ReloadPage() {
 }
 void GtkShell::WindowMinimise() {
   core_->WindowMinimise();
+}
+void GtkShell::WindowPresent() {
+  core_->WindowPresent();
 }
 void GtkShell::WindowToggleMaximise() {
   core_->WindowToggleMaximise();
