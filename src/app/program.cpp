@@ -3,9 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/single_instance.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
+namespace {
+
+Result<std::unique_ptr<platform::SingleInstance>> claimSingleInstance(std::string_view name) {
+  auto folder = platform::InstanceFolder(name);
+  if (!folder) return Fail(folder.error());
+  return platform::ClaimSingleInstance(*folder);
+}
+
+}  // namespace
 
 int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOptions options,
                int argc, char** argv) {
@@ -16,6 +26,17 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
                  log::kLevelVariable, levelSetting);
   }
   const std::string storageName = options.settings.build.appName;
+  // Held while the window is open; a later start only brings the window up.
+  std::unique_ptr<platform::SingleInstance> instance;
+  if (auto claimed = claimSingleInstance(storageName); !claimed) {
+    log::Warning("unable to make sure only one launcher runs: {}", claimed.error().Message());
+  } else if (!(*claimed)->First()) {
+    log::Info("the launcher is already running: asked it to show its window");
+    return 0;
+  } else {
+    instance = std::move(*claimed);
+    instance->OnShowRequested([&shell] { shell.WindowPresent(); });
+  }
   App app(std::move(options));
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
 
@@ -24,7 +45,9 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
   settings.assets = assets;
   settings.onStartup = [&app](Context ctx, shell::Runtime& runtime) { app.startup(ctx, runtime); };
   settings.onDomReady = [] {};
-  settings.onShutdown = [&app, &arguments](shell::Runtime& runtime) {
+  settings.onShutdown = [&app, &arguments, &instance](shell::Runtime& runtime) {
+    // A restarted launcher must find the place free.
+    instance.reset();
     app.respawnHook(runtime, arguments);
   };
   settings.bound = app.Operations();

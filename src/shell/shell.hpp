@@ -29,6 +29,8 @@ class Runtime {
   virtual void ReloadPage() = 0;
   virtual void WindowMinimise() = 0;
   virtual void WindowToggleMaximise() = 0;
+  // Brings the window to the front, as when the launcher is started again.
+  virtual void WindowPresent() = 0;
   // Hands web addresses to the system browser; anything else is refused and
   // logged, whatever the page asks for.
   void BrowserOpenURL(const std::string& url);

@@ -29,9 +29,11 @@ orvane_add_browser_launcher(orvane-browser-update-old VERSION 0.1.86 BUILD_TYPE 
                             UPDATE_PUBLIC_KEY ${update_public_key} STRIP)
 orvane_add_browser_launcher(orvane-browser-next VERSION 0.1.87 BUILD_TYPE production
                             UPDATE_PUBLIC_KEY ${update_public_key} STRIP)
-add_dependencies(${target} orvane-browser-update-old orvane-browser-next orvane-devworld)
+add_dependencies(${target} orvane-browser orvane-browser-update-old orvane-browser-next
+                 orvane-devworld)
 target_compile_definitions(${target} PRIVATE
   UPDATE_LAUNCHER_OLD="$<TARGET_FILE:orvane-browser-update-old>"
   UPDATE_LAUNCHER_NEW="$<TARGET_FILE:orvane-browser-next>"
   UPDATE_SIGNING_KEY="${update_key}"
-  ORVANE_DEVWORLD_PROGRAM="$<TARGET_FILE:orvane-devworld>")
+  ORVANE_DEVWORLD_PROGRAM="$<TARGET_FILE:orvane-devworld>"
+  ORVANE_BROWSER_PROGRAM="$<TARGET_FILE:orvane-browser>")

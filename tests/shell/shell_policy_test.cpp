@@ -23,6 +23,7 @@ class RecordingShell : public Shell {
   void Quit() override {}
   void ReloadPage() override {}
   void WindowMinimise() override {}
+  void WindowPresent() override {}
   void WindowToggleMaximise() override {}
 
   void Note(std::string event) {

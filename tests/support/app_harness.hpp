@@ -19,6 +19,7 @@ class FakeRuntime : public shell::Runtime {
   void Quit() override { quits++; }
   void ReloadPage() override { reloads++; }
   void WindowMinimise() override {}
+  void WindowPresent() override {}
   void WindowToggleMaximise() override {}
   std::atomic<int> quits{0};
   std::atomic<int> reloads{0};

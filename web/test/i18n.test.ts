@@ -1,6 +1,6 @@
 import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { setupTranslation } from "../src/i18n/setup";
+import { matchLanguage, setupTranslation } from "../src/i18n/setup";
 import { en, ru, ua } from "../src/i18n/texts";
 
 function preferLanguages(languages: string[]) {
@@ -29,11 +29,29 @@ afterEach(() => {
   preferLanguages(["en-US", "en"]);
 });
 
+describe("matching a language code to the page's", () => {
+  const cases: [string, string][] = [
+    ["ru-RU", "ru"],
+    ["ru", "ru"],
+    ["uk", "ua"],
+    ["uk-UA", "ua"],
+    ["uk_UA", "ua"],
+    ["UA", "ua"],
+    ["en-GB", "en"],
+    ["de-DE", "de-DE"],
+    ["constructor", "constructor"],
+  ];
+  it.each(cases)("%s -> %s", (code, want) => {
+    expect(matchLanguage(code)).toBe(want);
+  });
+});
+
 describe("language choice", () => {
   const cases: { name: string; preferred: string[]; stored?: string; query?: string; want: string }[] = [
-    { name: "uk-UA and uk are not ua", preferred: ["uk-UA", "uk"], want: "en" },
+    { name: "uk-UA is ua", preferred: ["uk-UA", "uk"], want: "ua" },
     { name: "ru-RU then ru", preferred: ["ru-RU", "ru"], want: "ru" },
-    { name: "a sole ru-RU", preferred: ["ru-RU"], want: "en" },
+    { name: "a sole ru-RU", preferred: ["ru-RU"], want: "ru" },
+    { name: "the first matching preference wins", preferred: ["de-DE", "uk", "ru"], want: "ua" },
     { name: "exactly ua", preferred: ["ua"], want: "ua" },
     { name: "stored ru wins over preferences", preferred: ["ua", "en"], stored: "ru", want: "ru" },
     { name: "lng query parameter first", preferred: ["ru"], stored: "ru", query: "?token=x&lng=ua", want: "ua" },

@@ -87,6 +87,10 @@ void BrowserShell::ReloadPage() {
 void BrowserShell::WindowMinimise() {
   log::Info("[RUNTIME] WindowMinimise");
 }
+// The page lives in the player's browser, which this shell cannot raise.
+void BrowserShell::WindowPresent() {
+  log::Info("[RUNTIME] WindowPresent");
+}
 void BrowserShell::WindowToggleMaximise() {
   log::Info("[RUNTIME] WindowToggleMaximise");
 }

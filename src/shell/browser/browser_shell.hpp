@@ -34,6 +34,7 @@ class BrowserShell : public Shell {
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
+  void WindowPresent() override;
 
   // "http://127.0.0.1:PORT/?token=TOKEN" once the server listens.
   std::string Address() const;

@@ -2,11 +2,14 @@
 // 127.0.0.1, for development and end-to-end tests.
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/command_line.hpp"
 #include "app/demo_settings.hpp"
 #include "app/program.hpp"
 #include "fabric_installer/embedded.hpp"
@@ -26,13 +29,16 @@ std::string arch() {
 
 int main(int argc, char** argv) {
   const auto build = orvane::shell::browser::ThisBuild();
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const orvane::app::ValueOption port{"--port", "PORT",
+                                      "serve the page on 127.0.0.1:PORT (default: any free port)"};
+  if (auto answer = orvane::app::AnswerCommandLine("orvane-browser", build.version, arguments,
+                                                   std::span(&port, 1))) {
+    return orvane::app::Print(*answer);
+  }
   orvane::shell::BrowserShell::Config config;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("orvane-browser %.*s\n", int(build.version.size()), build.version.data());
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) config.port = std::atoi(argv[i + 1]);
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == port.name) config.port = std::atoi(arguments[i + 1].c_str());
   }
   config.environment = {build.type, orvane::platform::PlatformTraits::Current().shellPlatform,
                         arch()};

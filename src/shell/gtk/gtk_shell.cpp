@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 
+#include "platform/system_languages.hpp"
 #include "platform/traits.hpp"
 #include "shell/gtk/app_scheme.hpp"
 #include "shell/gtk/bridge.hpp"
@@ -33,6 +36,14 @@ WebKitWebContext* newWebContext(const std::string& storageName) {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // The page picks its language from these unless the player chose one there.
+  const std::vector<std::string> languages = platform::SystemLanguages();
+  if (!languages.empty()) {
+    std::vector<const char*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context, list.data());
+  }
   return context;
 }
 
@@ -77,6 +88,12 @@ void ShellCore::ReloadPage() {
 void ShellCore::WindowMinimise() {
   PostToMainThread([self = shared_from_this()] {
     if (self->window_) gtk_window_iconify(GTK_WINDOW(self->window_));
+  });
+}
+
+void ShellCore::WindowPresent() {
+  PostToMainThread([self = shared_from_this()] {
+    if (self->window_) gtk_window_present(GTK_WINDOW(self->window_));
   });
 }
 
@@ -368,6 +385,9 @@ void GtkShell::ReloadPage() {
 }
 void GtkShell::WindowMinimise() {
   core_->WindowMinimise();
+}
+void GtkShell::WindowPresent() {
+  core_->WindowPresent();
 }
 void GtkShell::WindowToggleMaximise() {
   core_->WindowToggleMaximise();

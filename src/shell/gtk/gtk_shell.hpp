@@ -38,6 +38,7 @@ class GtkShell : public Shell {
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
+  void WindowPresent() override;
 
   // Runs `body` as the body of an async function in the page that is shown and
   // returns the JSON text of what it resolves to, or its exception's text.

@@ -26,6 +26,7 @@ class ShellCore final : public Runtime, public std::enable_shared_from_this<Shel
   void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
+  void WindowPresent() override;
   // Public: GtkShell hands it the addresses its policy let through.
   void openInBrowser(const std::string& url) override;
 

@@ -4,7 +4,8 @@
 //
 // --probe: once the page has drawn the bootstrap screen, prints how long that
 // took from process start, checks that a call blocking for a second leaves a
-// second call free, prints "probe: ready", and quits through the page's own
+// second call free, prints the page's language and its welcome button's text,
+// prints "probe: ready", and quits through the page's own
 // quit call when a line "quit" arrives on standard input.
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +98,11 @@ void probe(shell::gtk::GtkShell& shell) {
     return { second: Math.round(second), both: Math.round(performance.now() - started) };
   )js");
   std::cout << "probe: calls " << (timing ? *timing : timing.error().Message()) << std::endl;
+  auto language = shell.EvaluateScript(
+      "return [document.documentElement.lang, "
+      "document.getElementById('welcomeButton').textContent.trim()].join(' ');");
+  std::cout << "probe: language " << (language ? *language : language.error().Message())
+            << std::endl;
   std::cout << "probe: ready" << std::endl;
 
   for (std::string line; std::getline(std::cin, line);) {

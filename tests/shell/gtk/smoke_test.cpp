@@ -7,6 +7,7 @@
 
 #include "shell/gtk/child_process.hpp"
 #include "shell/gtk/display_session.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvane::test {
 namespace {
@@ -38,6 +39,26 @@ TEST(GtkSmoke, DrawsTheBootstrapScreenAnswersCallsAndQuitsCleanly) {
   EXPECT_EQ(shot.height, 720);
   EXPECT_GT(shot.colours, 2) << "the window looks blank";
 
+  smoke->Write("quit\n");
+  EXPECT_EQ(smoke->Wait(60s), 0);
+}
+
+TEST(GtkSmoke, ARussianSystemShowsTheRussianTexts) {
+  if (!DisplaySession::Get()) GTEST_SKIP() << DisplaySession::Unavailable();
+  if (!FindProgram("env")) GTEST_SKIP() << "env is missing";
+  // A fresh web view storage: no language chosen on the page before.
+  TempDir home;
+  auto smoke = ChildProcess::Start(
+      {*FindProgram("env"), "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES",
+       "LANG=ru_RU.UTF-8", "XDG_DATA_HOME=" + (home / "data").string(),
+       "XDG_CACHE_HOME=" + (home / "cache").string(), ORVANE_GTK_SMOKE, "--probe"});
+  ASSERT_TRUE(smoke);
+  std::string language;
+  while (auto line = smoke->ReadLine(120s)) {
+    if (line->starts_with("probe: language")) language = *line;
+    if (*line == "probe: ready") break;
+  }
+  EXPECT_EQ(language, "probe: language \"ru Продолжить\"");
   smoke->Write("quit\n");
   EXPECT_EQ(smoke->Wait(60s), 0);
 }
