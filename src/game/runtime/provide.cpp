@@ -116,11 +116,9 @@ RuntimeFile::RuntimeFile(std::string path, net::Sha1Digest sha1, std::int64_t si
 net::Downloader RuntimeFile::GetDownloader(const Context&) const {
   return [lockFile = lockFile_, component = component_](const Context& ctx, const std::string& url,
                                                         const std::string& path) -> Result<> {
+    // `path` is the part beside the runtime file; the file is renamed over
+    // only once the part is verified, and never while a game runs on it.
     if (auto free = CheckNotInUse(lockFile, component); !free) return free;
-    // A new file rather than new content in the old one: a program that has
-    // the old one open keeps it.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      return Fail(platform::SystemError("remove", path, errno));
     return net::Download(ctx, url, path);
   };
 }
