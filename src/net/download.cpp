@@ -31,9 +31,6 @@ char* hashBuffer() {
   return buffer.get();
 }
 
-// Marks the failure to open a file to hash, as against failing to read it.
-struct NotOpened {};
-
 // Read-ahead advice pays only for files larger than one read.
 constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
 
@@ -43,7 +40,7 @@ Result<HashedFile> HashFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    Error error = platform::SystemError("open", path, code).With(NotOpened{});
+    Error error = platform::SystemError("open", path, code);
     if (code == ENOENT || code == ENOTDIR)
       return Fail(Wrap(error, "{}", error).With(platform::NotFound{}));
     return Fail(std::move(error));
@@ -87,18 +84,14 @@ bool IsZero(const Sha1Digest& digest) {
   return std::all_of(digest.begin(), digest.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size) {
+Result<Sha1Digest> FileSha1(const std::string& path) {
   auto hashed = HashFile(path);
-  if (!hashed) {
-    if (hashed.error().Is<NotOpened>() && size != nullptr) *size = -1;
-    return Fail(hashed.error());
-  }
-  if (size != nullptr) *size = hashed->bytes;
+  if (!hashed) return Fail(hashed.error());
   return hashed->digest;
 }
 
-bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1) {
-  auto digest = FileSha1(path, size);
+bool FileHolds(const std::string& path, const Sha1Digest& sha1) {
+  auto digest = FileSha1(path);
   if (!digest) {
     // A file that is not there yet is the normal case of a first install.
     std::error_code ec;
@@ -161,7 +154,7 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
     return {};
   }
 
-  if (!verify(path, nullptr, sha1)) {
+  if (!FileHolds(path, sha1)) {
     if (auto done = Refetch(ctx, url, path, sha1, 0, downloader); !done) return done;
   }
 

@@ -36,9 +36,9 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
 Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
                  const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader);
 
-// Whether the file at `path` has the digest `sha1`. When `size` is given it
-// receives the bytes read, or -1 when the file cannot be opened.
-bool verify(const std::string& path, std::int64_t* size, const Sha1Digest& sha1);
+// Whether the file at `path` has the digest `sha1`. A file that is not there
+// is the normal case of a first install; one that cannot be read is logged.
+bool FileHolds(const std::string& path, const Sha1Digest& sha1);
 
 struct HashedFile {
   Sha1Digest digest{};
@@ -51,7 +51,7 @@ struct HashedFile {
 Result<HashedFile> HashFile(const std::string& path);
 
 // The SHA-1 of the whole file, read in large blocks.
-Result<Sha1Digest> FileSha1(const std::string& path, std::int64_t* size = nullptr);
+Result<Sha1Digest> FileSha1(const std::string& path);
 
 bool IsZero(const Sha1Digest& digest);
 

@@ -162,7 +162,7 @@ class Play : public ::testing::Test {
     int checked = 0;
     auto check = [&](const std::string& path, const net::Sha1Digest& sha1) {
       if (net::IsZero(sha1)) return;
-      EXPECT_TRUE(net::verify(path, nullptr, sha1)) << path;
+      EXPECT_TRUE(net::FileHolds(path, sha1)) << path;
       ++checked;
     };
     for (const auto& jar : mc.ListJARs()) check(root + "/" + jar->FilePath(), jar->FileSha1());

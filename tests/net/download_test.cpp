@@ -214,29 +214,27 @@ TEST(FetchVerified, LocalFailures) {
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
-TEST(Verify, ReportsSizeAndDigest) {
+TEST(Verify, HashesWholeFilesAndLogsOnlyUnreadableOnes) {
   TempDir dir;
   LogCapture log;
-  std::int64_t size = 99;
-  EXPECT_FALSE(verify((dir / "absent").string(), &size, kGoodSha1));
-  EXPECT_EQ(size, -1);
+  EXPECT_FALSE(FileHolds((dir / "absent").string(), kGoodSha1));
+  EXPECT_TRUE(HashFile((dir / "absent").string()).error().Is<platform::NotFound>());
   EXPECT_EQ(log.All(), "") << "a file not there yet is no error";
   // One that is there and cannot be read is.
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_FALSE(verify((dir / "folder").string(), &size, kGoodSha1));
+  EXPECT_FALSE(FileHolds((dir / "folder").string(), kGoodSha1));
   EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: read "));
 
   WriteFile(dir / "empty", "");
-  size = 99;
-  EXPECT_TRUE(verify((dir / "empty").string(), &size, Sha1Of("")));
-  EXPECT_EQ(size, 0);
-  EXPECT_FALSE(verify((dir / "empty").string(), &size, kGoodSha1));
+  EXPECT_TRUE(FileHolds((dir / "empty").string(), Sha1Of("")));
+  EXPECT_EQ(HashFile((dir / "empty").string())->bytes, 0);
+  EXPECT_FALSE(FileHolds((dir / "empty").string(), kGoodSha1));
 
   // Larger than one read block.
   const std::string big = test::Bytes(3 * 1024 * 1024 + 5);
   WriteFile(dir / "big", big);
-  EXPECT_TRUE(verify((dir / "big").string(), &size, Sha1Of(big)));
-  EXPECT_EQ(size, static_cast<std::int64_t>(big.size()));
+  EXPECT_TRUE(FileHolds((dir / "big").string(), Sha1Of(big)));
+  EXPECT_EQ(HashFile((dir / "big").string())->bytes, static_cast<std::int64_t>(big.size()));
 }
 
 }  // namespace
