@@ -1,10 +1,12 @@
 #include "app/game_services.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
 #include "game/game_folder.hpp"
+#include "game/kept_modpack_list.hpp"
 #include "game/launcher.hpp"
 #include "game/modpack_list.hpp"
 #include "game/prepare.hpp"
@@ -82,16 +84,71 @@ class StatusPoller {
   bool started_ = false;
 };
 
+// Waits `interval` unless the context ends first; false when it ended.
+bool pause(const Context& ctx, std::chrono::milliseconds interval) {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mu);
+  const auto stop = ctx.StopToken();
+  cv.wait_for(lock, stop, interval, [] { return false; });
+  return !stop.stop_requested();
+}
+
+std::int64_t secondsNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The modpack list, fetched live and kept; while the sync service cannot be
+// reached the kept list stands in, and the fetch is tried again every
+// interval until a live list replaces it.
+class ModpackListSource {
+ public:
+  ModpackListSource(std::chrono::milliseconds interval, std::shared_ptr<sync::TSyncClient> client,
+                    std::filesystem::path cacheDir)
+      : interval_(interval), client_(std::move(client)), cacheDir_(std::move(cacheDir)) {}
+
+  void Run(const Context& ctx, flow::SignalChannel& signals) {
+    if (postLive(ctx, signals)) return;
+    auto kept = game::ReadKeptModpackList(cacheDir_);
+    if (!kept) return;  // logged; the selector keeps loading until closed
+    log::Info("showing the modpack list kept from {}", kept->FetchedAt);
+    if (!post(signals, ctx, flow::OpenServerSelectorReady{kept->Modpacks, kept->FetchedAt})) return;
+    // One retry loop is enough however often the selector opens.
+    if (retrying_.exchange(true)) return;
+    while (pause(ctx, interval_) && !postLive(ctx, signals)) {
+    }
+    retrying_ = false;
+  }
+
+ private:
+  // Fetches, keeps and posts the live list; false when it could not be fetched.
+  bool postLive(const Context& ctx, flow::SignalChannel& signals) {
+    auto list = game::FetchModpacks(ctx, client_);
+    if (!list) return false;
+    if (auto kept = game::KeepModpackList(cacheDir_, {*list, secondsNow()}); !kept)
+      log::Warning("modpack list not kept: {}", kept.error());
+    post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list), std::nullopt});
+    return true;
+  }
+
+  const std::chrono::milliseconds interval_;
+  const std::shared_ptr<sync::TSyncClient> client_;
+  const std::filesystem::path cacheDir_;
+  std::atomic_bool retrying_ = false;
+};
+
 }  // namespace
 
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
                       const game::GameSettings& settings) {
   auto poller = std::make_shared<StatusPoller>(settings.statusInterval, client);
 
-  services.modpackListTask = [client](const Context& ctx, flow::SignalChannel& signals) {
-    auto list = game::FetchModpacks(ctx, client);
-    if (!list) return;  // logged; the selector keeps loading until closed
-    post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list)});
+  auto modpacks =
+      std::make_shared<ModpackListSource>(settings.statusInterval, client, services.cacheDir);
+  services.modpackListTask = [modpacks](const Context& ctx, flow::SignalChannel& signals) {
+    modpacks->Run(ctx, signals);
   };
 
   services.fullPrepare = [&services, client, settings, poller](

@@ -14,7 +14,10 @@ namespace orvane::app {
 // talk to the sync service through `client`. Game folders live under
 // services.cacheDir, which must be set already. Once a modpack is selected its
 // server status is fetched at once and every settings.statusInterval (30
-// seconds) until the context ends, and posted as ServerStatus.
+// seconds) until the context ends, and posted as ServerStatus. Each live
+// modpack list is kept in services.cacheDir; while the sync service cannot be
+// reached the kept list is posted instead and the live one is fetched again at
+// the same interval.
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
                       const game::GameSettings& settings);
 

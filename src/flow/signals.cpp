@@ -52,7 +52,10 @@ std::string DescribeSignal(const Signal& signal) {
                         [](const OpenServerSelectorReady& s) {
                           std::vector<std::string> ids;
                           for (const auto& m : s.ModPackList) ids.push_back(m.Id);
-                          return fmt::format("{{ModPackList:[{}]}}", fmt::join(ids, " "));
+                          if (!s.OfflineFetchedAt)
+                            return fmt::format("{{ModPackList:[{}]}}", fmt::join(ids, " "));
+                          return fmt::format("{{ModPackList:[{}] OfflineFetchedAt:{}}}",
+                                             fmt::join(ids, " "), *s.OfflineFetchedAt);
                         },
                         [](const Progress& s) {
                           return fmt::format("{{DownloadedBytes:{} TotalBytes:{}}}",

@@ -1,7 +1,9 @@
 // The closed set of signals that drive the flow engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -45,6 +47,8 @@ struct SelectServer {
 struct VerifyAllFiles {};
 struct OpenServerSelectorReady {
   std::vector<game::ModpackInfo> ModPackList;
+  // Set when the list is the kept one: when it was fetched.
+  std::optional<std::int64_t> OfflineFetchedAt;
 };
 struct ValidatingModpack {};
 struct DownloadingComplete {};

@@ -21,6 +21,9 @@ namespace orvane::flow {
 // bootstrap screen, with a retry).
 inline constexpr const char* kPopupSignInExpired = "signin_expired";
 inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
+// Why a modpack selected from the kept list is not prepared: its files must be
+// fetched or checked against the sync service.
+inline constexpr const char* kNeedsNetwork = "this modpack needs the network";
 
 struct StateBootstrap {
   std::string Component = "Bootstrap";

@@ -36,6 +36,32 @@ void startPreparation(Services& services, const Context& ctx, SignalChannel& sig
       });
 }
 
+game::ServerInfo needsNetwork(const game::ServerInfo& current) {
+  log::Warning("modpack {} not prepared: the sync service cannot be reached", current.Modpack.Id);
+  auto failed = freshCurrent(current, game::ServerState::Failed);
+  failed.Error = kNeedsNetwork;
+  return failed;
+}
+
+// Makes `modpack` the selection and prepares it; from the kept list it is
+// only marked as needing the network.
+void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const Context& ctx,
+                   SignalChannel& signals, Services& services) {
+  auto& server = state.Server;
+  auto gameDir = game::GameFolder(services.cacheDir, modpack.Id);
+  if (!gameDir) {
+    log::Warning("{}", gameDir.error());
+    return;
+  }
+  server.Current = game::ServerInfo{modpack, game::ServerState::Selected, {}, {}};
+  server.ShowServersSelector = false;
+  if (server.OfflineListFetchedAt) {
+    server.Current = needsNetwork(*server.Current);
+    return;
+  }
+  startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+}
+
 // Whether a preparation or the game is under way for the selection.
 bool busy(const game::ServerInfo& current) {
   return current.State == game::ServerState::Validating ||
@@ -58,8 +84,16 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
     }
   } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
+    const bool backOnline = server.OfflineListFetchedAt && !ready->OfflineFetchedAt;
     server.List = ready->ModPackList;
     server.IsLoading = false;
+    server.OfflineListFetchedAt = ready->OfflineFetchedAt;
+    // A selection that waited for the network is prepared once it is back.
+    if (backOnline && current && current->Error == kNeedsNetwork) {
+      for (const auto& entry : *server.List) {
+        if (entry.Id == current->Modpack.Id) selectModpack(copy, entry, ctx, signals, services);
+      }
+    }
   } else if (std::holds_alternative<CloseServerSelector>(signal)) {
     server.ShowServersSelector = false;
   } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
@@ -76,18 +110,15 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       log::Warning("server not found: {}", select->Id);
       return copy;
     }
-    auto gameDir = game::GameFolder(services.cacheDir, found->Id);
-    if (!gameDir) {
-      log::Warning("{}", gameDir.error());
-      return copy;
-    }
-    current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
-    server.ShowServersSelector = false;
-    startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+    selectModpack(copy, *found, ctx, signals, services);
   } else if (std::holds_alternative<VerifyAllFiles>(signal)) {
     if (!current) return std::nullopt;
     if (busy(*current)) {
       log::Warning("not verifying {}: it is {}", current->Modpack.Id, current->State);
+      return copy;
+    }
+    if (server.OfflineListFetchedAt) {
+      current = needsNetwork(*current);
       return copy;
     }
     auto gameDir = game::GameFolder(services.cacheDir, current->Modpack.Id);

@@ -57,6 +57,7 @@ void to_json(nlohmann::json& j, const Server& s) {
        {"is_loading", s.IsLoading},
        {"list", s.List ? nlohmann::json(*s.List) : nlohmann::json(nullptr)},
        {"current", s.Current ? nlohmann::json(*s.Current) : nlohmann::json(nullptr)}};
+  if (s.OfflineListFetchedAt) j["offline"] = {{"fetched_at", *s.OfflineListFetchedAt}};
 }
 
 }  // namespace orvane::game

@@ -66,6 +66,9 @@ struct Server {
   bool IsLoading = false;
   std::optional<std::vector<ModpackInfo>> List;  // null until first fetched
   std::optional<ServerInfo> Current;             // null when nothing is selected
+  // Set while the list is the kept one (the sync service cannot be reached):
+  // when it was fetched, in seconds since the epoch.
+  std::optional<std::int64_t> OfflineListFetchedAt;
 
   bool operator==(const Server&) const = default;
 };

@@ -165,5 +165,26 @@ TEST_F(LoggedIn, VerifyAllFilesPreparesTheSelectionAgainWhenIdle) {
   EXPECT_EQ(started(2), (std::vector<bool>{false, true}));
 }
 
+TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
+  std::latch prepared(1);
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
+                                   std::filesystem::path, bool) {
+    EXPECT_EQ(s.Current->Modpack.Id, "a");
+    prepared.count_down();
+  };
+  State s = apply(start, OpenServerSelectorReady{{modpack("a"), modpack("b")}, 1700000000});
+  EXPECT_EQ(ToPageJSON(s)["server"]["offline"], (nlohmann::json{{"fetched_at", 1700000000}}));
+  s = apply(s, SelectServer{"a"});
+  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(server(s).Current->Error, kNeedsNetwork);
+  EXPECT_FALSE(server(s).ShowServersSelector);
+  EXPECT_EQ(apply(s, VerifyAllFiles{}), s) << "nothing is verified offline";
+
+  s = apply(s, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
+  EXPECT_FALSE(ToPageJSON(s)["server"].contains("offline"));
+  EXPECT_EQ(server(s).Current->State, "") << "the waiting selection is prepared";
+  prepared.wait();
+}
+
 }  // namespace
 }  // namespace orvane::flow

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "flow/flow_fixture.hpp"
@@ -116,6 +117,45 @@ TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
   };
   world.services.modpackListTask(ctx, signals);  // returns without posting
   EXPECT_FALSE(signals.TryRecv());
+}
+
+TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
+  std::filesystem::create_directories(world.services.cacheDir);
+  const auto listing = [](const pb::ModpackFilters&) {
+    pb::ModpackList l;
+    l.add_modpacks()->mutable_modpack()->set_id("shown");
+    return Result<pb::ModpackList>(l);
+  };
+  const auto unreachable = [](const pb::ModpackFilters&) {
+    return Result<pb::ModpackList>(Fail("unavailable"));
+  };
+  sync->list = listing;
+  world.services.modpackListTask(ctx, signals);
+  auto live = next();
+  EXPECT_FALSE(std::get<flow::OpenServerSelectorReady>(live).OfflineFetchedAt);
+
+  sync->list = unreachable;
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  auto kept = next();
+  const auto& offline = std::get<flow::OpenServerSelectorReady>(kept);
+  ASSERT_TRUE(offline.OfflineFetchedAt);
+  EXPECT_NEAR(static_cast<double>(*offline.OfflineFetchedAt),
+              static_cast<double>(std::time(nullptr)), 60);
+  ASSERT_EQ(offline.ModPackList.size(), 1u);
+  EXPECT_EQ(offline.ModPackList[0].Id, "shown");
+
+  // Opening the selector again starts no second retry loop.
+  world.services.modpackListTask(ctx, signals);
+  EXPECT_TRUE(std::get<flow::OpenServerSelectorReady>(next()).OfflineFetchedAt);
+
+  const int callsWhileAway = sync->list.Calls();
+  std::this_thread::sleep_for(500ms);
+  sync->list = listing;
+  auto back = next();
+  EXPECT_FALSE(std::get<flow::OpenServerSelectorReady>(back).OfflineFetchedAt);
+  EXPECT_GE(sync->list.Calls(), callsWhileAway + 2) << "retried at the status interval";
+  std::this_thread::sleep_for(250ms);
+  EXPECT_FALSE(signals.TryRecv()) << "the retries end with the live list";
 }
 
 TEST_F(GameServices, GameTaskPostsStopGameEvenWhenNothingCanStart) {

@@ -285,6 +285,22 @@ describe("modpack selector", () => {
   });
 });
 
+describe("offline play", () => {
+  it("marks the kept list, shows the banner while it lasts and words the selection it cannot prepare", () => {
+    const offline = { offline: { fetched_at: 1700000000 } };
+    const fetched = new Date(1700000000 * 1000).toLocaleString();
+    const { redraw } = draw(loggedIn({ ...offline, show_servers_selector: true, list: [vanilla] }));
+    expect(byId("serverSelectHeader")?.textContent).toBe(`Available Servers (Offline, ${fetched})`);
+    expect(byId("offline_banner")?.textContent).toContain(fetched);
+
+    redraw(loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error: "this modpack needs the network" } }));
+    expect(byId("launch_error_message")?.textContent).toBe("This modpack needs the network");
+
+    redraw(loggedIn({ list: [vanilla] }));
+    expect(byId("offline_banner")).toBeNull();
+  });
+});
+
 describe("landing screen", () => {
   it("asks for the news once, sanitises it and toggles the panel", async () => {
     const fragment = `<div class="news_block"><h3 class="news_block_title">Season Four</h3>

@@ -42,6 +42,9 @@ export const en: Table = {
   // The launch panel's failed preparation.
   "Preparation failed": "Preparation failed",
   "Retry": "Retry",
+  // Offline play: the kept modpack list and a selection it cannot prepare.
+  "offlineBanner": "Offline play: the services cannot be reached. Modpack list from",
+  "this modpack needs the network": "This modpack needs the network",
   // The account: sign-out and a stored sign-in that could not be renewed.
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
@@ -87,6 +90,8 @@ export const ru: Table = {
   "whitelistWarningAction2": ", как это сделать.",
   "Preparation failed": "Ошибка подготовки",
   "Retry": "Повторить",
+  "offlineBanner": "Офлайн-игра: сервисы недоступны. Список сборок от",
+  "this modpack needs the network": "Этой сборке нужна сеть",
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
   "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
@@ -131,6 +136,8 @@ export const ua: Table = {
   "whitelistWarningAction2": ", як це зробити.",
   "Preparation failed": "Помилка підготовки",
   "Retry": "Повторити",
+  "offlineBanner": "Офлайн-гра: сервіси недоступні. Список збірок від",
+  "this modpack needs the network": "Цій збірці потрібна мережа",
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
   "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",

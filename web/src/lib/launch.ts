@@ -27,3 +27,11 @@ export function progressPercent(progress: Progress | null | undefined): number {
   if (!(total > 0)) return 0;
   return Math.min(100, Math.floor((done * 100) / total + 0.5));
 }
+
+// The reason the native side gives a selection from the kept list; the page words it.
+export const needsNetwork = "this modpack needs the network";
+
+// When the kept modpack list was fetched, in the system's local form.
+export function fetchedTime(seconds: number | undefined): string {
+  return new Date((seconds ?? 0) * 1000).toLocaleString();
+}

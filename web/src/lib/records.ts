@@ -61,6 +61,9 @@ export interface Server {
   is_loading?: boolean;
   list?: ModpackInfo[] | null;
   current?: ServerInfo | null;
+  // Present while the list is the kept one (the sync service cannot be
+  // reached): when it was fetched, in seconds since the epoch.
+  offline?: { fetched_at?: number } | null;
 }
 
 export interface ServerStatus {

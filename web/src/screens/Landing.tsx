@@ -5,6 +5,7 @@ import avatarFallback from "../assets/avatar.png";
 import logo from "../assets/logo.png";
 import logoText from "../assets/logo_text.png";
 import { community, headRender, userPage } from "../lib/community";
+import { fetchedTime } from "../lib/launch";
 import type { Server, ServerStatus, Session } from "../lib/records";
 import { act, useServices } from "./context";
 import { LaunchPanel } from "./LaunchPanel";
@@ -105,6 +106,16 @@ function Media() {
   );
 }
 
+// Shown while the sync service cannot be reached and the kept list stands in.
+function OfflineBanner({ fetchedAt }: { fetchedAt?: number }) {
+  const { t } = useServices();
+  return (
+    <div id="offline_banner" role="status">
+      <i class="fa-solid fa-plug-circle-xmark" /> {t("offlineBanner")} {fetchedTime(fetchedAt)}
+    </div>
+  );
+}
+
 export function Landing({ session, server, server_status }: Props) {
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
@@ -129,7 +140,7 @@ export function Landing({ session, server, server_status }: Props) {
         <div class="left">
           <Logo />
         </div>
-        <div class="content" />
+        <div class="content">{server?.offline && <OfflineBanner fetchedAt={server.offline.fetched_at} />}</div>
         <div class="right">
           <div id="rightContainer">
             <UserContent session={session} />

@@ -1,6 +1,6 @@
 // The launch panel at the lower right: Play and the modpack, preparation
 // progress, or a failed preparation with Retry.
-import { launchPanelFor, progressPercent } from "../lib/launch";
+import { launchPanelFor, needsNetwork, progressPercent } from "../lib/launch";
 import type { ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
 import { WhitelistHelp } from "./WhitelistHelp";
@@ -44,7 +44,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
 
   if (panel === "error") {
     const id = current?.modpack?.id ?? "";
-    const message = current?.error ?? "";
+    const message = current?.error === needsNetwork ? t(needsNetwork) : (current?.error ?? "");
     return (
       <div id="launch_content" class="launch_error">
         <div id="launch_error_text" title={message}>

@@ -3,6 +3,7 @@
 import { useEffect, useState } from "preact/hooks";
 import placeholder from "../assets/modpack.png";
 import { takeKeys } from "../lib/keys";
+import { fetchedTime } from "../lib/launch";
 import type { ModpackInfo, Server } from "../lib/records";
 import { act, useServices } from "./context";
 
@@ -53,7 +54,15 @@ export function ServerSelector({ server }: { server: Server }) {
 
   return (
     <div id="serverSelectContent">
-      <div id="serverSelectHeader">{"Available Servers"}</div>
+      <div id="serverSelectHeader">
+        {"Available Servers"}
+        {server.offline && (
+          <span id="serverSelectOffline">
+            {" "}
+            ({t("Offline")}, {fetchedTime(server.offline.fetched_at)})
+          </span>
+        )}
+      </div>
       <div id="serverSelectList">
         {loading ? (
           <div class="loading" role="progressbar">
