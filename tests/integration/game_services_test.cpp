@@ -130,7 +130,7 @@ TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
     return Result<pb::ModpackList>(Fail("unavailable"));
   };
   sync->list = listing;
-  world.services.modpackListTask(ctx, signals);
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
   auto live = next();
   EXPECT_FALSE(std::get<flow::OpenServerSelectorReady>(live).OfflineFetchedAt);
 
@@ -145,7 +145,7 @@ TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
   EXPECT_EQ(offline.ModPackList[0].Id, "shown");
 
   // Opening the selector again starts no second retry loop.
-  world.services.modpackListTask(ctx, signals);
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
   EXPECT_TRUE(std::get<flow::OpenServerSelectorReady>(next()).OfflineFetchedAt);
 
   const int callsWhileAway = sync->list.Calls();
