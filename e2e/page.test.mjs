@@ -172,3 +172,45 @@ test("news markup cannot run script", async () => {
     await close();
   }
 });
+
+// The bridge's answer as the page itself would get it.
+const bridge = (page, name, ...params) =>
+  page.evaluate(
+    async ([name, params]) => {
+      const token = new URLSearchParams(window.location.search).get("token") ?? "";
+      const reply = await fetch(`/bridge/${name}`, { method: "POST", headers: { "X-Orvane-Token": token }, body: JSON.stringify(params) });
+      return reply.json();
+    },
+    [name, params],
+  );
+
+test("settings from the gear, in the system's ru-RU and in English; a memory change is kept", async () => {
+  for (const [locale, title, name] of [
+    ["ru-RU", "Настройки", "settings-ru"],
+    ["en-GB", "Settings", "settings"],
+  ]) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, locale });
+    const page = await context.newPage();
+    page.setDefaultTimeout(timeout);
+    try {
+      await page.goto(address);
+      await page.click("#settingsMediaButton");
+      await page.waitForSelector("#settingsMemory");
+      assert.equal(await page.textContent("#settingsHeader"), title);
+      await shot(page, name);
+      await page.fill("#settingsMemory", "6144");
+      await page.click("#settingsSave");
+      let stored = 0;
+      for (let i = 0; i < 50 && stored !== 6144; i++) {
+        await page.waitForTimeout(100);
+        stored = (await bridge(page, "GetSettings")).memoryMB;
+      }
+      assert.equal(stored, 6144);
+      assert.equal(await page.$("#settingsProblem"), null);
+      await page.keyboard.press("Escape");
+      await page.waitForSelector("#settingsContent", { state: "detached" });
+    } finally {
+      await context.close();
+    }
+  }
+});

@@ -3,6 +3,8 @@
 // itself, and the polling of the selected modpack's server status.
 #pragma once
 
+#include <functional>
+
 #include "flow/services.hpp"
 #include "game/settings.hpp"
 #include "sync/client.hpp"
@@ -14,8 +16,11 @@ namespace orvane::app {
 // talk to the sync service through `client`. Game folders live under
 // services.cacheDir, which must be set already. Once a modpack is selected its
 // server status is fetched at once and every settings.statusInterval (30
-// seconds) until the context ends, and posted as ServerStatus.
+// seconds) until the context ends, and posted as ServerStatus. Each
+// preparation and launch first passes its copy of `settings` through
+// `applyPlayerSettings`, when given, so the player's latest choices reach it.
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
-                      const game::GameSettings& settings);
+                      const game::GameSettings& settings,
+                      std::function<void(game::GameSettings&)> applyPlayerSettings = nullptr);
 
 }  // namespace orvane::app

@@ -36,6 +36,39 @@ void startPreparation(Services& services, const Context& ctx, SignalChannel& sig
       });
 }
 
+void fetchModpackList(Services& services, const Context& ctx, SignalChannel& signals) {
+  if (services.modpackListTask)
+    services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
+}
+
+// Selects modpack `id` of the fetched list and starts its preparation; a
+// modpack not in the list is logged and changes nothing.
+void chooseModpack(StateLoggedIn& state, const std::string& id, const Context& ctx,
+                   SignalChannel& signals, Services& services) {
+  auto& server = state.Server;
+  const game::ModpackInfo* found = nullptr;
+  if (server.List) {
+    for (const auto& entry : *server.List) {
+      if (entry.Id == id) {
+        found = &entry;
+        break;
+      }
+    }
+  }
+  if (found == nullptr) {
+    log::Warning("server not found: {}", id);
+    return;
+  }
+  auto gameDir = game::GameFolder(services.cacheDir, found->Id);
+  if (!gameDir) {
+    log::Warning("{}", gameDir.error());
+    return;
+  }
+  server.Current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
+  server.ShowServersSelector = false;
+  startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+}
+
 // Whether a preparation or the game is under way for the selection.
 bool busy(const game::ServerInfo& current) {
   return current.State == game::ServerState::Validating ||
@@ -54,36 +87,24 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   if (std::holds_alternative<OpenServerSelector>(signal)) {
     server.ShowServersSelector = true;
     server.IsLoading = true;
-    if (services.modpackListTask) {
-      services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
-    }
+    fetchModpackList(services, ctx, signals);
   } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
     server.List = ready->ModPackList;
     server.IsLoading = false;
+    if (!copy.PendingSelection.empty() && !current) {
+      chooseModpack(copy, copy.PendingSelection, ctx, signals, services);
+      copy.PendingSelection.clear();
+    }
   } else if (std::holds_alternative<CloseServerSelector>(signal)) {
     server.ShowServersSelector = false;
   } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
-    const game::ModpackInfo* found = nullptr;
-    if (server.List) {
-      for (const auto& entry : *server.List) {
-        if (entry.Id == select->Id) {
-          found = &entry;
-          break;
-        }
-      }
-    }
-    if (found == nullptr) {
-      log::Warning("server not found: {}", select->Id);
+    if (!server.List && !current) {
+      // Chosen before any list was fetched: fetch it and choose then.
+      copy.PendingSelection = select->Id;
+      fetchModpackList(services, ctx, signals);
       return copy;
     }
-    auto gameDir = game::GameFolder(services.cacheDir, found->Id);
-    if (!gameDir) {
-      log::Warning("{}", gameDir.error());
-      return copy;
-    }
-    current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
-    server.ShowServersSelector = false;
-    startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+    chooseModpack(copy, select->Id, ctx, signals, services);
   } else if (std::holds_alternative<VerifyAllFiles>(signal)) {
     if (!current) return std::nullopt;
     if (busy(*current)) {

@@ -15,6 +15,7 @@ interface Props {
   session: Session;
   server?: Server | null;
   server_status?: ServerStatus | null;
+  onOpenSettings: () => void;
 }
 
 function Logo() {
@@ -32,7 +33,6 @@ function Logo() {
   );
 }
 
-// Activated from the keyboard too: the page cancels the key's own click.
 function SignOutButton() {
   const { app, t } = useServices();
   const signOut = () => act(app.SignOut());
@@ -43,9 +43,6 @@ function SignOutButton() {
       title={t("Sign out")}
       aria-label={t("Sign out")}
       onClick={signOut}
-      onKeyDown={(event) => {
-        if (event.key === "Enter" || event.key === " ") signOut();
-      }}
     >
       <i class="fa-solid fa-right-from-bracket" aria-hidden="true" />
     </button>
@@ -53,6 +50,7 @@ function SignOutButton() {
 }
 
 function UserContent({ session }: { session: Session }) {
+  const { t } = useServices();
   const name = session.profile?.name ?? "";
   const id = session.profile?.id ?? "";
   const page = userPage(name);
@@ -62,10 +60,10 @@ function UserContent({ session }: { session: Session }) {
       <div id="user_text">
         <a href={page}>{name}</a>
       </div>
-      <a href={page} class="avatarLink">
+      <a href={page} class="avatarLink" aria-label={`${t("Player page")}: ${name}`}>
         <div id="avatarContainer" style={{ "--avatar": avatar }}>
           <div id="avatarOverlay">
-            <i class="fa-solid fa-up-right-from-square" />
+            <i class="fa-solid fa-up-right-from-square" aria-hidden="true" />
           </div>
         </div>
       </a>
@@ -74,7 +72,7 @@ function UserContent({ session }: { session: Session }) {
   );
 }
 
-function Media() {
+function Media({ onOpenSettings }: { onOpenSettings: () => void }) {
   const { t } = useServices();
   const links = [
     { id: "linkURL", href: community.website, tip: t("Website"), icon: "fa-solid fa-link" },
@@ -86,8 +84,8 @@ function Media() {
     <div id="mediaContent">
       <div id="internalMedia">
         <div id="settingsMediaContainer">
-          <button id="settingsMediaButton" class="mediaButton" tabIndex={-1}>
-            <i class="fa-solid fa-gear" />
+          <button id="settingsMediaButton" class="mediaButton" aria-label={t("Settings")} onClick={onOpenSettings}>
+            <i class="fa-solid fa-gear" aria-hidden="true" />
             <span id="settingsTooltip">{t("Settings")}</span>
           </button>
         </div>
@@ -105,7 +103,7 @@ function Media() {
   );
 }
 
-export function Landing({ session, server, server_status }: Props) {
+export function Landing({ session, server, server_status, onOpenSettings }: Props) {
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
   const [news, setNews] = useState("");
@@ -133,14 +131,14 @@ export function Landing({ session, server, server_status }: Props) {
         <div class="right">
           <div id="rightContainer">
             <UserContent session={session} />
-            <Media />
+            <Media onOpenSettings={onOpenSettings} />
           </div>
         </div>
       </div>
       <NewsPanel fragment={news} />
       <div id="lower">
         <div class="left">
-          <ServerStatusView status={server_status} />
+          {server?.current && <ServerStatusView status={server_status} />}
         </div>
         <div class="center">
           <button id="newsButton" onClick={() => setNewsOpen(!newsOpen)}>

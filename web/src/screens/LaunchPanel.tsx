@@ -1,7 +1,9 @@
 // The launch panel at the lower right: Play and the modpack, preparation
 // progress, or a failed preparation with Retry.
+import { useRef } from "preact/hooks";
 import { launchPanelFor, progressPercent } from "../lib/launch";
-import type { ServerInfo } from "../lib/records";
+import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
+import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
 import { WhitelistHelp } from "./WhitelistHelp";
 
@@ -19,6 +21,24 @@ function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert:
   );
 }
 
+// Megabytes done of the total, the speed and the time left, measured over
+// the progress records this panel has been drawn with.
+function Amounts({ progress }: { progress?: Progress | null }) {
+  const { t } = useServices();
+  const samples = useRef<Sample[]>([]);
+  const bytes = progress?.downloaded_bytes ?? 0;
+  const last = samples.current[samples.current.length - 1];
+  if (!last || last.bytes !== bytes) samples.current = addSample(samples.current, { at: Date.now(), bytes });
+  const details = progressDetails(progress, bytesPerSecond(samples.current));
+  return (
+    <div id="launch_amounts" class="bot_label">
+      {details.done} / {details.total} {t("MB")}
+      {details.speed && ` · ${details.speed} ${t("MB/s")}`}
+      {details.left && ` · ${details.left} ${t("left")}`}
+    </div>
+  );
+}
+
 export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
   const { app, t } = useServices();
   const panel = launchPanelFor(current);
@@ -33,7 +53,8 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
           <span class="bot_label">{t("Downloading Assets")}</span>
         </div>
         <div id="launch_details_right">
-          <progress id="launch_progress" value={percent} max={100} />
+          <progress id="launch_progress" value={percent} max={100} aria-label={t("Downloading Assets")} />
+          <Amounts progress={current?.progress} />
           <div id="launch_details_text" class="bot_label">
             {t("Please wait")}...
           </div>
