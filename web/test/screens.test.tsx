@@ -225,6 +225,12 @@ describe("launch panel", () => {
   it("a failed preparation shows its reason, retries the same modpack and keeps the selector reachable", () => {
     const { s } = draw(loggedIn({ current: current("error", { error: "unable to download asm-9.5.jar: status 500" }) }));
     expect(byId("launch_error_message")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    fireEvent.click(document.querySelector(".errorDetailsToggle")!);
+    expect(document.querySelector(".errorDetailsText")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    fireEvent.click(document.querySelector(".errorDetailsCopy")!);
+    expect(writeText).toHaveBeenCalledWith("unable to download asm-9.5.jar: status 500");
     fireEvent.click(byId("launch_retry")!);
     expect(s.app.SelectServer).toHaveBeenCalledWith("fabric");
     fireEvent.click(modpackButton());

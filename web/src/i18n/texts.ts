@@ -69,6 +69,10 @@ export const en: Table = {
   "Minimise": "Minimise",
   "Maximise": "Maximise",
   "Player page": "Player page",
+  // An error's details.
+  "Details": "Details",
+  "Copy": "Copy",
+  "Copied": "Copied",
 };
 
 export const ru: Table = {
@@ -136,6 +140,10 @@ export const ru: Table = {
   "Minimise": "Свернуть",
   "Maximise": "Развернуть",
   "Player page": "Страница игрока",
+  // An error's details.
+  "Details": "Подробнее",
+  "Copy": "Копировать",
+  "Copied": "Скопировано",
 };
 
 export const ua: Table = {
@@ -203,4 +211,8 @@ export const ua: Table = {
   "Minimise": "Згорнути",
   "Maximise": "Розгорнути",
   "Player page": "Сторінка гравця",
+  // An error's details.
+  "Details": "Докладніше",
+  "Copy": "Копіювати",
+  "Copied": "Скопійовано",
 };

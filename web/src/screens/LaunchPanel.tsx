@@ -5,6 +5,7 @@ import { launchPanelFor, progressPercent } from "../lib/launch";
 import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
 import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
+import { ErrorDetails } from "./ErrorDetails";
 import { WhitelistHelp } from "./WhitelistHelp";
 
 function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert: boolean }) {
@@ -73,6 +74,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
             <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
           </div>
           <div id="launch_error_message">{message}</div>
+          <ErrorDetails text={message} />
         </div>
         <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
           <i class="fa-solid fa-rotate-right" /> {t("Retry")}
