@@ -214,3 +214,34 @@ test("settings from the gear, in the system's ru-RU and in English; a memory cha
     }
   }
 });
+
+// Presses Tab until `selector` has the focus; fails when it never does.
+async function tabTo(page, selector) {
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press("Tab");
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+  }
+  assert.fail(`Tab never reached ${selector}`);
+}
+
+test("from the landing screen to Play with the keyboard alone", async () => {
+  const { page, problems, close } = await newPage();
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#server_selection_button:not(.inert)");
+    await tabTo(page, "#server_selection_button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".serverListing");
+    await tabTo(page, ".serverListing");
+    await page.keyboard.press("Enter");
+    await tabTo(page, "#serverSelectConfirm");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("#launch_button:not([disabled])", { timeout: 20_000 });
+    await tabTo(page, "#launch_button");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
