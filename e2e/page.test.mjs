@@ -236,11 +236,41 @@ test("from the landing screen to Play with the keyboard alone", async () => {
     await page.keyboard.press("Enter");
     await tabTo(page, "#serverSelectConfirm");
     await page.keyboard.press("Enter");
+    // The new preparation first, so an earlier selection's Play does not count.
+    await page.waitForSelector("#launch_progress", { timeout: 20_000 });
     await page.waitForSelector("#launch_button:not([disabled])", { timeout: 20_000 });
     await tabTo(page, "#launch_button");
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
     assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+// axe-core on each screen the stub reaches; serious and critical findings fail.
+test("no serious accessibility finding on the landing screen, the selector and the settings", async () => {
+  const { AxeBuilder } = await import("@axe-core/playwright");
+  const { page, close } = await newPage();
+  const audit = async (name) => {
+    const { violations } = await new AxeBuilder({ page }).analyze();
+    const grave = violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    assert.deepEqual(
+      grave.map((v) => `${name}: ${v.id} ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`),
+      [],
+    );
+  };
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#launch_button");
+    await audit("landing");
+    await page.click("#server_selection_button");
+    await page.waitForSelector(".serverListing");
+    await audit("selector");
+    await page.keyboard.press("Escape");
+    await page.click("#settingsMediaButton");
+    await page.waitForSelector("#settingsMemory");
+    await audit("settings");
   } finally {
     await close();
   }

@@ -22,7 +22,7 @@ function Logo() {
   const { t } = useServices();
   return (
     <div id="logo_container">
-      <a class="navbar-brand" href={community.website}>
+      <a class="navbar-brand" href={community.website} aria-label={t("Title")}>
         <div class="navbar-brand-image">
           <img class="logoSeal" src={logo} alt="" />
           <img class="logoText" src={logoText} alt="" />
