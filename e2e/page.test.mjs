@@ -264,7 +264,8 @@ test("no serious accessibility finding on the landing screen, the selector and t
     await page.goto(withLanguage("en"));
     await page.waitForSelector("#launch_button");
     await audit("landing");
-    await page.click("#server_selection_button");
+    // The game an earlier test started keeps the modpack button inert until it ends.
+    await page.click("#server_selection_button:not(.inert)");
     await page.waitForSelector(".serverListing");
     await audit("selector");
     await page.keyboard.press("Escape");
