@@ -172,3 +172,107 @@ test("news markup cannot run script", async () => {
     await close();
   }
 });
+
+// The bridge's answer as the page itself would get it.
+const bridge = (page, name, ...params) =>
+  page.evaluate(
+    async ([name, params]) => {
+      const token = new URLSearchParams(window.location.search).get("token") ?? "";
+      const reply = await fetch(`/bridge/${name}`, { method: "POST", headers: { "X-Orvane-Token": token }, body: JSON.stringify(params) });
+      return reply.json();
+    },
+    [name, params],
+  );
+
+test("settings from the gear, in the system's ru-RU and in English; a memory change is kept", async () => {
+  for (const [locale, title, name] of [
+    ["ru-RU", "Настройки", "settings-ru"],
+    ["en-GB", "Settings", "settings"],
+  ]) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, locale });
+    const page = await context.newPage();
+    page.setDefaultTimeout(timeout);
+    try {
+      await page.goto(address);
+      await page.click("#settingsMediaButton");
+      await page.waitForSelector("#settingsMemory");
+      assert.equal(await page.textContent("#settingsHeader"), title);
+      await shot(page, name);
+      await page.fill("#settingsMemory", "6144");
+      await page.click("#settingsSave");
+      let stored = 0;
+      for (let i = 0; i < 50 && stored !== 6144; i++) {
+        await page.waitForTimeout(100);
+        stored = (await bridge(page, "GetSettings")).memoryMB;
+      }
+      assert.equal(stored, 6144);
+      assert.equal(await page.$("#settingsProblem"), null);
+      await page.keyboard.press("Escape");
+      await page.waitForSelector("#settingsContent", { state: "detached" });
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+// Presses Tab until `selector` has the focus; fails when it never does.
+async function tabTo(page, selector) {
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press("Tab");
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+  }
+  assert.fail(`Tab never reached ${selector}`);
+}
+
+test("from the landing screen to Play with the keyboard alone", async () => {
+  const { page, problems, close } = await newPage();
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#server_selection_button:not(.inert)");
+    await tabTo(page, "#server_selection_button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".serverListing");
+    await tabTo(page, ".serverListing");
+    await page.keyboard.press("Enter");
+    await tabTo(page, "#serverSelectConfirm");
+    await page.keyboard.press("Enter");
+    // The new preparation first, so an earlier selection's Play does not count.
+    await page.waitForSelector("#launch_progress", { timeout: 20_000 });
+    await page.waitForSelector("#launch_button:not([disabled])", { timeout: 20_000 });
+    await tabTo(page, "#launch_button");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelector("#launch_button")?.textContent === "Playing");
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+// axe-core on each screen the stub reaches; serious and critical findings fail.
+test("no serious accessibility finding on the landing screen, the selector and the settings", async () => {
+  const { AxeBuilder } = await import("@axe-core/playwright");
+  const { page, close } = await newPage();
+  const audit = async (name) => {
+    const { violations } = await new AxeBuilder({ page }).analyze();
+    const grave = violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+    assert.deepEqual(
+      grave.map((v) => `${name}: ${v.id} ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`),
+      [],
+    );
+  };
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#launch_button");
+    await audit("landing");
+    // The game an earlier test started keeps the modpack button inert until it ends.
+    await page.click("#server_selection_button:not(.inert)");
+    await page.waitForSelector(".serverListing");
+    await audit("selector");
+    await page.keyboard.press("Escape");
+    await page.click("#settingsMediaButton");
+    await page.waitForSelector("#settingsMemory");
+    await audit("settings");
+  } finally {
+    await close();
+  }
+});

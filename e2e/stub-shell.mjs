@@ -92,6 +92,7 @@ function loggedIn(server, status) {
   };
 }
 
+let settings = { language: "", memoryMB: 4092, windowWidth: 0, windowHeight: 0, joinServer: true };
 let server = { show_servers_selector: false, is_loading: false, list: null, current: null };
 const status = { online: true, players: ["Stellaria", "Brightwood", "Kestrel"] };
 const timers = new Set();
@@ -169,6 +170,14 @@ const operations = {
     return null;
   },
   RestartSelf: () => null,
+  GetSettings: () => ({ ...settings, lastModpack: server.current?.modpack?.id ?? "", minMemoryMB: 1024, machineMemoryMB: 16384, version: "0.1.86" }),
+  SaveSettings: (values) => {
+    settings = { ...settings, ...values };
+    return operations.GetSettings();
+  },
+  VerifyAllFiles: () => null,
+  OpenGameFolder: () => null,
+  OpenLogsFolder: () => null,
   "runtime.LogWarning": (m) => console.log("page warning:", m),
   "runtime.LogError": (m) => console.log("page error:", m),
   "runtime.LogFatal": (m) => console.log("page fatal:", m),

@@ -4,7 +4,9 @@
 #include "app/news.hpp"
 #include "auth/microsoft_login.hpp"
 #include "auth/session_renewal.hpp"
+#include "game/game_folder.hpp"
 #include "platform/folders.hpp"
+#include "platform/machine_memory.hpp"
 #include "platform/process.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/update/self_update.hpp"
@@ -44,6 +46,8 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   log::Info("{} {}", build.appName, build.version);
 
   runtime_ = &runtime;
+  playerSettings_ =
+      std::make_shared<SettingsFile>(configDir_ / "settings.json", platform::MachineMemoryMB());
   sessionStorage_ = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       configDir_ / "sess.json", std::make_shared<platform::DataProtection>(options_.keyStore)});
 
@@ -69,7 +73,9 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   services.renewSession =
       [renewer = std::make_shared<auth::SessionRenewer>(options_.settings.auth)](
           const Context& ctx, auth::Session& session) { return renewer->Renew(ctx, session); };
-  WireGameServices(services, tsync_, gameSettings());
+  WireGameServices(
+      services, tsync_, gameSettings(),
+      [settings = playerSettings_](game::GameSettings& game) { settings->Get().ApplyTo(game); });
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 
@@ -94,7 +100,11 @@ Result<> App::JSReady() {
   auto session = std::make_shared<auth::Session>(sessionStorage_);
   if (auto loaded = session->Load(ctx_); !loaded)
     log::Fatal("session not loaded: {}", loaded.error());
-  return post(flow::Ready{runtime().Environment(), session, false});
+  if (auto ready = post(flow::Ready{runtime().Environment(), session, false}); !ready) return ready;
+  // The last chosen modpack is chosen again once per run, after the sign-in is settled.
+  const std::string last = playerSettings_->Get().lastModpack;
+  if (!last.empty() && !restoredModpack_.exchange(true)) return post(flow::SelectServer{last});
+  return {};
 }
 
 Result<> App::Continue() {
@@ -113,6 +123,8 @@ Result<> App::CloseServerSelector() {
   return post(flow::CloseServerSelector{});
 }
 Result<> App::SelectServer(const std::string& id) {
+  waitStarted();
+  if (auto kept = playerSettings_->RememberModpack(id); !kept) log::Error("{}", kept.error());
   return post(flow::SelectServer{id});
 }
 Result<> App::RunGame() {
@@ -120,6 +132,41 @@ Result<> App::RunGame() {
 }
 Result<> App::VerifyAllFiles() {
   return post(flow::VerifyAllFiles{});
+}
+
+Result<nlohmann::json> App::GetSettings() {
+  waitStarted();
+  auto out = ToJSON(playerSettings_->Get());
+  out["minMemoryMB"] = kMinMemoryMB;
+  out["machineMemoryMB"] = playerSettings_->MachineMemoryMB().value_or(0);
+  out["version"] = options_.settings.build.version;
+  return out;
+}
+
+Result<nlohmann::json> App::SaveSettings(const nlohmann::json& settings) {
+  waitStarted();
+  auto saved = playerSettings_->Replace(settings);
+  if (!saved) return Fail(saved.error());
+  log::Info("settings saved: memory {} MB", saved->memoryMB);
+  return GetSettings();
+}
+
+Result<> App::OpenGameFolder() {
+  waitStarted();
+  const std::string modpack = playerSettings_->Get().lastModpack;
+  if (modpack.empty()) return Fail("no modpack chosen yet");
+  auto folder = game::GameFolder(cacheDir_, modpack);
+  if (!folder) return Fail(folder.error());
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  runtime().OpenFolder(*folder);
+  return {};
+}
+
+Result<> App::OpenLogsFolder() {
+  waitStarted();
+  runtime().OpenFolder(cacheDir_);
+  return {};
 }
 
 sync::update::UpdateSettings App::updateSettings() {
@@ -237,6 +284,13 @@ shell::Operations App::Operations() {
        }},
       {"RunGame", [=, this](const Json&) { return none(RunGame()); }},
       {"VerifyAllFiles", [=, this](const Json&) { return none(VerifyAllFiles()); }},
+      {"GetSettings", [this](const Json&) { return GetSettings(); }},
+      {"SaveSettings",
+       [this](const Json& args) -> Result<Json> {
+         return SaveSettings(args.empty() ? Json(nullptr) : args[0]);
+       }},
+      {"OpenGameFolder", [=, this](const Json&) { return none(OpenGameFolder()); }},
+      {"OpenLogsFolder", [=, this](const Json&) { return none(OpenLogsFolder()); }},
       {"CheckUpdate", [this](const Json&) { return CheckUpdate(); }},
       {"SelfUpdate", [=, this](const Json&) { return none(SelfUpdate()); }},
       {"RestartSelf", [=, this](const Json&) { return none(RestartSelf()); }},

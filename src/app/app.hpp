@@ -11,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "app/player_settings.hpp"
 #include "app/settings.hpp"
 #include "flow/engine.hpp"
 #include "flow/services.hpp"
@@ -57,6 +58,12 @@ class App {
   Result<> SelectServer(const std::string& id);
   Result<> RunGame();
   Result<> VerifyAllFiles();
+  // The settings panel: the player's settings with the machine's memory and
+  // the launcher's version; SaveSettings checks and stores a changed set.
+  Result<nlohmann::json> GetSettings();
+  Result<nlohmann::json> SaveSettings(const nlohmann::json& settings);
+  Result<> OpenGameFolder();
+  Result<> OpenLogsFolder();
   Result<nlohmann::json> CheckUpdate();
   Result<> SelfUpdate();
   Result<> RestartSelf();
@@ -89,6 +96,8 @@ class App {
   std::atomic<bool> respawn_{false};
   std::filesystem::path configDir_, cacheDir_;
   std::shared_ptr<const auth::SessionStorage> sessionStorage_;
+  std::shared_ptr<SettingsFile> playerSettings_;
+  std::atomic<bool> restoredModpack_{false};
   std::atomic<bool> started_{false};
   std::mutex startedMu_;
   std::condition_variable startedCv_;

@@ -142,7 +142,13 @@ class ModpackListSource {
 }  // namespace
 
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
-                      const game::GameSettings& settings) {
+                      const game::GameSettings& settings,
+                      std::function<void(game::GameSettings&)> applyPlayerSettings) {
+  const auto current = [settings, applyPlayerSettings] {
+    game::GameSettings out = settings;
+    if (applyPlayerSettings) applyPlayerSettings(out);
+    return out;
+  };
   auto poller = std::make_shared<StatusPoller>(settings.statusInterval, client);
 
   auto modpacks =
@@ -151,7 +157,7 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
     modpacks->Run(ctx, signals);
   };
 
-  services.fullPrepare = [&services, client, settings, poller](
+  services.fullPrepare = [&services, client, current, poller](
                              const Context& ctx, flow::SignalChannel& signals, game::Server server,
                              std::filesystem::path gameDir, bool verifyEveryFile) {
     if (server.Current) poller->Select(server.Current->Modpack.Id, services, ctx, signals);
@@ -171,19 +177,19 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
           },
           std::move(report));
     };
-    game::GameSettings prepareSettings = settings;
+    game::GameSettings prepareSettings = current();
     prepareSettings.verifyEveryFile = verifyEveryFile;
     game::FullPrepare(server, ctx, client, sink, gameDir, prepareSettings);
   };
 
-  services.gameTask = [&services, client, settings](
-                          const Context& ctx, flow::SignalChannel& signals, game::Server server,
-                          std::shared_ptr<auth::Session> session) {
+  services.gameTask = [&services, client, current](const Context& ctx, flow::SignalChannel& signals,
+                                                   game::Server server,
+                                                   std::shared_ptr<auth::Session> session) {
     const auto run = [&]() -> Result<> {
       auto gameDir =
           game::GameFolder(services.cacheDir, server.Current ? server.Current->Modpack.Id : "");
       if (!gameDir) return Fail(gameDir.error());
-      auto launcher = game::GetLauncher(server, ctx, client, *gameDir, settings);
+      auto launcher = game::GetLauncher(server, ctx, client, *gameDir, current());
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };

@@ -3,6 +3,8 @@
 // itself, and the polling of the selected modpack's server status.
 #pragma once
 
+#include <functional>
+
 #include "flow/services.hpp"
 #include "game/settings.hpp"
 #include "sync/client.hpp"
@@ -17,8 +19,11 @@ namespace orvane::app {
 // seconds) until the context ends, and posted as ServerStatus. Each live
 // modpack list is kept in services.cacheDir; while the sync service cannot be
 // reached the kept list is posted instead and the live one is fetched again at
-// the same interval.
+// the same interval. Each preparation and launch first passes its copy of
+// `settings` through `applyPlayerSettings`, when given, so the player's latest
+// choices reach it.
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
-                      const game::GameSettings& settings);
+                      const game::GameSettings& settings,
+                      std::function<void(game::GameSettings&)> applyPlayerSettings = nullptr);
 
 }  // namespace orvane::app

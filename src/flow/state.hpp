@@ -50,6 +50,8 @@ struct StateLoggedIn {
   game::Server Server;
   std::optional<std::string> Popup;
   ServerStatus Status;
+  // A modpack to choose once the list arrives (the last one chosen, at start).
+  std::string PendingSelection;
 
   bool operator==(const StateLoggedIn&) const = default;
 };

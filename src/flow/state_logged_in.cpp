@@ -43,6 +43,11 @@ game::ServerInfo needsNetwork(const game::ServerInfo& current) {
   return failed;
 }
 
+void fetchModpackList(Services& services, const Context& ctx, SignalChannel& signals) {
+  if (services.modpackListTask)
+    services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
+}
+
 // Makes `modpack` the selection and prepares it; from the kept list it is
 // only marked as needing the network.
 void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const Context& ctx,
@@ -60,6 +65,19 @@ void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const
     return;
   }
   startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
+}
+
+// Selects modpack `id` of the fetched list; a modpack not in the list is
+// logged and changes nothing.
+void chooseModpack(StateLoggedIn& state, const std::string& id, const Context& ctx,
+                   SignalChannel& signals, Services& services) {
+  const auto& list = state.Server.List;
+  if (list) {
+    for (const auto& entry : *list) {
+      if (entry.Id == id) return selectModpack(state, entry, ctx, signals, services);
+    }
+  }
+  log::Warning("server not found: {}", id);
 }
 
 // Whether a preparation or the game is under way for the selection.
@@ -80,16 +98,17 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   if (std::holds_alternative<OpenServerSelector>(signal)) {
     server.ShowServersSelector = true;
     server.IsLoading = true;
-    if (services.modpackListTask) {
-      services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
-    }
+    fetchModpackList(services, ctx, signals);
   } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
     const bool backOnline = server.OfflineListFetchedAt && !ready->OfflineFetchedAt;
     server.List = ready->ModPackList;
     server.IsLoading = false;
     server.OfflineListFetchedAt = ready->OfflineFetchedAt;
-    // A selection that waited for the network is prepared once it is back.
-    if (backOnline && current && current->Error == kNeedsNetwork) {
+    if (!copy.PendingSelection.empty() && !current) {
+      chooseModpack(copy, copy.PendingSelection, ctx, signals, services);
+      copy.PendingSelection.clear();
+    } else if (backOnline && current && current->Error == kNeedsNetwork) {
+      // A selection that waited for the network is prepared once it is back.
       for (const auto& entry : *server.List) {
         if (entry.Id == current->Modpack.Id) selectModpack(copy, entry, ctx, signals, services);
       }
@@ -97,20 +116,13 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   } else if (std::holds_alternative<CloseServerSelector>(signal)) {
     server.ShowServersSelector = false;
   } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
-    const game::ModpackInfo* found = nullptr;
-    if (server.List) {
-      for (const auto& entry : *server.List) {
-        if (entry.Id == select->Id) {
-          found = &entry;
-          break;
-        }
-      }
-    }
-    if (found == nullptr) {
-      log::Warning("server not found: {}", select->Id);
+    if (!server.List && !current) {
+      // Chosen before any list was fetched: fetch it and choose then.
+      copy.PendingSelection = select->Id;
+      fetchModpackList(services, ctx, signals);
       return copy;
     }
-    selectModpack(copy, *found, ctx, signals, services);
+    chooseModpack(copy, select->Id, ctx, signals, services);
   } else if (std::holds_alternative<VerifyAllFiles>(signal)) {
     if (!current) return std::nullopt;
     if (busy(*current)) {

@@ -24,7 +24,8 @@ Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
                    std::shared_ptr<NativesRecord> natives, std::optional<ServerAddress> server,
                    std::optional<runtime::RuntimePlan> runtime)
-    : ctx_(std::move(ctx)),
+    : RAM(settings.memoryMB),
+      ctx_(std::move(ctx)),
       mc_(std::move(mc)),
       sch_(std::move(sch)),
       manifest_(std::move(manifest)),

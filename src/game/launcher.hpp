@@ -46,8 +46,8 @@ inline constexpr const char* kVerifyIndexName = ".orvane-index";
 
 class Launcher {
  public:
-  static constexpr int kRAM = 4092;
-  const int RAM = kRAM;  // megabytes for the game
+  static constexpr int kRAM = kDefaultMemoryMB;
+  const int RAM;  // megabytes for the game, as the settings ask
 
   // Builds a launcher for `mc`, registering the client jar, the libraries and
   // their native archives, the assets, the files of the version's Java

@@ -74,7 +74,7 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
   if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
 
   auto launcher = Launcher::Create(ctx, client, *mc, std::move(manifest), gameDir.string(),
-                                   settings, modpack.Server);
+                                   settings, settings.joinServer ? modpack.Server : std::nullopt);
   if (!launcher)
     return Fail(Wrap(launcher.error(), "unable to create Launcher: {}", launcher.error()));
   return launcher;

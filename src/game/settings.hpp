@@ -17,6 +17,9 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// Megabytes of memory the game gets unless the player chooses otherwise.
+inline constexpr int kDefaultMemoryMB = 4092;
+
 struct GameSettings {
   // Metadata hosts, the Fabric installer, the Java runtime and the traits of
   // the platform the game runs on.
@@ -26,6 +29,10 @@ struct GameSettings {
   std::string launcherVersion;
   // The window size the game starts with; none leaves it to the game.
   std::optional<WindowSize> windowSize;
+  // Megabytes of memory the game gets (-Xmx and -Xms).
+  int memoryMB = kDefaultMemoryMB;
+  // Whether the game joins the modpack's server, when it names one, at start.
+  bool joinServer = true;
   // How often the selected modpack's server status is fetched again.
   std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
   // Hash every file of a preparation, trusting no verification index.

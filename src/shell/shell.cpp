@@ -31,6 +31,18 @@ void Runtime::BrowserOpenURL(const std::string& url) {
   openInBrowser(url);
 }
 
+void Runtime::OpenFolder(const std::filesystem::path& folder) {
+  std::string uri = "file://";
+  for (const unsigned char c : folder.string()) {
+    if (std::isalnum(c) ||
+        std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos)
+      uri += static_cast<char>(c);
+    else
+      uri += fmt::format("%{:02X}", c);
+  }
+  openInBrowser(uri);
+}
+
 void StartHookThread(std::string_view name, std::function<void()> hook) {
   try {
     std::thread(std::move(hook)).detach();

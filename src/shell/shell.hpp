@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,9 +35,12 @@ class Runtime {
   // Hands web addresses to the system browser; anything else is refused and
   // logged, whatever the page asks for.
   void BrowserOpenURL(const std::string& url);
+  // Shows one of the launcher's own folders in the file manager.
+  void OpenFolder(const std::filesystem::path& folder);
 
  protected:
-  // Only ever called with a web address.
+  // Called with a web address, or with the file: address of one of the
+  // launcher's own folders (OpenFolder), never with the page's text.
   virtual void openInBrowser(const std::string& url) = 0;
 };
 

@@ -119,6 +119,29 @@ TEST_F(AppWorld, LeftoverCancelNeverCancelsTheNewerCall) {
   }
 }
 
+TEST_F(AppWorld, SettingsAreStoredThroughTheBoundCallsAndBadOnesRefused) {
+  const auto operations = app->Operations();
+  const auto call = [&](const char* name, nlohmann::json arguments) {
+    return operations.at(name)(arguments);
+  };
+  auto shown = call("GetSettings", nlohmann::json::array());
+  ASSERT_TRUE(shown) << shown.error().Message();
+  EXPECT_EQ((*shown)["memoryMB"], 4092);
+  EXPECT_EQ((*shown)["version"], Settings::Production().build.version);
+  EXPECT_GT((*shown)["machineMemoryMB"].get<int>(), 0);
+
+  auto saved = call("SaveSettings", nlohmann::json::array({{{"memoryMB", 2048}}}));
+  ASSERT_TRUE(saved) << saved.error().Message();
+  EXPECT_EQ((*saved)["memoryMB"], 2048);
+  EXPECT_FALSE(call("SaveSettings", nlohmann::json::array({{{"memoryMB", 1}}})));
+  EXPECT_FALSE(call("SaveSettings", nlohmann::json::array()));
+  EXPECT_EQ(SettingsFile(home / "config" / "OrvaneLauncher" / "settings.json", std::nullopt)
+                .Get()
+                .memoryMB,
+            2048);
+  EXPECT_FALSE(call("OpenGameFolder", nlohmann::json::array())) << "no modpack chosen yet";
+}
+
 TEST_F(AppWorld, RestartSelfQuitsAndMetaStatesAreEmpty) {
   ASSERT_TRUE(app->RestartSelf());
   EXPECT_EQ(runtime.quits, 1);

@@ -77,6 +77,34 @@ TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
   }
 }
 
+// The last chosen modpack arrives before any list: the list is fetched and
+// the modpack chosen from it; one no longer listed is only logged.
+TEST_F(LoggedIn, AChoiceBeforeTheListWaitsForIt) {
+  std::latch fetched(1);
+  std::latch prepared(1);
+  world.services.modpackListTask = [&](const Context&, SignalChannel&) { fetched.count_down(); };
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
+                                   std::filesystem::path, bool) {
+    EXPECT_EQ(s.Current->Modpack.Id, "b");
+    prepared.count_down();
+  };
+  State waiting = apply(start, SelectServer{"b"});
+  EXPECT_FALSE(server(waiting).Current);
+  EXPECT_FALSE(server(waiting).ShowServersSelector);
+  fetched.wait();
+
+  State chosen = apply(waiting, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
+  prepared.wait();
+  EXPECT_EQ(server(chosen).Current->Modpack.Id, "b");
+  EXPECT_FALSE(server(chosen).ShowServersSelector);
+  EXPECT_TRUE(std::get<StateLoggedIn>(chosen).PendingSelection.empty());
+
+  test::LogCapture logs;
+  State gone = apply(waiting, OpenServerSelectorReady{{modpack("a")}});
+  EXPECT_FALSE(server(gone).Current);
+  EXPECT_TRUE(logs.Contains("warning: server not found: b"));
+}
+
 TEST_F(LoggedIn, UnknownIdAndNothingSelected) {
   test::LogCapture logs;
   State listed = apply(start, OpenServerSelectorReady{{modpack("a")}});

@@ -170,6 +170,20 @@ TEST_P(LaunchArgs, WindowSizeAndServer) {
   }
 }
 
+TEST_P(LaunchArgs, MemoryFromTheSettings) {
+  for (const int memory : {kDefaultMemoryMB, 2048}) {
+    auto v = std::make_shared<FakeVersion>();
+    v->root = "/games/root";
+    auto settings = settingsFor(GetParam().traits);
+    settings.memoryMB = memory;
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr);
+    const auto args = l.arguments(Player{}, "/g");
+    const auto mb = std::to_string(memory) + "m";
+    EXPECT_EQ(std::count(args.begin(), args.end(), "-Xmx" + mb), 1) << memory;
+    EXPECT_EQ(std::count(args.begin(), args.end(), "-Xms" + mb), 1) << memory;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Traits, LaunchArgs,
                          ::testing::Values(Platform{platform::PlatformTraits::Linux(), ":"},
                                            Platform{platform::PlatformTraits::Windows(), ";"}),

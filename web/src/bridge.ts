@@ -1,3 +1,5 @@
+import type { PlayerSettings, SettingsReply } from "./lib/settings";
+
 // Calls of the native application object and of the shell's runtime.
 // In the desktop shell (the page's own orvane: scheme) they go as messages
 // to the page's own window, which the shell's bridge script answers in the
@@ -68,6 +70,10 @@ export const app = {
   GetNews: () => call<string>("GetNews"),
   RunGame: () => call("RunGame"),
   VerifyAllFiles: () => call("VerifyAllFiles"),
+  GetSettings: () => call<SettingsReply>("GetSettings"),
+  SaveSettings: (settings: PlayerSettings) => call<SettingsReply>("SaveSettings", settings),
+  OpenGameFolder: () => call("OpenGameFolder"),
+  OpenLogsFolder: () => call("OpenLogsFolder"),
   OpenServerSelector: () => call("OpenServerSelector"),
   CloseServerSelector: () => call("CloseServerSelector"),
   SelectServer: (id: string) => call("SelectServer", id),

@@ -22,9 +22,24 @@ const fatal = report(runtime.logFatal);
 
 async function start() {
   let services: PageServices = defaultServices;
+  let redraw = () => {};
   try {
-    const i18n = await setupTranslation();
-    services = { ...defaultServices, t: (key) => i18n.t(key) };
+    // Only the player's explicit choice is kept; without one the system's languages decide.
+    const chosen = await app.GetSettings().then(
+      (settings) => settings.language,
+      () => "",
+    );
+    const i18n = await setupTranslation(undefined, chosen);
+    const setLanguage = (code: string) => {
+      i18n
+        .changeLanguage(code || undefined)
+        .then(() => {
+          document.documentElement.lang = i18n.language;
+          redraw();
+        })
+        .catch((failure) => warn("language not changed: " + errorText(failure)));
+    };
+    services = { ...defaultServices, t: (key) => i18n.t(key), setLanguage };
     document.documentElement.lang = i18n.language;
   } catch (failure) {
     fatal("unable to init i18n: " + errorText(failure));
@@ -34,13 +49,20 @@ async function start() {
 
   const container = document.getElementById("root");
   if (!container) throw new Error("container 'root' not found");
-  const draw = (state: StateObject | null) =>
+  const draw = (state: StateObject | null) => {
+    shown = state;
     render(
       <Services.Provider value={services}>
         <Screen state={state} />
       </Services.Provider>,
       container,
     );
+  };
+  let shown: StateObject | null = null;
+  redraw = () => {
+    services = { ...services }; // a new value, so every screen reads the new texts
+    draw(shown);
+  };
   draw(null);
 
   installLinkInterception(document.body, (address) => report(runtime.browserOpenURL)(address));

@@ -12,8 +12,8 @@ function setQuery(query: string) {
   window.history.replaceState(null, "", `/${query}`);
 }
 
-async function chosenLanguage() {
-  const instance = await setupTranslation(i18next.createInstance());
+async function chosenLanguage(chosen = "") {
+  const instance = await setupTranslation(i18next.createInstance(), chosen);
   return instance.language;
 }
 
@@ -47,31 +47,33 @@ describe("matching a language code to the page's", () => {
 });
 
 describe("language choice", () => {
-  const cases: { name: string; preferred: string[]; stored?: string; query?: string; want: string }[] = [
+  const cases: { name: string; preferred: string[]; chosen?: string; query?: string; want: string }[] = [
     { name: "uk-UA is ua", preferred: ["uk-UA", "uk"], want: "ua" },
     { name: "ru-RU then ru", preferred: ["ru-RU", "ru"], want: "ru" },
     { name: "a sole ru-RU", preferred: ["ru-RU"], want: "ru" },
     { name: "the first matching preference wins", preferred: ["de-DE", "uk", "ru"], want: "ua" },
     { name: "exactly ua", preferred: ["ua"], want: "ua" },
-    { name: "stored ru wins over preferences", preferred: ["ua", "en"], stored: "ru", want: "ru" },
-    { name: "lng query parameter first", preferred: ["ru"], stored: "ru", query: "?token=x&lng=ua", want: "ua" },
+    { name: "the player's ru wins over preferences", preferred: ["ua", "en"], chosen: "ru", want: "ru" },
+    { name: "the player's ru wins over the query", preferred: ["en"], chosen: "ru", query: "?lng=ua", want: "ru" },
+    { name: "an unknown choice follows the system", preferred: ["uk"], chosen: "de", want: "ua" },
+    { name: "lng query parameter first", preferred: ["ru"], query: "?token=x&lng=ua", want: "ua" },
     { name: "unsupported lng=de", preferred: ["de-DE", "de"], query: "?lng=de", want: "en" },
   ];
   for (const c of cases) {
     it(c.name, async () => {
       preferLanguages(c.preferred);
-      if (c.stored) localStorage.setItem("i18nextLng", c.stored);
       setQuery(c.query ?? "");
-      expect(await chosenLanguage()).toBe(c.want);
+      expect(await chosenLanguage(c.chosen)).toBe(c.want);
     });
   }
 
-  it("remembers the chosen language for the next load", async () => {
+  it("stores nothing detected, so a later system language takes effect", async () => {
     preferLanguages(["ru-RU", "ru"]);
-    await chosenLanguage();
-    expect(localStorage.getItem("i18nextLng")).toBe("ru");
-    preferLanguages(["en-US", "en"]);
     expect(await chosenLanguage()).toBe("ru");
+    expect(localStorage.length).toBe(0);
+    expect(document.cookie).not.toContain("i18next=");
+    preferLanguages(["en-US", "en"]);
+    expect(await chosenLanguage()).toBe("en");
   });
 });
 

@@ -61,20 +61,35 @@ describe("key handling", () => {
     return event;
   }
 
-  it("cancels every key, reloads on Ctrl/Cmd+R and hands keys to the screen that takes them", () => {
-    vi.spyOn(console, "log").mockImplementation(() => {});
+  it("cancels only the web view's shortcuts, reloads on Ctrl/Cmd+R and hands keys to the screen that takes them", () => {
     const reload = vi.fn();
     cleanups.push(installKeySuppression(document.body, reload));
     const outer = vi.fn();
     window.addEventListener("keydown", outer);
     cleanups.push(() => window.removeEventListener("keydown", outer));
 
-    expect(press({ key: "a" }).defaultPrevented).toBe(true);
-    expect(outer).not.toHaveBeenCalled();
-    // Tab and Shift+Tab move the focus; Tab with a modifier is the web view's.
-    expect(press({ key: "Tab" }).defaultPrevented).toBe(false);
-    expect(press({ key: "Tab", shiftKey: true }).defaultPrevented).toBe(false);
-    expect(press({ key: "Tab", ctrlKey: true }).defaultPrevented).toBe(true);
+    const cancelled: KeyboardEventInit[] = [
+      { key: "Tab", ctrlKey: true },
+      { key: "f", ctrlKey: true },
+      { key: "p", metaKey: true },
+      { key: "+", ctrlKey: true },
+      { key: "ArrowLeft", altKey: true },
+      { key: "F5" },
+      { key: "F12" },
+      { key: "BrowserBack" },
+      { key: "Backspace" },
+    ];
+    const passed: KeyboardEventInit[] = [
+      { key: "Tab" },
+      { key: "Tab", shiftKey: true },
+      { key: "Enter" },
+      { key: " " },
+      { key: "Escape" },
+      { key: "ArrowDown" },
+      { key: "a" },
+    ];
+    for (const init of cancelled) expect(press(init).defaultPrevented, JSON.stringify(init)).toBe(true);
+    for (const init of passed) expect(press(init).defaultPrevented, JSON.stringify(init)).toBe(false);
     expect(outer).not.toHaveBeenCalled();
 
     press({ key: "r", ctrlKey: true });
@@ -89,6 +104,30 @@ describe("key handling", () => {
     expect(screen).toHaveBeenCalledTimes(1);
     release();
     press({ key: "Escape" });
+    expect(screen).toHaveBeenCalledTimes(1);
+  });
+
+  it("leaves text fields their editing keys and controls their own Enter", () => {
+    cleanups.push(installKeySuppression(document.body, vi.fn()));
+    const screen = vi.fn();
+    cleanups.push(takeKeys(screen));
+    const field = document.createElement("input");
+    const button = document.createElement("button");
+    document.body.append(field, button);
+    cleanups.push(() => field.remove(), () => button.remove());
+    const at = (target: HTMLElement, init: KeyboardEventInit) => {
+      const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      target.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(at(field, { key: "Backspace" })).toBe(false);
+    expect(at(field, { key: "v", ctrlKey: true })).toBe(false);
+    expect(at(field, { key: "f", ctrlKey: true })).toBe(true);
+    expect(at(button, { key: "v", ctrlKey: true })).toBe(true);
+    at(button, { key: "Enter" });
+    at(field, { key: "ArrowUp" });
+    expect(screen).not.toHaveBeenCalled();
+    at(field, { key: "Escape" });
     expect(screen).toHaveBeenCalledTimes(1);
   });
 });

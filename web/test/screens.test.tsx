@@ -37,10 +37,26 @@ function services(news = "") {
     OpenServerSelector: ok(),
     CloseServerSelector: ok(),
     SelectServer: vi.fn((_id: string) => Promise.resolve(null)),
+    VerifyAllFiles: ok(),
+    OpenGameFolder: ok(),
+    OpenLogsFolder: ok(),
+    GetSettings: vi.fn(() => Promise.resolve({ ...storedSettings })),
+    SaveSettings: vi.fn((values: object) => Promise.resolve({ ...storedSettings, ...values })),
   };
   const runtime = { windowMinimise: ok(), windowToggleMaximise: ok(), quit: ok() };
-  return { app, runtime, navigate: vi.fn(), t: (key: string) => t(key) };
+  return { app, runtime, navigate: vi.fn(), t: (key: string) => t(key), setLanguage: vi.fn() };
 }
+
+const storedSettings = {
+  language: "",
+  memoryMB: 4092,
+  windowWidth: 0,
+  windowHeight: 0,
+  joinServer: true,
+  minMemoryMB: 1024,
+  machineMemoryMB: 8192,
+  version: "0.1.86",
+};
 
 function draw(state: StateObject, s = services()) {
   const view = (next: StateObject) => (
@@ -209,6 +225,12 @@ describe("launch panel", () => {
   it("a failed preparation shows its reason, retries the same modpack and keeps the selector reachable", () => {
     const { s } = draw(loggedIn({ current: current("error", { error: "unable to download asm-9.5.jar: status 500" }) }));
     expect(byId("launch_error_message")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    fireEvent.click(document.querySelector(".errorDetailsToggle")!);
+    expect(document.querySelector(".errorDetailsText")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    fireEvent.click(document.querySelector(".errorDetailsCopy")!);
+    expect(writeText).toHaveBeenCalledWith("unable to download asm-9.5.jar: status 500");
     fireEvent.click(byId("launch_retry")!);
     expect(s.app.SelectServer).toHaveBeenCalledWith("fabric");
     fireEvent.click(modpackButton());
@@ -217,17 +239,21 @@ describe("launch panel", () => {
 });
 
 describe("server status", () => {
-  it("shows online with the player count, or offline whatever the players", () => {
-    const { redraw } = draw(loggedIn({}, { server_status: { online: true, players: ["a", "b", "c"] } }));
+  it("shows nothing until a modpack is chosen, then online with the player count, or offline whatever the players", () => {
+    const { unmount } = draw(loggedIn({}, { server_status: { online: true, players: ["a"] } }));
+    expect(byId("server_status_wrapper")).toBeNull();
+    unmount();
+    const chosen = { current: { modpack: vanilla, state: "ready" } };
+    const { redraw } = draw(loggedIn(chosen, { server_status: { online: true, players: ["a", "b", "c"] } }));
     const status = () => byId("player_count")!;
     expect(status().querySelector(".fa-circle-check.color_online")).not.toBeNull();
     expect(status().textContent).toBe(" Online: 3");
     expect(byId("landingPlayerLabel")?.textContent).toBe("Server");
 
-    redraw(loggedIn({}, { server_status: { online: true, players: null } }));
+    redraw(loggedIn(chosen, { server_status: { online: true, players: null } }));
     expect(status().textContent).toBe(" Online: 0");
 
-    redraw(loggedIn({}, { server_status: { online: false, players: ["a", "b"] } }));
+    redraw(loggedIn(chosen, { server_status: { online: false, players: ["a", "b"] } }));
     expect(status().querySelector(".fa-circle-xmark.color_offline")).not.toBeNull();
     expect(status().textContent).toBe(" Offline");
   });
@@ -346,14 +372,74 @@ describe("landing screen", () => {
   });
 
   it("signs out from a named, keyboard-reachable control in the account area", () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    cleanups.push(installKeySuppression(document.body, vi.fn()));
     const { s } = draw(loggedIn());
     const button = byId("user_content")!.querySelector<HTMLButtonElement>("#signOutButton")!;
     expect(button.getAttribute("aria-label")).toBe("Sign out");
     expect(button.tabIndex).toBe(0);
     fireEvent.click(button);
-    fireEvent.keyDown(button, { key: "Enter" });
-    fireEvent.keyDown(button, { key: " " });
-    fireEvent.keyDown(button, { key: "a" });
-    expect(s.app.SignOut).toHaveBeenCalledTimes(3);
+    expect(s.app.SignOut).toHaveBeenCalledTimes(1);
+    // Enter and Space keep their own effect: the button's click.
+    expect(fireEvent.keyDown(button, { key: "Enter" })).toBe(true);
+    expect(fireEvent.keyDown(button, { key: " " })).toBe(true);
+    expect(s.app.SignOut).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("settings panel", () => {
+  const openSettings = async () => {
+    const drawn = draw(loggedIn({ current: { modpack: vanilla, state: "ready" } }));
+    fireEvent.click(byId("settingsMediaButton")!);
+    await waitFor(() => expect(byId("settingsMemory")).not.toBeNull());
+    return drawn;
+  };
+
+  it("saves a changed memory and window size, warns near the machine's memory and applies the language", async () => {
+    const { s } = await openSettings();
+    expect(byId("settingsVersion")?.textContent).toContain("0.1.86");
+    expect(byId("settingsMemoryWarning")).toBeNull();
+    fireEvent.input(byId("settingsMemory")!, { target: { value: "7000" } });
+    expect(byId("settingsMemoryWarning")?.textContent).toContain("8192 MB");
+    fireEvent.input(byId("settingsMemory")!, { target: { value: "2048" } });
+    fireEvent.input(byId("settingsWindowWidth")!, { target: { value: "1280" } });
+    fireEvent.input(byId("settingsWindowHeight")!, { target: { value: "720" } });
+    fireEvent.change(byId("settingsLanguage")!, { target: { value: "ru" } });
+    fireEvent.click(byId("settingsJoinServer")!);
+    fireEvent.click(byId("settingsSave")!);
+    await waitFor(() => expect(s.setLanguage).toHaveBeenCalledWith("ru"));
+    expect(s.app.SaveSettings).toHaveBeenCalledWith({
+      language: "ru",
+      memoryMB: 2048,
+      windowWidth: 1280,
+      windowHeight: 720,
+      joinServer: false,
+    });
+  });
+
+  it("shows a refused save and keeps the panel open; Escape closes it", async () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    cleanups.push(installKeySuppression(document.body, () => {}));
+    const { s } = await openSettings();
+    s.app.SaveSettings.mockImplementationOnce(() => Promise.reject(new Error("memoryMB: 100 is outside 1024..8192")));
+    fireEvent.click(byId("settingsSave")!);
+    await waitFor(() => expect(byId("settingsProblem")?.textContent).toContain("outside"));
+    expect(s.setLanguage).not.toHaveBeenCalled();
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    await waitFor(() => expect(byId("settingsContent")).toBeNull());
+  });
+
+  it("reaches the folders, verification and sign-out", async () => {
+    const { s } = await openSettings();
+    const calls: [string, () => unknown][] = [
+      ["settingsVerify", () => s.app.VerifyAllFiles],
+      ["settingsGameFolder", () => s.app.OpenGameFolder],
+      ["settingsLogsFolder", () => s.app.OpenLogsFolder],
+      ["settingsSignOut", () => s.app.SignOut],
+    ];
+    for (const [id, operation] of calls) {
+      fireEvent.click(byId(id)!);
+      expect(operation(), id).toHaveBeenCalledTimes(1);
+    }
   });
 });

@@ -1,6 +1,8 @@
-// Translation set-up: the language is chosen once per page load from the
-// detector's candidates, each matched to one of the page's codes first; the
-// document's own lang ("en") is always the last candidate.
+// Translation set-up: the player's own choice from the settings panel wins;
+// otherwise the language is chosen at each page load from the detector's
+// candidates, each matched to one of the page's codes first, with the
+// document's own lang ("en") always the last candidate. Nothing detected is
+// stored, so a later change of the system's language takes effect.
 import i18next, { type i18n } from "i18next";
 import LanguageDetector from "i18next-browser-languagedetector";
 import { en, ru, ua } from "./texts";
@@ -22,8 +24,13 @@ export function matchLanguage(code: string): string {
   return pageCodeFor.get(primary) ?? code;
 }
 
-export async function setupTranslation(instance: i18n = i18next.createInstance()): Promise<i18n> {
+export function isPageLanguage(code: string): boolean {
+  return (supportedLanguages as readonly string[]).includes(code);
+}
+
+export async function setupTranslation(instance: i18n = i18next.createInstance(), chosen = ""): Promise<i18n> {
   await instance.use(LanguageDetector).init({
+    lng: isPageLanguage(chosen) ? chosen : undefined,
     supportedLngs: [...supportedLanguages],
     fallbackLng: "en",
     ns: ["translation"],
@@ -37,9 +44,9 @@ export async function setupTranslation(instance: i18n = i18next.createInstance()
       ua: { translation: ua },
     },
     detection: {
-      order: ["querystring", "cookie", "localStorage", "sessionStorage", "navigator", "htmlTag"],
+      order: ["querystring", "navigator", "htmlTag"],
       lookupQuerystring: "lng",
-      caches: ["localStorage"],
+      caches: [],
       convertDetectedLanguage: matchLanguage,
     },
   });

@@ -49,6 +49,33 @@ export const en: Table = {
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
   "signInUnreachable": "The sign-in services cannot be reached. Check your connection and try again.",
+  // The settings panel.
+  "Language": "Language",
+  "System language": "System language",
+  "Memory for the game (MB)": "Memory for the game (MB)",
+  "Close to this computer's memory": "Close to this computer's memory",
+  "Game window size": "Game window size",
+  "Width": "Width",
+  "Height": "Height",
+  "Join the server on Play": "Join the server on Play",
+  "Verify every file": "Verify every file",
+  "Open game folder": "Open game folder",
+  "Open logs folder": "Open logs folder",
+  "Launcher version": "Launcher version",
+  "Close": "Close",
+  "Save": "Save",
+  // The download's amounts, speed and time left.
+  "MB": "MB",
+  "MB/s": "MB/s",
+  "left": "left",
+  // Names of the icon buttons.
+  "Minimise": "Minimise",
+  "Maximise": "Maximise",
+  "Player page": "Player page",
+  // An error's details.
+  "Details": "Details",
+  "Copy": "Copy",
+  "Copied": "Copied",
 };
 
 export const ru: Table = {
@@ -95,6 +122,33 @@ export const ru: Table = {
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
   "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
+  // The settings panel.
+  "Language": "Язык",
+  "System language": "Язык системы",
+  "Memory for the game (MB)": "Память для игры (МБ)",
+  "Close to this computer's memory": "Почти вся память компьютера",
+  "Game window size": "Размер окна игры",
+  "Width": "Ширина",
+  "Height": "Высота",
+  "Join the server on Play": "Заходить на сервер при запуске",
+  "Verify every file": "Проверить все файлы",
+  "Open game folder": "Открыть папку игры",
+  "Open logs folder": "Открыть папку журналов",
+  "Launcher version": "Версия лаунчера",
+  "Close": "Закрыть",
+  "Save": "Сохранить",
+  // The download's amounts, speed and time left.
+  "MB": "МБ",
+  "MB/s": "МБ/с",
+  "left": "осталось",
+  // Names of the icon buttons.
+  "Minimise": "Свернуть",
+  "Maximise": "Развернуть",
+  "Player page": "Страница игрока",
+  // An error's details.
+  "Details": "Подробнее",
+  "Copy": "Копировать",
+  "Copied": "Скопировано",
 };
 
 export const ua: Table = {
@@ -141,4 +195,31 @@ export const ua: Table = {
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
   "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
+  // The settings panel.
+  "Language": "Мова",
+  "System language": "Мова системи",
+  "Memory for the game (MB)": "Пам'ять для гри (МБ)",
+  "Close to this computer's memory": "Майже вся пам'ять комп'ютера",
+  "Game window size": "Розмір вікна гри",
+  "Width": "Ширина",
+  "Height": "Висота",
+  "Join the server on Play": "Заходити на сервер під час запуску",
+  "Verify every file": "Перевірити всі файли",
+  "Open game folder": "Відкрити теку гри",
+  "Open logs folder": "Відкрити теку журналів",
+  "Launcher version": "Версія лаунчера",
+  "Close": "Закрити",
+  "Save": "Зберегти",
+  // The download's amounts, speed and time left.
+  "MB": "МБ",
+  "MB/s": "МБ/с",
+  "left": "залишилось",
+  // Names of the icon buttons.
+  "Minimise": "Згорнути",
+  "Maximise": "Розгорнути",
+  "Player page": "Сторінка гравця",
+  // An error's details.
+  "Details": "Докладніше",
+  "Copy": "Копіювати",
+  "Copied": "Скопійовано",
 };

@@ -10,7 +10,7 @@ function dropFocus() {
 }
 
 export function Frame({ env }: { env?: EnvironmentInfo | null }) {
-  const { runtime } = useServices();
+  const { runtime, t } = useServices();
   if (env?.platform === "darwin") return <div id="titebar" class="app-drag" />;
   const press = (action: () => unknown) => () => {
     dropFocus();
@@ -32,6 +32,7 @@ export function Frame({ env }: { env?: EnvironmentInfo | null }) {
               id="frameButton_minimize"
               class="frameButton fMb app-no-drag"
               tabIndex={-1}
+              aria-label={t("Minimise")}
               onClick={press(runtime.windowMinimise)}
             >
               <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
@@ -42,13 +43,20 @@ export function Frame({ env }: { env?: EnvironmentInfo | null }) {
               id="frameButton_restoredown"
               class="frameButton fRb app-no-drag"
               tabIndex={-1}
+              aria-label={t("Maximise")}
               onClick={press(runtime.windowToggleMaximise)}
             >
               <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
                 <rect x="0.5" y="0.5" width="9" height="9" fill="none" stroke="#fff" stroke-width="1" />
               </svg>
             </button>
-            <button id="frameButton_close" class="frameButton fCb app-no-drag" tabIndex={-1} onClick={press(runtime.quit)}>
+            <button
+              id="frameButton_close"
+              class="frameButton fCb app-no-drag"
+              tabIndex={-1}
+              aria-label={t("Close")}
+              onClick={press(runtime.quit)}
+            >
               <svg width="10" height="10" viewBox="0 0 10 10" aria-hidden="true">
                 <path d="M0.5 0.5 L9.5 9.5 M9.5 0.5 L0.5 9.5" stroke="#fff" stroke-width="1.1" />
               </svg>

@@ -16,13 +16,14 @@ interface Props {
   session: Session;
   server?: Server | null;
   server_status?: ServerStatus | null;
+  onOpenSettings: () => void;
 }
 
 function Logo() {
   const { t } = useServices();
   return (
     <div id="logo_container">
-      <a class="navbar-brand" href={community.website}>
+      <a class="navbar-brand" href={community.website} aria-label={t("Title")}>
         <div class="navbar-brand-image">
           <img class="logoSeal" src={logo} alt="" />
           <img class="logoText" src={logoText} alt="" />
@@ -33,7 +34,6 @@ function Logo() {
   );
 }
 
-// Activated from the keyboard too: the page cancels the key's own click.
 function SignOutButton() {
   const { app, t } = useServices();
   const signOut = () => act(app.SignOut());
@@ -44,9 +44,6 @@ function SignOutButton() {
       title={t("Sign out")}
       aria-label={t("Sign out")}
       onClick={signOut}
-      onKeyDown={(event) => {
-        if (event.key === "Enter" || event.key === " ") signOut();
-      }}
     >
       <i class="fa-solid fa-right-from-bracket" aria-hidden="true" />
     </button>
@@ -54,6 +51,7 @@ function SignOutButton() {
 }
 
 function UserContent({ session }: { session: Session }) {
+  const { t } = useServices();
   const name = session.profile?.name ?? "";
   const id = session.profile?.id ?? "";
   const page = userPage(name);
@@ -63,10 +61,10 @@ function UserContent({ session }: { session: Session }) {
       <div id="user_text">
         <a href={page}>{name}</a>
       </div>
-      <a href={page} class="avatarLink">
+      <a href={page} class="avatarLink" aria-label={`${t("Player page")}: ${name}`}>
         <div id="avatarContainer" style={{ "--avatar": avatar }}>
           <div id="avatarOverlay">
-            <i class="fa-solid fa-up-right-from-square" />
+            <i class="fa-solid fa-up-right-from-square" aria-hidden="true" />
           </div>
         </div>
       </a>
@@ -75,7 +73,7 @@ function UserContent({ session }: { session: Session }) {
   );
 }
 
-function Media() {
+function Media({ onOpenSettings }: { onOpenSettings: () => void }) {
   const { t } = useServices();
   const links = [
     { id: "linkURL", href: community.website, tip: t("Website"), icon: "fa-solid fa-link" },
@@ -87,8 +85,8 @@ function Media() {
     <div id="mediaContent">
       <div id="internalMedia">
         <div id="settingsMediaContainer">
-          <button id="settingsMediaButton" class="mediaButton" tabIndex={-1}>
-            <i class="fa-solid fa-gear" />
+          <button id="settingsMediaButton" class="mediaButton" aria-label={t("Settings")} onClick={onOpenSettings}>
+            <i class="fa-solid fa-gear" aria-hidden="true" />
             <span id="settingsTooltip">{t("Settings")}</span>
           </button>
         </div>
@@ -116,7 +114,7 @@ function OfflineBanner({ fetchedAt }: { fetchedAt?: number }) {
   );
 }
 
-export function Landing({ session, server, server_status }: Props) {
+export function Landing({ session, server, server_status, onOpenSettings }: Props) {
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
   const [news, setNews] = useState("");
@@ -144,14 +142,14 @@ export function Landing({ session, server, server_status }: Props) {
         <div class="right">
           <div id="rightContainer">
             <UserContent session={session} />
-            <Media />
+            <Media onOpenSettings={onOpenSettings} />
           </div>
         </div>
       </div>
       <NewsPanel fragment={news} />
       <div id="lower">
         <div class="left">
-          <ServerStatusView status={server_status} />
+          {server?.current && <ServerStatusView status={server_status} />}
         </div>
         <div class="center">
           <button id="newsButton" onClick={() => setNewsOpen(!newsOpen)}>

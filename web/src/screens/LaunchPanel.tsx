@@ -1,8 +1,11 @@
 // The launch panel at the lower right: Play and the modpack, preparation
 // progress, or a failed preparation with Retry.
+import { useRef } from "preact/hooks";
 import { launchPanelFor, needsNetwork, progressPercent } from "../lib/launch";
-import type { ServerInfo } from "../lib/records";
+import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
+import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
+import { ErrorDetails } from "./ErrorDetails";
 import { WhitelistHelp } from "./WhitelistHelp";
 
 function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert: boolean }) {
@@ -16,6 +19,24 @@ function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert:
     >
       {name ? name : t("No Modpack Selected")} <i class="fa-solid fa-angle-right" />
     </button>
+  );
+}
+
+// Megabytes done of the total, the speed and the time left, measured over
+// the progress records this panel has been drawn with.
+function Amounts({ progress }: { progress?: Progress | null }) {
+  const { t } = useServices();
+  const samples = useRef<Sample[]>([]);
+  const bytes = progress?.downloaded_bytes ?? 0;
+  const last = samples.current[samples.current.length - 1];
+  if (!last || last.bytes !== bytes) samples.current = addSample(samples.current, { at: Date.now(), bytes });
+  const details = progressDetails(progress, bytesPerSecond(samples.current));
+  return (
+    <div id="launch_amounts" class="bot_label">
+      {details.done} / {details.total} {t("MB")}
+      {details.speed && ` · ${details.speed} ${t("MB/s")}`}
+      {details.left && ` · ${details.left} ${t("left")}`}
+    </div>
   );
 }
 
@@ -33,7 +54,8 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
           <span class="bot_label">{t("Downloading Assets")}</span>
         </div>
         <div id="launch_details_right">
-          <progress id="launch_progress" value={percent} max={100} />
+          <progress id="launch_progress" value={percent} max={100} aria-label={t("Downloading Assets")} />
+          <Amounts progress={current?.progress} />
           <div id="launch_details_text" class="bot_label">
             {t("Please wait")}...
           </div>
@@ -52,6 +74,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
             <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
           </div>
           <div id="launch_error_message">{message}</div>
+          <ErrorDetails text={message} />
         </div>
         <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
           <i class="fa-solid fa-rotate-right" /> {t("Retry")}

@@ -1,12 +1,16 @@
 // Screen of the "LoggedIn" state: the landing screen with the modpack
-// selector as overlay, or the update notice.
+// selector or the settings panel as overlay, or the update notice.
+import { useCallback, useState } from "preact/hooks";
 import type { LoggedInState } from "../lib/records";
 import { Landing } from "./Landing";
 import { ScreenFrame } from "./ScreenFrame";
 import { ServerSelector } from "./ServerSelector";
+import { SettingsPanel } from "./SettingsPanel";
 import { UpdateNotice } from "./UpdateNotice";
 
 export function LoggedInScreen({ state, popup, server, server_status }: LoggedInState) {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
   const session = state?.session;
   if (!session) return null;
   if (popup === "updated") {
@@ -16,10 +20,20 @@ export function LoggedInScreen({ state, popup, server, server_status }: LoggedIn
       </ScreenFrame>
     );
   }
-  const selector = server?.show_servers_selector ? <ServerSelector server={server} /> : undefined;
+  const overlay = server?.show_servers_selector ? (
+    <ServerSelector server={server} />
+  ) : settingsOpen ? (
+    <SettingsPanel onClose={closeSettings} hasModpack={!!server?.current} />
+  ) : undefined;
+  const overlayKey = server?.show_servers_selector ? "serverSelector" : "settings";
   return (
-    <ScreenFrame env={state?.env} overlay={selector} overlayKey="serverSelector">
-      <Landing session={session} server={server} server_status={server_status} />
+    <ScreenFrame env={state?.env} overlay={overlay} overlayKey={overlayKey}>
+      <Landing
+        session={session}
+        server={server}
+        server_status={server_status}
+        onOpenSettings={() => setSettingsOpen(true)}
+      />
     </ScreenFrame>
   );
 }

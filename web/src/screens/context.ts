@@ -9,6 +9,8 @@ export interface PageServices {
   runtime: Pick<typeof runtime, "windowMinimise" | "windowToggleMaximise" | "quit">;
   navigate: (address: string) => void;
   t: (key: string) => string;
+  // Shows the page in the player's chosen language; "" follows the system.
+  setLanguage: (code: string) => void;
 }
 
 export const defaultServices: PageServices = {
@@ -16,6 +18,7 @@ export const defaultServices: PageServices = {
   runtime,
   navigate: (address) => window.location.assign(address),
   t: (key) => key,
+  setLanguage: () => {},
 };
 
 export const Services = createContext<PageServices>(defaultServices);

@@ -1,0 +1,98 @@
+// The settings panel's file: what it keeps, what it refuses and how it
+// survives damage.
+#include "app/player_settings.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvane::app {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::int64_t kMachineMB = 8192;
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(SettingsFile, ChoicesSurviveARestartAndReachTheGame) {
+  test::TempDir dir;
+  const auto path = dir / "settings.json";
+  {
+    SettingsFile file(path, kMachineMB);
+    EXPECT_EQ(file.Get(), PlayerSettings{}) << "no file yet: the defaults";
+    ASSERT_TRUE(file.RememberModpack("pack-1"));
+    auto saved = file.Replace(Json{{"language", "ru"},
+                                   {"memoryMB", 2048},
+                                   {"windowWidth", 1600},
+                                   {"windowHeight", 900},
+                                   {"joinServer", false}});
+    ASSERT_TRUE(saved) << saved.error().Message();
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const PlayerSettings read = SettingsFile(path, kMachineMB).Get();
+  EXPECT_EQ(read.language, "ru");
+  EXPECT_EQ(read.lastModpack, "pack-1") << "saving the panel keeps the last modpack";
+  game::GameSettings game;
+  read.ApplyTo(game);
+  EXPECT_EQ(game.memoryMB, 2048);
+  EXPECT_EQ(game.windowSize, (game::WindowSize{1600, 900}));
+  EXPECT_FALSE(game.joinServer);
+}
+
+TEST(SettingsFile, RefusedChoicesChangeNothing) {
+  const Json refused[] = {
+      {{"memoryMB", 512}},
+      {{"memoryMB", kMachineMB + 1}},
+      {{"memoryMB", 2048.5}},
+      {{"memoryMB", "2048"}},
+      {{"language", "de"}},
+      {{"windowWidth", 800}},
+      {{"windowWidth", 100}, {"windowHeight", 100}},
+      {{"joinServer", 1}},
+      Json::array(),
+  };
+  test::TempDir dir;
+  SettingsFile file(dir / "settings.json", kMachineMB);
+  for (const auto& value : refused) {
+    EXPECT_FALSE(file.Replace(value)) << value.dump();
+    EXPECT_EQ(file.Get(), PlayerSettings{}) << value.dump();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
+  EXPECT_TRUE(file.Replace(Json{{"memoryMB", kMachineMB}})) << "the whole machine is allowed";
+}
+
+TEST(SettingsFile, DamagedFileGivesTheDefaultsWithALogLine) {
+  const std::string damaged[] = {"{\"memoryMB\": 20", "[1, 2]", R"({"memoryMB": "lots"})",
+                                 R"({"language": "xx"})"};
+  for (const auto& text : damaged) {
+    test::TempDir dir;
+    writeFile(dir / "settings.json", text);
+    test::LogCapture log;
+    SettingsFile file(dir / "settings.json", kMachineMB);
+    EXPECT_EQ(file.Get(), PlayerSettings{}) << text;
+    EXPECT_TRUE(log.Contains("is damaged")) << text << log.All();
+    ASSERT_TRUE(file.Replace(Json{{"memoryMB", 3000}})) << "a damaged file is replaced";
+    EXPECT_EQ(SettingsFile(dir / "settings.json", kMachineMB).Get().memoryMB, 3000);
+  }
+}
+
+TEST(SettingsFile, MemoryAboveANewMachinesIsKeptUntilChanged) {
+  test::TempDir dir;
+  writeFile(dir / "settings.json", R"({"memoryMB": 16384, "lastModpack": "p"})");
+  SettingsFile file(dir / "settings.json", kMachineMB);
+  EXPECT_EQ(file.Get().memoryMB, 16384);
+  EXPECT_EQ(file.Get().lastModpack, "p");
+}
+
+}  // namespace
+}  // namespace orvane::app
