@@ -94,9 +94,9 @@ function Media({ onOpenSettings }: { onOpenSettings: () => void }) {
       <div id="mediaDivider" />
       <div id="externalMedia">
         {links.map((link) => (
-          <a id={link.id} class="mediaURL tooltip" href={link.href} key={link.id}>
+          <a id={link.id} class="mediaURL tooltip" href={link.href} key={link.id} aria-label={link.tip}>
             <span class="tooltiptext">{link.tip}</span>
-            <i class={link.icon} />
+            <i class={link.icon} aria-hidden="true" />
           </a>
         ))}
       </div>
