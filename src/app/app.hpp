@@ -57,6 +57,8 @@ class App {
   Result<> SelectServer(const std::string& id);
   Result<> RunGame();
   Result<> VerifyAllFiles();
+  Result<> RepairJava();
+  Result<> OpenGameLog(const std::string& id);
   Result<nlohmann::json> CheckUpdate();
   Result<> SelfUpdate();
   Result<> RestartSelf();

@@ -8,6 +8,7 @@
 #include "game/launcher.hpp"
 #include "game/modpack_list.hpp"
 #include "game/prepare.hpp"
+#include "game/run.hpp"
 #include "game/server_status.hpp"
 #include "util/log.hpp"
 
@@ -88,9 +89,13 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
                       const game::GameSettings& settings) {
   auto poller = std::make_shared<StatusPoller>(settings.statusInterval, client);
 
-  services.modpackListTask = [client](const Context& ctx, flow::SignalChannel& signals) {
-    auto list = game::FetchModpacks(ctx, client);
-    if (!list) return;  // logged; the selector keeps loading until closed
+  services.modpackListTask = [client, pauses = settings.listRetryPauses](
+                                 const Context& ctx, flow::SignalChannel& signals) {
+    auto list = game::FetchModpacksWithRetry(ctx, client, pauses);
+    if (!list) {
+      post(signals, ctx, flow::ModpackListFailed{flow::ForPlayer(list.error())});
+      return;
+    }
     post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list)});
   };
 
@@ -130,7 +135,10 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };
-    if (auto ran = run(); !ran) log::Error("{}", ran.error());
+    if (auto ran = run(); !ran) {
+      log::Error("{}", ran.error());
+      if (const auto* ended = ran.error().Find<game::GameExit>()) post(signals, ctx, *ended);
+    }
     post(signals, ctx, flow::StopGame{});
   };
 }

@@ -47,6 +47,8 @@ struct StateLoggedIn {
   game::Server Server;
   std::optional<std::string> Popup;
   ServerStatus Status;
+  std::optional<PlayerError> ListError;     // why the selector has no list
+  std::optional<game::GameExit> GameEnded;  // the last game's unexpected end
 
   bool operator==(const StateLoggedIn&) const = default;
 };

@@ -54,12 +54,18 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   if (std::holds_alternative<OpenServerSelector>(signal)) {
     server.ShowServersSelector = true;
     server.IsLoading = true;
+    copy.ListError.reset();
     if (services.modpackListTask) {
       services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
     }
   } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
     server.List = ready->ModPackList;
     server.IsLoading = false;
+    copy.ListError.reset();
+  } else if (const auto* failed = std::get_if<ModpackListFailed>(&signal)) {
+    // Opening the selector again is the retry.
+    server.IsLoading = false;
+    copy.ListError = failed->Problem;
   } else if (std::holds_alternative<CloseServerSelector>(signal)) {
     server.ShowServersSelector = false;
   } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
@@ -82,6 +88,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       return copy;
     }
     current = game::ServerInfo{*found, game::ServerState::Selected, {}, {}};
+    copy.GameEnded.reset();
     server.ShowServersSelector = false;
     startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
   } else if (std::holds_alternative<VerifyAllFiles>(signal)) {
@@ -96,6 +103,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       return copy;
     }
     current = freshCurrent(*current, game::ServerState::Selected);
+    copy.GameEnded.reset();
     startPreparation(services, ctx, signals, server, std::move(*gameDir), true);
   } else if (std::holds_alternative<ValidatingModpack>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Validating);
@@ -117,6 +125,9 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       });
     }
     current = freshCurrent(*current, game::ServerState::Running);
+    copy.GameEnded.reset();
+  } else if (const auto* ended = std::get_if<game::GameExit>(&signal)) {
+    copy.GameEnded = *ended;
   } else if (const auto* status = std::get_if<ServerStatus>(&signal)) {
     copy.Status = *status;
   } else if (std::holds_alternative<SuccessfullyUpdated>(signal)) {

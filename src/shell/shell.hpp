@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,11 +35,18 @@ class Runtime {
   // Hands web addresses to the system browser; anything else is refused and
   // logged, whatever the page asks for.
   void BrowserOpenURL(const std::string& url);
+  // Hands one of the launcher's own files (a run log) to the program the
+  // desktop opens it with; only an existing regular file at an absolute path.
+  void OpenLocalFile(const std::filesystem::path& path);
 
  protected:
-  // Only ever called with a web address.
+  // Only ever called with a web address or a local file's file:// address.
   virtual void openInBrowser(const std::string& url) = 0;
 };
+
+// The file:// address of an absolute path, every byte but unreserved ones
+// and "/" percent-encoded.
+std::string FileAddress(const std::filesystem::path& path);
 
 // An http:// or https:// address (scheme in any case), the only kind handed to
 // the system browser: other schemes would reach local files or programs.

@@ -46,6 +46,15 @@ export const en: Table = {
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
   "signInUnreachable": "The sign-in services cannot be reached. Check your connection and try again.",
+  // Errors: one message with its next step per code (lib/errors.ts), and the game's end.
+  "error.service_unreachable": "Can't reach the modpack server — check your connection and press Retry.",
+  "error.network": "Can't reach the download server — check your connection and press Retry.",
+  "error.server_error": "The download server answered with an error — wait a minute and press Retry.",
+  "error.unknown": "Something went wrong — press Retry; if it happens again, send the details to the community.",
+  "Details": "Details",
+  "gameExit": "The game closed unexpectedly (exit status {{status}})",
+  "Open log": "Open log",
+  "Repair Java": "Repair Java",
 };
 
 export const ru: Table = {
@@ -90,6 +99,14 @@ export const ru: Table = {
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
   "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
+  "error.service_unreachable": "Сервер сборок недоступен — проверьте подключение и нажмите «Повторить».",
+  "error.network": "Сервер загрузки недоступен — проверьте подключение и нажмите «Повторить».",
+  "error.server_error": "Сервер загрузки ответил ошибкой — подождите минуту и нажмите «Повторить».",
+  "error.unknown": "Что-то пошло не так — нажмите «Повторить»; если ошибка повторится, отправьте подробности сообществу.",
+  "Details": "Подробности",
+  "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
+  "Open log": "Открыть журнал",
+  "Repair Java": "Восстановить Java",
 };
 
 export const ua: Table = {
@@ -134,4 +151,12 @@ export const ua: Table = {
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
   "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
+  "error.service_unreachable": "Сервер збірок недоступний — перевірте підключення й натисніть «Повторити».",
+  "error.network": "Сервер завантаження недоступний — перевірте підключення й натисніть «Повторити».",
+  "error.server_error": "Сервер завантаження відповів помилкою — зачекайте хвилину й натисніть «Повторити».",
+  "error.unknown": "Щось пішло не так — натисніть «Повторити»; якщо помилка повториться, надішліть подробиці спільноті.",
+  "Details": "Подробиці",
+  "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
+  "Open log": "Відкрити журнал",
+  "Repair Java": "Відновити Java",
 };
