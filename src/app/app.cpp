@@ -102,9 +102,11 @@ Result<> App::JSReady() {
   if (auto loaded = session->Load(ctx_); !loaded)
     log::Fatal("session not loaded: {}", loaded.error());
   if (auto ready = post(flow::Ready{runtime().Environment(), session, false}); !ready) return ready;
-  // The last chosen modpack is chosen again once per run, after the sign-in is settled.
+  // The last chosen modpack is chosen again once per run, after the sign-in is
+  // settled: at the page's first load, never at a reload.
+  if (restoredModpack_.exchange(true)) return {};
   const std::string last = playerSettings_->Get().lastModpack;
-  if (!last.empty() && !restoredModpack_.exchange(true)) return post(flow::SelectServer{last});
+  if (!last.empty()) return post(flow::SelectServer{last});
   return {};
 }
 
