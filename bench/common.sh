@@ -13,6 +13,8 @@ else
 fi
 RUNS=${RUNS:-3}
 BENCH=$REPO/build/release/bench/orvane-netbench
+# BEFORE=<an older orvane-netbench>: also runs it, side by side, as "before".
+BEFORE=${BEFORE:-}
 
 for tool in hyperfine nginx sha1sum curl; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "missing $tool (scripts/setup installs it)" >&2; exit 1; }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -25,6 +26,9 @@ constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kMaxRedirects = 10;
 // Idle connections kept for reuse; matches the widest parallel download.
 constexpr long kMaxIdleConnections = 32;
+// Passes received but not yet taken by the caller's thread; one more pauses
+// the transfer until the caller catches up, so memory stays bounded.
+constexpr std::size_t kPassesInFlight = 8;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -46,6 +50,12 @@ std::string_view RedirectProtocolsFor(std::string_view url) {
   return startsWithNoCase(url, "https:") ? "https" : "http,https";
 }
 
+// A pass of the body on its way to the caller's thread.
+struct BodyPass {
+  long status = 0;
+  std::string bytes;
+};
+
 // One request in flight. It lives on the stack of the caller of Do, which
 // waits until the I/O thread has let go of it.
 struct Transfer {
@@ -60,12 +70,17 @@ struct Transfer {
   Clock::time_point lastByte;
   bool locationSeen = false;
   long status = 0;
-  std::optional<Error> handlerError;
+  bool held = false;  // paused until the caller has taken some passes
 
   std::atomic<bool> cancel{false};
+  std::atomic<bool> stop{false};    // the body handler failed: no more bytes wanted
+  std::atomic<bool> resume{false};  // the caller has made room again
 
   std::mutex mu;
   std::condition_variable cv;
+  std::deque<BodyPass> passes;     // received, in order
+  std::vector<std::string> spare;  // buffers of taken passes, reused
+  bool waitingForRoom = false;
   bool done = false;
   bool canceled = false;
   HttpOutcome outcome;
@@ -135,6 +150,8 @@ struct HttpClient::Impl {
     return size * count;
   }
 
+  // Queues the pass for the caller's thread, or holds the transfer back
+  // (curl keeps the pass and offers it again once resumed).
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastByte = Clock::now();
@@ -142,10 +159,21 @@ struct HttpClient::Impl {
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
     t->status = code;
     const std::size_t length = size * count;
-    if (auto r = (*t->onBody)(code, std::string_view(data, length)); !r) {
-      t->handlerError = std::move(r.error());
-      return 0;  // curl aborts with a write error
+    if (t->stop.load()) return length;
+    std::lock_guard lock(t->mu);
+    if (t->passes.size() >= kPassesInFlight) {
+      t->waitingForRoom = true;
+      t->held = true;
+      return CURL_WRITEFUNC_PAUSE;
     }
+    std::string bytes;
+    if (!t->spare.empty()) {
+      bytes = std::move(t->spare.back());
+      t->spare.pop_back();
+    }
+    bytes.assign(data, length);
+    t->passes.push_back({code, std::move(bytes)});
+    t->cv.notify_one();
     return length;
   }
 
@@ -198,16 +226,7 @@ struct HttpClient::Impl {
 
     std::lock_guard lock(t->mu);
     t->outcome.status = t->status;
-    if (t->handlerError && t->handlerError->Is<StopTransfer>()) {
-      t->handlerError.reset();
-      error.reset();
-    }
-    t->outcome.handlerFailed = t->handlerError.has_value();
-    if (t->handlerError) {
-      t->outcome.error = std::move(t->handlerError);
-    } else {
-      t->outcome.error = std::move(error);
-    }
+    t->outcome.error = std::move(error);
     t->canceled = canceled;
     t->done = true;
     t->cv.notify_all();
@@ -257,6 +276,14 @@ struct HttpClient::Impl {
           finish(t, Error(curl_multi_strerror(mc)));
       }
 
+      for (Transfer* t : active) {
+        if (t->easy == nullptr || !t->resume.exchange(false)) continue;
+        // Time spent waiting for the caller is not a stall of the server.
+        t->held = false;
+        t->lastByte = Clock::now();
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
+      }
+
       int running = 0;
       curl_multi_perform(multi, &running);
       int queued = 0;
@@ -279,6 +306,11 @@ struct HttpClient::Impl {
           finish(t, Error("canceled"), true);
           continue;
         }
+        if (t->stop.load()) {
+          finish(t, Error("stopped by the body handler"));
+          continue;
+        }
+        if (t->held && t->request->limit == TimeLimit::Stall) continue;
         const auto limit = limitOf(t);
         if (now >= limit) {
           finish(t, limitError(t));
@@ -326,16 +358,44 @@ HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
     return outcome;
   }
   impl_->submit(&t);
+  std::optional<Error> handlerError;
   {
     std::stop_callback onStop(ctx.StopToken(), [&] {
       t.cancel = true;
       impl_->wake();
     });
     std::unique_lock lock(t.mu);
-    t.cv.wait(lock, [&] { return t.done; });
+    for (;;) {
+      t.cv.wait(lock, [&] { return t.done || !t.passes.empty(); });
+      if (t.passes.empty()) break;
+      BodyPass pass = std::move(t.passes.front());
+      t.passes.pop_front();
+      const bool makeRoom = std::exchange(t.waitingForRoom, false);
+      lock.unlock();
+      if (makeRoom) {
+        t.resume = true;
+        impl_->wake();
+      }
+      // After a failure the rest of the body is dropped.
+      if (!handlerError) {
+        if (auto r = onBody(pass.status, pass.bytes); !r) {
+          handlerError = std::move(r.error());
+          t.stop = true;
+          impl_->wake();
+        }
+      }
+      lock.lock();
+      if (t.spare.size() < kPassesInFlight) t.spare.push_back(std::move(pass.bytes));
+    }
   }
   std::lock_guard lock(t.mu);
   HttpOutcome outcome = std::move(t.outcome);
+  if (handlerError && handlerError->Is<StopTransfer>()) {
+    outcome.error.reset();
+  } else if (handlerError) {
+    outcome.error = std::move(handlerError);
+    outcome.handlerFailed = true;
+  }
   if (t.canceled) {
     auto err = ctx.Err();
     outcome.error = err ? Error("context canceled").With(Canceled{}) : err.error();

@@ -43,9 +43,10 @@ struct HttpRequest {
   HeaderHandler onHeader;  // optional
 };
 
-// Receives the body of the final response in passes of at most 64 KiB,
-// together with that response's status. Runs on the client's I/O thread: it
-// must not block for long. An error aborts the transfer.
+// Receives the body of the final response in passes of at most 64 KiB, in
+// order, together with that response's status. Runs on the thread that called
+// Do, so slow work (writing, hashing) overlaps with receiving; the transfer
+// waits while a few passes are queued for it. An error aborts the transfer.
 using BodyHandler = std::function<Result<>(long status, std::string_view bytes)>;
 
 // Payload of a body handler's error that ends the transfer early without

@@ -32,6 +32,7 @@ DownloadScheduler::~DownloadScheduler() {
 
 void DownloadScheduler::UseIndex(std::string file, bool trust) {
   if (trust) trusted_ = VerifyIndex::Load(file);
+  found_.Reserve(trusted_.Size());
   indexFile_ = std::move(file);
 }
 
@@ -58,7 +59,7 @@ Result<> DownloadScheduler::prepareUnder(const std::string& base, const Download
                          std::move(postProcess), info.GetDownloader(ctx_));
 }
 
-Result<> DownloadScheduler::PrepareDownload(const std::string& url, const std::string& path,
+Result<> DownloadScheduler::PrepareDownload(std::string url, std::string path,
                                             const Sha1Digest& sha1, std::int64_t size,
                                             PostProcess postProcess, Downloader downloader) {
   if (IsZero(sha1)) {
@@ -73,8 +74,8 @@ Result<> DownloadScheduler::PrepareDownload(const std::string& url, const std::s
   if (stopping_ || phase_ != Phase::Preparing) return {};
   Task task;
   task.seq = nextSeq_++;
-  task.url = url;
-  task.path = path;
+  task.url = std::move(url);
+  task.path = std::move(path);
   task.sha1 = sha1;
   task.size = size;
   task.downloader = std::move(downloader);
@@ -96,7 +97,7 @@ void DownloadScheduler::startTestersLocked() {
 void DownloadScheduler::testerLoop() {
   std::vector<Task> batch;
   std::vector<Task> wrong;
-  std::vector<std::pair<const Task*, platform::FileStamp>> right;
+  std::vector<std::pair<Task*, platform::FileStamp>> right;
   std::unique_lock lock(mu_);
   for (;;) {
     ++idleTesters_;
@@ -128,7 +129,8 @@ void DownloadScheduler::testerLoop() {
     }
     if (!indexFile_.empty() && !right.empty()) {
       std::lock_guard foundLock(foundMu_);
-      for (const auto& [task, stamp] : right) found_.Add(task->path, stamp, task->sha1);
+      // The tasks of right files go with the batch: their paths move into the index.
+      for (const auto& [task, stamp] : right) found_.Add(std::move(task->path), stamp, task->sha1);
     }
 
     lock.lock();

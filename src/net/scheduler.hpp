@@ -72,7 +72,7 @@ class DownloadScheduler {
   // Queues the file for testing; it becomes a task when it is missing or its
   // digest is wrong. A zero digest skips the file altogether. Returns at once
   // (it blocks only while 1024 files wait to be tested) and never fails.
-  Result<> PrepareDownload(const std::string& url, const std::string& path, const Sha1Digest& sha1,
+  Result<> PrepareDownload(std::string url, std::string path, const Sha1Digest& sha1,
                            std::int64_t size, PostProcess postProcess, Downloader downloader);
 
   // Waits until every file prepared so far has been tested and returns what

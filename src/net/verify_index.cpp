@@ -124,11 +124,10 @@ bool VerifyIndex::Vouches(const std::string& path, const platform::FileStamp& st
          stamp.ctimeNs < writtenNs_;
 }
 
-void VerifyIndex::Add(const std::string& path, const platform::FileStamp& stamp,
-                      const Sha1Digest& sha1) {
+void VerifyIndex::Add(std::string path, const platform::FileStamp& stamp, const Sha1Digest& sha1) {
   // A name that would break the line format is simply hashed every time.
   if (path.empty() || path.find('\n') != std::string::npos) return;
-  entries_.insert_or_assign(path, Entry{stamp, sha1});
+  entries_.insert_or_assign(std::move(path), Entry{stamp, sha1});
 }
 
 Result<> VerifyIndex::Save(const std::string& file) const {

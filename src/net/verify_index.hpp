@@ -26,7 +26,8 @@ class VerifyIndex {
   // Whether `path`, as `stamp` shows it now, was found to hold `sha1`.
   bool Vouches(const std::string& path, const platform::FileStamp& stamp,
                const Sha1Digest& sha1) const;
-  void Add(const std::string& path, const platform::FileStamp& stamp, const Sha1Digest& sha1);
+  void Add(std::string path, const platform::FileStamp& stamp, const Sha1Digest& sha1);
+  void Reserve(std::size_t files) { entries_.reserve(files); }
   std::size_t Size() const { return entries_.size(); }
   // Whether both hold the same files with the same stamps and digests.
   bool SameEntries(const VerifyIndex& other) const { return entries_ == other.entries_; }

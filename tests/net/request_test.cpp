@@ -172,6 +172,30 @@ TEST(GetRequest, SinkReceivesEveryByte) {
   EXPECT_EQ(got, "untouched");
 }
 
+// The sink runs on the caller's thread; one slower than the server holds the
+// transfer back instead of queueing the whole body, and still gets it all.
+TEST(GetRequest, SlowSinkOnTheCallersThreadGetsEveryByteInOrder) {
+  const std::string big = Bytes(4 * 1024 * 1024 + 5);
+  HttpServer server;
+  server.Raw().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/octet-stream");
+  });
+  server.Start();
+  struct Slow : ByteSink {
+    std::string got;
+    std::thread::id thread;
+    Result<> Write(std::string_view bytes) override {
+      thread = std::this_thread::get_id();
+      got.append(bytes);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      return {};
+    }
+  } slow;
+  ASSERT_TRUE(GetRequest(Context::Background(), server.URL("/big"), slow));
+  EXPECT_TRUE(slow.got == big) << "got " << slow.got.size() << " bytes";
+  EXPECT_EQ(slow.thread, std::this_thread::get_id());
+}
+
 TEST(GetRequest, SinkFailureEndsTheCopy) {
   struct Refusing : ByteSink {
     Result<> Write(std::string_view) override { return Fail("disk full"); }
