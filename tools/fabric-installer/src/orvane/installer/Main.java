@@ -4,6 +4,7 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.HttpURLConnection;
+import java.net.SocketException;
 import java.net.URL;
 import java.net.URLEncoder;
 import java.nio.charset.StandardCharsets;
@@ -139,7 +140,20 @@ public final class Main {
     return URLEncoder.encode(s, StandardCharsets.UTF_8).replace("+", "%20");
   }
 
+  // A busy server may drop a connection before it answers ("Unexpected end of
+  // file from server"): that is tried again; an answer, even a refusal, is not.
   private static byte[] get(String address) throws IOException {
+    for (int attempt = 1; ; attempt++) {
+      try {
+        return getOnce(address);
+      } catch (SocketException e) {
+        if (attempt == 3) throw e;
+        System.out.println("Retrying " + address + ": " + e.getMessage());
+      }
+    }
+  }
+
+  private static byte[] getOnce(String address) throws IOException {
     HttpURLConnection c = (HttpURLConnection) new URL(address).openConnection();
     c.setConnectTimeout(TIMEOUT_MS);
     c.setReadTimeout(TIMEOUT_MS);
