@@ -312,6 +312,18 @@ describe("modpack selector", () => {
     expect(document.querySelector(".serverListing.selected")).toBeNull();
   });
 
+  it("takes the focus while open, keeps the page below out of reach, and gives the focus back", () => {
+    const { redraw } = draw(loggedIn({ list: [vanilla] }));
+    const opener = byId("server_selection_button")!;
+    opener.focus();
+    redraw(loggedIn({ show_servers_selector: true, list: [vanilla] }));
+    expect(byId("overlayContainer")!.contains(document.activeElement)).toBe(true);
+    expect(byId("main")?.hasAttribute("inert") || (byId("main") as HTMLElement & { inert?: boolean }).inert).toBeTruthy();
+    redraw(loggedIn({ show_servers_selector: false, list: [vanilla] }));
+    expect(document.activeElement).toBe(byId("server_selection_button"));
+    expect(byId("main")?.hasAttribute("inert")).toBe(false);
+  });
+
   it("a list that could not be fetched says why, with the details folded and a Retry", () => {
     const chain = ["unable to get modpacks", "rpc error: code = Unavailable desc = connection refused"];
     const failed = (code: string) =>
