@@ -10,6 +10,22 @@ const here = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] ?? join(here, "..", "docs", "screens"));
 await mkdir(out, { recursive: true });
 
+// A signed-in state with `server` over an empty selection, `extra` beside it.
+const loggedIn = (server, extra = {}) => ({
+  component: "LoggedIn",
+  state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
+  server: { show_servers_selector: false, is_loading: false, list: null, current: null, ...server },
+  popup: null,
+  server_status: { online: false, players: null },
+  ...extra,
+});
+const adventure = { modpack: { id: "fabric-adventure", name: "Orvane Adventure", versions: {} } };
+const listChain = ["unable to get modpacks: rpc error: code = Unavailable desc = connection refused", "rpc error: code = Unavailable desc = connection refused"];
+const preparationChain = [
+  "unable to download mods/meadow-paths-0.2.0.jar",
+  "1 of 212 files have not been downloaded; first: unable to download http://127.0.0.1:41233/mods/meadow-paths-0.2.0.jar: 3 attempts failed: write: No space left on device",
+];
+
 const shell = await startStubShell();
 const browser = await launchBrowser();
 try {
@@ -76,23 +92,16 @@ try {
   console.log("saved playing");
 
   // States the flow reaches only on failures or after an update.
-  await shell.publish({
-    component: "LoggedIn",
-    state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
-    server: {
-      show_servers_selector: false,
-      is_loading: false,
-      list: null,
+  await shell.publish(
+    loggedIn({
       current: {
-        modpack: { id: "fabric-adventure", name: "Orvane Adventure", versions: {} },
+        ...adventure,
         state: "error",
         progress: { downloaded_bytes: 0, total_bytes: 0 },
         error: "unable to download libraries/org/ow2/asm/asm/9.5/asm-9.5.jar: status 500",
       },
-    },
-    popup: null,
-    server_status: { online: false, players: null },
-  });
+    }),
+  );
   await page.waitForSelector("#launch_retry");
   await shot("error");
 
@@ -102,20 +111,28 @@ try {
 
   await page.goto(`${shell.address}&lng=ru`);
   await page.waitForSelector("#launch_content");
-  await shell.publish({
-    component: "LoggedIn",
-    state: { component: "Bootstrap", session: { profile: { id: "5f8a", name: "Stellaria" } }, env: { platform: "linux" } },
-    server: {
-      show_servers_selector: false,
-      is_loading: false,
-      list: null,
-      current: { modpack: { id: "fabric-adventure", name: "Orvane Adventure" }, state: "ready", progress: {} },
-    },
-    popup: null,
-    server_status: { online: true, players: ["Stellaria", "Kestrel"] },
-  });
+  await shell.publish(loggedIn({ current: { ...adventure, state: "ready", progress: {} } }, { server_status: { online: true, players: ["Stellaria", "Kestrel"] } }));
   await page.waitForSelector("#launch_button:not([disabled])");
   await shot("landing-ru");
+
+  // The failures a player meets, in English and Russian, with Details open.
+  for (const [lng, suffix] of [["en", ""], ["ru", "-ru"]]) {
+    await page.goto(`${shell.address}&lng=${lng}`);
+    await page.waitForSelector("#launch_content");
+
+    await shell.publish(loggedIn({ show_servers_selector: true }, { list_error: { code: "service_unreachable", chain: listChain } }));
+    await page.click("#serverSelectList .errorDetailsToggle");
+    await shot(`list-error${suffix}`);
+
+    await shell.publish(loggedIn({ current: { ...adventure, state: "ready", progress: {} } }, { game_exit: { status: 1, repair_java: true } }));
+    await page.waitForSelector("#gameExitNotice");
+    await shot(`game-exit${suffix}`);
+
+    const failed = { ...adventure, state: "error", progress: {}, error: preparationChain[0] };
+    await shell.publish(loggedIn({ current: { ...failed, error_problem: { code: "disk_full", chain: preparationChain } } }));
+    await page.click("#launch_error_text .errorDetailsToggle");
+    await shot(`preparation-error${suffix}`);
+  }
 } finally {
   await browser.close();
   await shell.stop();

@@ -3,11 +3,8 @@
 // chosen here only; the page holds their texts.
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
-#include <vector>
-
 #include "util/error.hpp"
+#include "util/player_error.hpp"
 
 namespace orvane::flow {
 
@@ -18,18 +15,16 @@ inline constexpr const char* ServiceUnreachable = "service_unreachable";
 inline constexpr const char* Network = "network";
 // A download host answered with an error status.
 inline constexpr const char* ServerError = "server_error";
+// A file could not be written: the disk (or the player's quota) is full.
+inline constexpr const char* DiskFull = "disk_full";
+// A file arrived but failed its SHA-1 check on every try.
+inline constexpr const char* FileCheckFailed = "file_check_failed";
 inline constexpr const char* Unknown = "unknown";
 }  // namespace ErrorCode
 
-struct PlayerError {
-  std::string Code;
-  std::vector<std::string> Chain;  // the error's texts, outermost first
-
-  bool operator==(const PlayerError&) const = default;
-};
-
+// The code of the first next step that fits: a full disk first (nothing else
+// helps until there is room), then a damaged file, then reachability. A
+// download run's error is judged by its failed files too.
 PlayerError ForPlayer(const Error& error);
-
-void to_json(nlohmann::json& j, const PlayerError& e);
 
 }  // namespace orvane::flow

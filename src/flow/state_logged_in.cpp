@@ -189,6 +189,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (current) {
       current = freshCurrent(*current, game::ServerState::Failed);
       current->Error = failure->Message();
+      current->Problem = ForPlayer(*failure);
     }
     log::Error("modpack preparation failed: {}", *failure);
   }

@@ -50,6 +50,7 @@ void to_json(nlohmann::json& j, const ModpackInfo& m) {
 void to_json(nlohmann::json& j, const ServerInfo& s) {
   j = {{"modpack", s.Modpack}, {"state", s.State}, {"progress", s.Progress}};
   if (!s.Error.empty()) j["error"] = s.Error;
+  if (s.Problem) j["error_problem"] = *s.Problem;
 }
 
 void to_json(nlohmann::json& j, const Server& s) {

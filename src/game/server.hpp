@@ -9,6 +9,7 @@
 
 #include "game/server_address.hpp"
 #include "net/download_info.hpp"
+#include "util/player_error.hpp"
 
 namespace orvane::game {
 
@@ -57,6 +58,8 @@ struct ServerInfo {
   std::string State;
   net::Progress Progress;
   std::string Error;  // why the preparation failed; "error" key only when set
+  // The same failure as the player reads it; "error_problem" key only when set.
+  std::optional<PlayerError> Problem = std::nullopt;
 
   bool operator==(const ServerInfo&) const = default;
 };

@@ -321,7 +321,7 @@ Result<> FetchVerified(const Context& ctx, const std::string& url, const std::st
     if (!digest) return Fail(digest.error());
     if (*digest != sha1) {
       discard(part);
-      return Fail("sha1 doesn't match");
+      return Fail(Error("sha1 doesn't match").With(DigestMismatch{}));
     }
     if (::rename(part.c_str(), path.c_str()) != 0) {
       const Error cause = platform::SystemError("rename", part, errno);

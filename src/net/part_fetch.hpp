@@ -17,6 +17,9 @@ namespace orvane::net {
 // the next try asks only for the rest.
 inline constexpr std::int64_t kResumableSize = 1024 * 1024;
 
+// Payload of a try that fetched bytes whose SHA-1 is not the one asked for.
+struct DigestMismatch {};
+
 // ".<name>.part" in the folder of `path`.
 std::string PartPathOf(const std::string& path);
 

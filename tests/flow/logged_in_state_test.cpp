@@ -187,9 +187,13 @@ TEST_F(LoggedIn, PreparationErrorShowsFailedSoThePlayerCanRetry) {
   EXPECT_EQ(server(s).Current->State, "error");
   EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"],
             "unable to create Launcher: no such version");
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error_problem"],
+            (nlohmann::json{{"code", "unknown"},
+                            {"chain", {"unable to create Launcher: no such version"}}}));
   s = apply(s, SelectServer{"a"});
   EXPECT_EQ(server(s).Current->State, "") << "selecting again retries";
   EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error"));
+  EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error_problem"));
 }
 
 TEST_F(LoggedIn, VerifyAllFilesPreparesTheSelectionAgainWhenIdle) {

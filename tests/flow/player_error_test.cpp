@@ -2,12 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+
+#include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
+#include "net/part_fetch.hpp"
 #include "net/request.hpp"
+#include "net/scheduler.hpp"
+#include "platform/file_system.hpp"
 #include "sync/rpc_status.hpp"
 
 namespace orvane::flow {
 namespace {
+
+// What a real write says when the disk is full.
+Error writeToFullDevice() {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) return Error("no /dev/full");
+  net::FileSink sink(full);
+  auto written = sink.Write("bytes");
+  std::fclose(full);
+  return written ? Error("/dev/full took the bytes") : written.error();
+}
+
+// A download run's error: a summary, the files' own errors in its payload.
+Error downloadRun(std::vector<Error> fileErrors) {
+  net::DownloadFailures failures;
+  for (auto& e : fileErrors) failures.Files.push_back({"http://files/a.jar", "a.jar", e});
+  return Errorf("{} of 9 files have not been downloaded", fileErrors.size())
+      .With(std::move(failures));
+}
 
 TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
   const struct {
@@ -26,6 +51,22 @@ TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
       {"too slow", Error("context deadline exceeded").With(DeadlineExceeded{}), ErrorCode::Network},
       {"error status", net::ErrHttpCode{503, "busy"}.AsError(), ErrorCode::ServerError},
       {"anything else", Error("disk full"), ErrorCode::Unknown},
+      {"disk full", writeToFullDevice(), ErrorCode::DiskFull},
+      {"quota used up", platform::SystemError("write", "a.jar", EDQUOT), ErrorCode::DiskFull},
+      {"a file failed its check every time",
+       downloadRun({Wrap(Error("sha1 doesn't match").With(net::DigestMismatch{}),
+                         "3 attempts failed: sha1 doesn't match")}),
+       ErrorCode::FileCheckFailed},
+      {"files that could not connect",
+       downloadRun({Error("Connection refused").With(net::ConnectionFailed{}),
+                    Error("context deadline exceeded").With(DeadlineExceeded{})}),
+       ErrorCode::Network},
+      {"a file the host refused", downloadRun({net::ErrHttpCode{404, "gone"}.AsError()}),
+       ErrorCode::ServerError},
+      {"a full disk outweighs the network",
+       downloadRun({Error("Connection refused").With(net::ConnectionFailed{}),
+                    platform::SystemError("open", "b.jar", ENOSPC)}),
+       ErrorCode::DiskFull},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ForPlayer(Wrap(c.error, "unable to fetch: {}", c.error)).Code, c.code) << c.name;

@@ -91,7 +91,7 @@ TEST(Devworld, HelpListsEveryOptionAndAWrongOneIsRefused) {
   EXPECT_EQ(help.Wait(30s), 0);
   EXPECT_TRUE(help.WaitForLine("Example:", 10s)) << help.Output();
   for (const char* option : {"--sync-root", "--releases", "--address-file", "--http-fault",
-                             "--sync-fault", "--identity-fault", "--token-lifetime"})
+                             "--sync-fault", "--sync-down", "--identity-fault", "--token-lifetime"})
     EXPECT_THAT(help.Output(), HasSubstr(option));
 
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
@@ -100,6 +100,7 @@ TEST(Devworld, HelpListsEveryOptionAndAWrongOneIsRefused) {
       {{"--sync-fault", "stream-held:mods/:0"}, "the count must be a whole number above 0"},
       {{"--identity-fault", "xsts-down"}, "no identity fault named \"xsts-down\""},
       {{"--token-lifetime", "soon"}, "--token-lifetime soon: not a whole number of seconds"},
+      {{"--sync-down", "-1"}, "--sync-down -1: not a whole number of calls"},
       {{"--address-file"}, "--address-file needs a value (FILE)"},
   };
   for (const auto& [args, error] : wrong) {

@@ -123,6 +123,7 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
                            static_cast<std::int64_t>(body.size()), nullptr);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), "3 attempts failed: sha1 doesn't match");
+    EXPECT_TRUE(r.error().Is<DigestMismatch>());
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(PartPathOf(path)));
   }

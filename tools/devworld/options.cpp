@@ -24,12 +24,19 @@ FaultPlan& plan(WorldOptions& o) {
   return *o.faults;
 }
 
+// `v` as a whole number of `unit`, zero or more.
+Result<long long> readCount(std::string_view option, std::string_view v, std::string_view unit) {
+  long long count = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), count);
+  if (ec != std::errc() || end != v.data() + v.size() || count < 0)
+    return Fail("{} {}: not a whole number of {}", option, v, unit);
+  return count;
+}
+
 Result<> readSeconds(std::string_view option, std::string_view v, std::chrono::seconds& out) {
-  long long seconds = 0;
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-  if (ec != std::errc() || end != v.data() + v.size() || seconds < 0)
-    return Fail("{} {}: not a whole number of seconds", option, v);
-  out = std::chrono::seconds(seconds);
+  auto seconds = readCount(option, v, "seconds");
+  if (!seconds) return Fail(seconds.error());
+  out = std::chrono::seconds(*seconds);
   return {};
 }
 
@@ -74,6 +81,15 @@ const std::vector<Option>& options() {
        fmt::format("the same for sync-service file downloads, by file uri. Names: {}",
                    SyncFaultNames()),
        [](WorldOptions& o, std::string_view v) { return ArmSyncRule(plan(o), v); }},
+      {"--sync-down", "CALLS",
+       "answer the sync service's first CALLS modpack-list calls with Unavailable, as a service "
+       "that is down and then back",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         auto calls = readCount("--sync-down", v, "calls");
+         if (!calls) return Fail(calls.error());
+         plan(o).SyncDown(static_cast<int>(*calls));
+         return {};
+       }},
       {"--identity-fault", "NAME",
        fmt::format("make a sign-in service fail as the real one does; repeatable. Names: {}",
                    identity::IdentityFaultNames()),

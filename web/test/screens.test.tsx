@@ -238,6 +238,20 @@ describe("launch panel", () => {
     fireEvent.click(modpackButton());
     expect(s.app.OpenServerSelector).toHaveBeenCalledTimes(1);
   });
+
+  it("a failed preparation with a code reads as its next step, the chain under Details", () => {
+    const chain = ["unable to download mods/a.jar", "1 of 9 files have not been downloaded; first: write: No space left on device"];
+    const failed = (code: string) => loggedIn({ current: current("error", { error: chain[0], error_problem: { code, chain } }) });
+    const { s, redraw } = draw(failed("disk_full"));
+    expect(byId("launch_error_message")?.textContent).toBe("Not enough disk space — free some space and press Retry.");
+    fireEvent.click(document.querySelector(".errorDetailsToggle")!);
+    expect(document.querySelector(".errorDetailsText")?.textContent).toBe(chain.join("\n"));
+    fireEvent.click(byId("launch_retry")!);
+    expect(s.app.SelectServer).toHaveBeenCalledWith("fabric");
+
+    redraw(failed("file_check_failed"));
+    expect(byId("launch_error_message")?.textContent).toContain("failed its check on every try");
+  });
 });
 
 describe("server status", () => {

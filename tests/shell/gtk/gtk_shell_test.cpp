@@ -16,6 +16,7 @@
 #include "shell/gtk/child_process.hpp"
 #include "shell/gtk/display_session.hpp"
 #include "shell/gtk/x_pointer.hpp"
+#include "shell/gtk/x_stacking.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::shell::gtk {
@@ -442,6 +443,29 @@ TEST_F(GtkShellTest, DragRegionMovesTheWindowAndNoDragExempts) {
   EXPECT_EQ(downOnButton, "nodrag");
   EXPECT_EQ(movedOverButton, json::array({410, 130}));
   EXPECT_EQ(afterExempt, dragged) << "a press on an app-no-drag element moved the window";
+}
+
+// What a second launcher start asks of the first: its window comes to the
+// front, above a window that covered it.
+TEST_F(GtkShellTest, PresentBringsTheWindowAboveOneThatCoveredIt) {
+  test::XStacking stacking;
+  ASSERT_TRUE(stacking.Connected());
+  const auto isTop = [&](const std::string& name) {
+    const auto names = stacking.NamesFromBottom();
+    return !names.empty() && names.back() == name;
+  };
+  bool covered = false, presented = false;
+  run([&] {
+    stacking.Cover("cover");
+    covered = isTop("cover");
+    shell_.WindowPresent();
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline && !presented;) {
+      std::this_thread::sleep_for(20ms);
+      presented = isTop("OrvaneLauncher");
+    }
+  });
+  EXPECT_TRUE(covered) << testing::PrintToString(stacking.NamesFromBottom());
+  EXPECT_TRUE(presented) << testing::PrintToString(stacking.NamesFromBottom());
 }
 
 TEST_F(GtkShellTest, HooksRunInOrderAndThePageCanQuit) {

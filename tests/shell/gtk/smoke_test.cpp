@@ -46,21 +46,31 @@ TEST(GtkSmoke, DrawsTheBootstrapScreenAnswersCallsAndQuitsCleanly) {
 TEST(GtkSmoke, ARussianSystemShowsTheRussianTexts) {
   if (!DisplaySession::Get()) GTEST_SKIP() << DisplaySession::Unavailable();
   if (!FindProgram("env")) GTEST_SKIP() << "env is missing";
-  // A fresh web view storage: no language chosen on the page before.
-  TempDir home;
-  auto smoke = ChildProcess::Start(
-      {*FindProgram("env"), "-u", "LANGUAGE", "-u", "LC_ALL", "-u", "LC_MESSAGES",
-       "LANG=ru_RU.UTF-8", "XDG_DATA_HOME=" + (home / "data").string(),
-       "XDG_CACHE_HOME=" + (home / "cache").string(), ORVANE_GTK_SMOKE, "--probe"});
-  ASSERT_TRUE(smoke);
-  std::string language;
-  while (auto line = smoke->ReadLine(120s)) {
-    if (line->starts_with("probe: language")) language = *line;
-    if (*line == "probe: ready") break;
+  // LANG alone, and LANGUAGE, which comes before an English LANG.
+  const std::vector<std::string> systems[] = {
+      {"-u", "LANGUAGE", "LANG=ru_RU.UTF-8"},
+      {"LANGUAGE=ru_RU.UTF-8", "LANG=en_US.UTF-8"},
+  };
+  for (const auto& system : systems) {
+    SCOPED_TRACE(system[1]);
+    // A fresh web view storage: no language chosen on the page before.
+    TempDir home;
+    std::vector<std::string> argv{*FindProgram("env"), "-u", "LC_ALL", "-u", "LC_MESSAGES"};
+    argv.insert(argv.end(), system.begin(), system.end());
+    argv.insert(argv.end(),
+                {"XDG_DATA_HOME=" + (home / "data").string(),
+                 "XDG_CACHE_HOME=" + (home / "cache").string(), ORVANE_GTK_SMOKE, "--probe"});
+    auto smoke = ChildProcess::Start(argv);
+    ASSERT_TRUE(smoke);
+    std::string language;
+    while (auto line = smoke->ReadLine(120s)) {
+      if (line->starts_with("probe: language")) language = *line;
+      if (*line == "probe: ready") break;
+    }
+    EXPECT_EQ(language, "probe: language \"ru Продолжить\"");
+    smoke->Write("quit\n");
+    EXPECT_EQ(smoke->Wait(60s), 0);
   }
-  EXPECT_EQ(language, "probe: language \"ru Продолжить\"");
-  smoke->Write("quit\n");
-  EXPECT_EQ(smoke->Wait(60s), 0);
 }
 
 TEST(GtkSmoke, WithoutADisplayTheShellFailsWithItsError) {

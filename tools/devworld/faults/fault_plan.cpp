@@ -48,10 +48,27 @@ void FaultPlan::Sync(std::string prefix, SyncFault fault, int times) {
   sync_.push_back({std::move(prefix), fault, times});
 }
 
+void FaultPlan::SyncDown(int calls) {
+  std::lock_guard lock(mu_);
+  syncDownCalls_ = calls;
+}
+
 void FaultPlan::Clear() {
   std::lock_guard lock(mu_);
   http_.clear();
   sync_.clear();
+  syncDownCalls_ = 0;
+}
+
+bool FaultPlan::TakeSyncDown() {
+  {
+    std::lock_guard lock(mu_);
+    if (syncDownCalls_ == 0) return false;
+    --syncDownCalls_;
+    ++injected_["sync down"];
+  }
+  log::Debug("[faults] sync down for a modpack-list call");
+  return true;
 }
 
 template <class Fault>

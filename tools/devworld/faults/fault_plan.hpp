@@ -43,12 +43,17 @@ class FaultPlan {
   void Http(std::string prefix, HttpFault fault, int times = kAlways);
   // The same for DownloadFile calls of the sync service, by file uri.
   void Sync(std::string prefix, SyncFault fault, int times = kAlways);
+  // The next `calls` modpack-list calls of the sync service answer
+  // Unavailable, as a service that is down and then comes back.
+  void SyncDown(int calls);
   // Removes every rule; counters stay.
   void Clear();
 
   // For the hosts: the fault this request gets, counted as injected.
   std::optional<HttpFault> TakeHttp(const std::string& path);
   std::optional<SyncFault> TakeSync(const std::string& uri);
+  // Whether this modpack-list call finds the service down.
+  bool TakeSyncDown();
 
   // Faults injected so far, in all and by name.
   int Injected() const;
@@ -78,6 +83,7 @@ class FaultPlan {
   std::condition_variable cv_;
   std::vector<Rule<HttpFault>> http_;
   std::vector<Rule<SyncFault>> sync_;
+  int syncDownCalls_ = 0;
   std::map<std::string, int> injected_;
   int held_ = 0;
   bool released_ = false;

@@ -33,6 +33,8 @@ class SyncService final : public pb::TSync::Service {
 
   grpc::Status ListModpacks(grpc::ServerContext*, const pb::ModpackFilters*,
                             pb::ModpackList* out) override {
+    if (faults_ && faults_->TakeSyncDown())
+      return grpc::Status(grpc::StatusCode::UNAVAILABLE, "injected fault: service down");
     for (const auto& m : catalogue_.modpacks) *out->add_modpacks() = m.meta;
     return grpc::Status::OK;
   }

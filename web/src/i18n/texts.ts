@@ -80,6 +80,9 @@ export const en: Table = {
   "error.service_unreachable": "Can't reach the modpack server — check your connection and press Retry.",
   "error.network": "Can't reach the download server — check your connection and press Retry.",
   "error.server_error": "The download server answered with an error — wait a minute and press Retry.",
+  "error.disk_full": "Not enough disk space — free some space and press Retry.",
+  "error.file_check_failed":
+    "A downloaded file failed its check on every try — press Retry later; if that doesn't help, send the details to the community.",
   "error.unknown": "Something went wrong — press Retry; if it happens again, send the details to the community.",
   "gameExit": "The game closed unexpectedly (exit status {{status}})",
   "Open log": "Open log",
@@ -160,6 +163,9 @@ export const ru: Table = {
   "error.service_unreachable": "Сервер сборок недоступен — проверьте подключение и нажмите «Повторить».",
   "error.network": "Сервер загрузки недоступен — проверьте подключение и нажмите «Повторить».",
   "error.server_error": "Сервер загрузки ответил ошибкой — подождите минуту и нажмите «Повторить».",
+  "error.disk_full": "Недостаточно места на диске — освободите место и нажмите «Повторить».",
+  "error.file_check_failed":
+    "Скачанный файл ни разу не прошёл проверку — нажмите «Повторить» позже; если не поможет, отправьте подробности сообществу.",
   "error.unknown": "Что-то пошло не так — нажмите «Повторить»; если ошибка повторится, отправьте подробности сообществу.",
   "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
   "Open log": "Открыть журнал",
@@ -240,6 +246,9 @@ export const ua: Table = {
   "error.service_unreachable": "Сервер збірок недоступний — перевірте підключення й натисніть «Повторити».",
   "error.network": "Сервер завантаження недоступний — перевірте підключення й натисніть «Повторити».",
   "error.server_error": "Сервер завантаження відповів помилкою — зачекайте хвилину й натисніть «Повторити».",
+  "error.disk_full": "Недостатньо місця на диску — звільніть місце й натисніть «Повторити».",
+  "error.file_check_failed":
+    "Завантажений файл жодного разу не пройшов перевірку — натисніть «Повторити» пізніше; якщо не допоможе, надішліть подробиці спільноті.",
   "error.unknown": "Щось пішло не так — натисніть «Повторити»; якщо помилка повториться, надішліть подробиці спільноті.",
   "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
   "Open log": "Відкрити журнал",

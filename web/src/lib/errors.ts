@@ -2,10 +2,22 @@
 // reads: a message with a next step. The technical chain stays for "Details".
 import type { PlayerError } from "./records";
 
-const knownCodes = new Set(["service_unreachable", "network", "server_error", "unknown"]);
+const knownCodes = new Set([
+  "service_unreachable",
+  "network",
+  "server_error",
+  "disk_full",
+  "file_check_failed",
+  "unknown",
+]);
 
 // The text key of the code's message; an unknown code reads as "unknown".
 export function errorMessageKey(error: PlayerError | null | undefined): string {
   const code = error?.code ?? "unknown";
   return "error." + (knownCodes.has(code) ? code : "unknown");
+}
+
+// What "Details" shows and copies: the chain, one cause a line.
+export function errorDetails(error: PlayerError): string {
+  return (error.chain ?? []).join("\n");
 }

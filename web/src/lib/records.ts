@@ -54,6 +54,8 @@ export interface ServerInfo {
   progress?: Progress | null;
   // Short reason shown with the "error" state.
   error?: string | null;
+  // The same failure as a code the page translates, with its chain.
+  error_problem?: PlayerError | null;
 }
 
 export interface Server {

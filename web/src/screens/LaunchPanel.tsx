@@ -1,6 +1,7 @@
 // The launch panel at the lower right: Play and the modpack, preparation
 // progress, or a failed preparation with Retry.
 import { useRef } from "preact/hooks";
+import { errorDetails, errorMessageKey } from "../lib/errors";
 import { launchPanelFor, needsNetwork, progressPercent } from "../lib/launch";
 import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
 import type { Progress, ServerInfo } from "../lib/records";
@@ -66,7 +67,11 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
 
   if (panel === "error") {
     const id = current?.modpack?.id ?? "";
-    const message = current?.error === needsNetwork ? t(needsNetwork) : (current?.error ?? "");
+    // A failure with a code reads as its message with a next step, its chain
+    // under Details; one without keeps its text.
+    const problem = current?.error_problem;
+    const text = current?.error === needsNetwork ? t(needsNetwork) : (current?.error ?? "");
+    const message = problem ? t(errorMessageKey(problem)) : text;
     return (
       <div id="launch_content" class="launch_error">
         <div id="launch_error_text" title={message}>
@@ -74,7 +79,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
             <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
           </div>
           <div id="launch_error_message">{message}</div>
-          <ErrorDetails text={message} />
+          <ErrorDetails text={problem ? errorDetails(problem) : text} />
         </div>
         <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
           <i class="fa-solid fa-rotate-right" /> {t("Retry")}

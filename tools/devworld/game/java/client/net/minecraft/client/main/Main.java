@@ -28,7 +28,9 @@ import javax.swing.SwingUtilities;
  * The demo world's game: reports the arguments, environment and mods it was
  * started with (on standard output and as orvane-demo-report.json in the
  * game folder), and when a display exists shows a small window with the
- * player's name and the mods for a few seconds before it ends.
+ * player's name and the mods for a few seconds before it ends. A file
+ * orvane-demo-exit-status in the game folder makes it end at once with the
+ * status the file holds, as a game that crashes on start.
  */
 public final class Main {
   public static void main(String[] args) throws Exception {
@@ -48,6 +50,10 @@ public final class Main {
 
     StringBuilder json = new StringBuilder("{\n  \"args\": [");
     for (int i = 0; i < args.length; i++) json.append(i == 0 ? "" : ", ").append(quote(args[i]));
+    // The whole command line, Java's options included (Linux names it in /proc).
+    json.append("],\n  \"commandLine\": [");
+    String[] command = commandLine();
+    for (int i = 0; i < command.length; i++) json.append(i == 0 ? "" : ", ").append(quote(command[i]));
     json.append("],\n  \"env\": {");
     boolean first = true;
     for (Map.Entry<String, String> e : new TreeMap<>(System.getenv()).entrySet()) {
@@ -71,12 +77,28 @@ public final class Main {
       System.err.println("[demo game] cannot write the report: " + e.getMessage());
     }
 
+    Path exitStatus = gameDir.resolve("orvane-demo-exit-status");
+    if (Files.isRegularFile(exitStatus)) {
+      int status = Integer.parseInt(Files.readString(exitStatus).trim());
+      System.err.println("[demo game] ending with status " + status + " as asked");
+      System.exit(status);
+    }
+
     if (GraphicsEnvironment.isHeadless()) return;
     try {
       showWindow(options, mods);
     } catch (Throwable e) {
       // A runtime without the desktop libraries still plays the game headless.
       System.err.println("[demo game] no window: " + e);
+    }
+  }
+
+  private static String[] commandLine() {
+    try {
+      String all = new String(Files.readAllBytes(Paths.get("/proc/self/cmdline")), StandardCharsets.UTF_8);
+      return all.isEmpty() ? new String[0] : all.split("\0");
+    } catch (IOException e) {
+      return new String[0];
     }
   }
 

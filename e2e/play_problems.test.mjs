@@ -1,0 +1,172 @@
+// What the player meets when things go wrong, against the real launcher
+// (orvane-devworld and orvane-browser from the debug build, Debian's
+// chromium): a sync service that is down and then back, a game that ends
+// with status 1 at once, and the settings reaching the game. Skipped when the
+// binaries are missing unless ORVANE_BUILD_DIR names the build.
+import assert from "node:assert/strict";
+import { access, chmod, mkdir, mkdtemp, readFile, rm, unlink, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser } from "./lib.mjs";
+import { appName, binaries, defaultBuildDir, fabricModpack, launcherHome, reportPath, startLauncher } from "./journey.mjs";
+
+const buildDir = process.env.ORVANE_BUILD_DIR ?? defaultBuildDir;
+const missing = await Promise.all(Object.values(binaries(buildDir)).map((path) => access(path).then(() => false, () => true)));
+const skip = missing.includes(true) && !process.env.ORVANE_BUILD_DIR ? `no launcher build in ${buildDir}` : false;
+
+// The list call and its five retries over about half a minute find the
+// service down; the Retry after them finds it back.
+const downCalls = 6;
+
+let root;
+let browser;
+let running;
+let page;
+let home;
+let opened; // the file the stand-in desktop opener appends each address to
+
+before(async () => {
+  if (skip) return;
+  root = await mkdtemp(join(tmpdir(), "orvane-problems-"));
+  // The launcher opens files and addresses with xdg-open: a stand-in first on
+  // its PATH records them instead.
+  opened = join(root, "opened.txt");
+  const opener = join(root, "bin", "xdg-open");
+  await writeFile(opened, "");
+  await mkdir(join(root, "bin"));
+  await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(opener, 0o755);
+  process.env.PATH = `${join(root, "bin")}:${process.env.PATH}`;
+
+  home = await launcherHome(root, "problems");
+  running = await startLauncher({ buildDir, home, logDir: root, worldArgs: ["--sync-down", String(downCalls)] });
+  browser = await launchBrowser();
+  page = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
+  page.setDefaultTimeout(30_000);
+  await signIn(page, running.launcher);
+});
+
+after(async () => {
+  await running?.stop();
+  await browser?.close();
+  if (root) await rm(root, { recursive: true, force: true });
+});
+
+// Welcome, the login options, the demo world's consent page, then back to the
+// launcher once it asks for the reload.
+async function signIn(page, launcher) {
+  await page.goto(`${launcher.address}&lng=en`);
+  await page.click("#welcomeButton");
+  await page.click("#loginOptionMicrosoft");
+  const from = launcher.lines.length;
+  await page.click("#allow");
+  await launcher.waitForLine(/\[RUNTIME\] ReloadPage/, { from });
+  for (let attempt = 1; ; attempt++) {
+    await page.goto(`${launcher.address}&lng=en`);
+    try {
+      await page.waitForSelector("#user_text a", { timeout: 5_000 });
+      return;
+    } catch (error) {
+      if (attempt >= 10) throw error;
+    }
+  }
+}
+
+async function openedAddresses() {
+  return (await readFile(opened, "utf8")).split("\n").filter(Boolean);
+}
+
+// Chooses the Fabric modpack and waits until Play can be pressed.
+async function prepareModpack() {
+  await page.locator(".serverListing", { hasText: fabricModpack.name }).click();
+  await page.click("#serverSelectConfirm");
+  await page.waitForSelector("#launch_button:not([disabled])", { timeout: 240_000 });
+}
+
+// Presses Play and waits until the game has run and Play is back; "Playing"
+// is watched from before the press, so a short run is not missed.
+async function playUntilDone() {
+  await page.evaluate(() => {
+    window.__played = false;
+    const observer = new MutationObserver(() => {
+      if (document.querySelector("#launch_button")?.textContent !== "Playing") return;
+      window.__played = true;
+      observer.disconnect();
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+  await page.click("#launch_button");
+  await page.waitForFunction(() => window.__played && document.querySelector("#launch_button")?.disabled === false, null, {
+    timeout: 120_000,
+    polling: 100,
+  });
+}
+
+test("the sync service down: the selector says so with Retry, and Retry once it is back shows the list", { skip, timeout: 180_000 }, async () => {
+  await page.click("#server_selection_button");
+  const notice = page.locator("#serverSelectList [role=alert]");
+  await notice.waitFor({ timeout: 90_000 });
+  assert.equal(
+    (await notice.locator(".errorNoticeMessage").textContent()).trim(),
+    "Can't reach the modpack server — check your connection and press Retry.",
+  );
+  await notice.locator(".errorDetailsToggle").click();
+  assert.match(await notice.locator("pre").textContent(), /Unavailable desc = injected fault: service down/);
+
+  await page.click("#serverSelectRetry");
+  await page.locator(".serverListing", { hasText: fabricModpack.name }).waitFor();
+  assert.equal(await page.locator("#serverSelectList [role=alert]").count(), 0);
+});
+
+test("a game that ends with status 1 at once: the notice, and Open log opens the run log", { skip, timeout: 420_000 }, async () => {
+  await prepareModpack();
+  const gameDir = join(home.cache, appName, "instances", fabricModpack.id);
+  const exitStatus = join(gameDir, "orvane-demo-exit-status");
+  await writeFile(exitStatus, "1\n");
+  try {
+    await page.click("#launch_button");
+    await page.waitForSelector("#gameExitNotice", { timeout: 120_000 });
+  } finally {
+    await unlink(exitStatus);
+  }
+  await page.waitForSelector("#launch_button:not([disabled])");
+  const notice = page.locator("#gameExitNotice");
+  assert.equal(
+    (await notice.locator(".errorNoticeMessage").textContent()).trim(),
+    "The game closed unexpectedly (exit status 1)",
+  );
+  assert.equal(await page.locator("#gameExitRepairJava").count(), 1, "an end at once may be the runtime's fault");
+
+  await page.click("#gameExitOpenLog");
+  const runLog = `${gameDir}/logs/launcher-run.log`;
+  await waitFor(async () => (await openedAddresses()).some((address) => decodeURIComponent(address) === `file://${runLog}`));
+  assert.match(await readFile(runLog, "utf8"), /ending with status 1 as asked/);
+});
+
+test("settings: a memory change reaches the game's command line, and Sign out returns to the sign-in options", { skip, timeout: 180_000 }, async () => {
+  await page.click("#settingsMediaButton");
+  await page.fill("#settingsMemory", "1536");
+  await page.click("#settingsSave");
+  const settingsFile = join(home.config, appName, "settings.json");
+  await waitFor(async () => JSON.parse(await readFile(settingsFile, "utf8").catch(() => "{}")).memoryMB === 1536);
+  await page.click("#settingsClose");
+  await page.waitForSelector("#settingsContent", { state: "detached" });
+  await rm(reportPath(home), { force: true });
+  await playUntilDone();
+  assert.equal(await page.locator("#gameExitNotice").count(), 0, "a good run leaves no notice");
+  const report = JSON.parse(await readFile(reportPath(home), "utf8"));
+  assert.ok(report.commandLine.includes("-Xmx1536m"), `command line: ${report.commandLine.join(" ")}`);
+
+  await page.click("#settingsMediaButton");
+  await page.click("#settingsSignOut");
+  await page.waitForSelector("#loginOptionMicrosoft");
+});
+
+async function waitFor(condition, timeout = 10_000) {
+  const deadline = Date.now() + timeout;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error("the condition never came true");
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
