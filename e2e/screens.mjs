@@ -40,8 +40,13 @@ try {
   await shot("login");
 
   await page.click("#loginOptionMicrosoft");
-  await page.waitForSelector("#approve");
-  await page.click("#approve");
+  await page.waitForSelector("#signInStrip");
+  await shot("signin");
+  // The player's browser: the strip's link in a tab of its own.
+  const signin = await browser.newPage();
+  await signin.goto(await page.inputValue("#signInLink"));
+  await signin.click("#approve");
+  await signin.close();
   await page.waitForSelector("#landingContainer");
   await page.waitForSelector("#launch_button");
   await shot("landing");
@@ -116,6 +121,16 @@ try {
   });
   await page.waitForSelector("#launch_button:not([disabled])");
   await shot("landing-ru");
+
+  await shell.publish({
+    component: "LoggedOut",
+    session: { profile: {} },
+    env: { platform: "linux" },
+    popup: null,
+    login_redirect: `${new URL(shell.address).origin}/stub-authorize?state=stub`,
+  });
+  await page.waitForSelector("#signInStrip");
+  await shot("signin-ru");
 } finally {
   await browser.close();
   await shell.stop();
