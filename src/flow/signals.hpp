@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "auth/sign_in_outcome.hpp"
+#include "flow/player_error.hpp"
+#include "game/run.hpp"
 #include "game/server.hpp"
 #include "net/download_info.hpp"
 #include "platform/environment_info.hpp"
@@ -59,16 +61,21 @@ struct OpenServerSelectorReady {
   // Set when the list is the kept one: when it was fetched.
   std::optional<std::int64_t> OfflineFetchedAt;
 };
+// The modpack list could not be fetched, even after the retries.
+struct ModpackListFailed {
+  PlayerError Problem;
+};
 struct ValidatingModpack {};
 struct DownloadingComplete {};
 using Progress = net::Progress;
 
-// A preparation that could not build a launcher posts its error.
-using Signal =
-    std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut, SignInExpired,
-                 RunGame, StopGame, SuccessfullyUpdated, ServerStatus, OpenServerSelector,
-                 CloseServerSelector, SelectServer, VerifyAllFiles, OpenServerSelectorReady,
-                 ValidatingModpack, DownloadingComplete, Progress, Error>;
+// A preparation that could not build a launcher posts its error; a game that
+// ended with a non-zero status posts its GameExit before StopGame.
+using Signal = std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut,
+                            SignInExpired, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
+                            OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
+                            OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
+                            Progress, Error, ModpackListFailed, game::GameExit>;
 
 using SignalChannel = Channel<Signal>;
 
