@@ -196,6 +196,9 @@ export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, 
     };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
+    // The desktop opener hands addresses to $BROWSER: none here, the journey
+    // opens the sign-in address in its own tab.
+    env.BROWSER = "true";
     const launcher = await startProgram({
       name: "orvane-browser",
       command: bin.browser,
@@ -257,7 +260,8 @@ const withLanguage = (address, lng) => `${address}${address.includes("?") ? "&" 
 
 // Runs the journey in a new 1280 × 720 page of `browser` against `launcher`
 // (as startLauncher returns it: address, lines, waitForLine): welcome → Continue
-// → login options → the demo world's authorize page → landing screen →
+// → login options → the sign-in strip, its address opened in a tab of its own
+// (the demo world's authorize page) → landing screen →
 // selector, Fabric modpack → percentage → Play → "Playing" → Play, then the
 // Play label in `languages`. `step(text)` is told about each step as it
 // starts, `onScreenshot(path)` about each screenshot in `output`. Resolves with what it saw; throws with
@@ -305,28 +309,24 @@ export async function runJourney({
     await page.waitForSelector("#loginOptionMicrosoft");
     await shot("02-login");
 
-    begin("authorize", "sign in: the demo world's authorize page");
-    await page.click("#loginOptionMicrosoft");
-    await page.waitForSelector("#allow");
-    seen.authorizedAs = (await page.textContent("#player"))?.trim();
-    await shot("03-authorize");
+    begin("authorize", "sign in: the strip, and the demo world's authorize page in a tab of its own");
     const from = launcher.lines.length;
-    await page.click("#allow");
-    // The sign-in listener answers the redirect with an empty page, and
-    // orvane-browser's ReloadPage only logs: once the launcher asks for the
-    // reload, go back to the launcher as the desktop shells do.
-    await launcher.waitForLine(/\[RUNTIME\] ReloadPage/, { from });
+    await page.click("#loginOptionMicrosoft");
+    await page.waitForSelector("#signInStrip");
+    // The launcher opened the address it made, its one-time values masked in the log.
+    await launcher.waitForLine(/\[RUNTIME\] BrowserOpenURL \S*[?&]state=\*\*\*\*/, { from });
+    await shot("03-signin-strip");
+    const signin = await context.newPage();
+    await signin.goto(await page.inputValue("#signInLink"));
+    await signin.waitForSelector("#allow");
+    seen.authorizedAs = (await signin.textContent("#player"))?.trim();
+    await signin.click("#allow");
+    await signin.waitForSelector("h1");
+    seen.returnPage = (await signin.textContent("h1"))?.trim();
+    await signin.close();
 
-    begin("landing", "back in the launcher: the landing screen");
-    for (let attempt = 1; ; attempt++) {
-      await page.goto(withLanguage(address, "en"));
-      try {
-        await page.waitForSelector("#user_text a", { timeout: 5_000 });
-        break;
-      } catch (error) {
-        if (attempt >= 10) throw error;
-      }
-    }
+    begin("landing", "back in the launcher: the landing screen, without a reload");
+    await page.waitForSelector("#user_text a");
     seen.user = (await page.textContent("#user_text a")).trim();
     await page.waitForSelector("#launch_button");
     await shot("04-landing");
@@ -397,11 +397,16 @@ export async function runJourney({
     for (const lng of languages) {
       begin(`language-${lng}`, `the Play label in "${lng}"`);
       await page.goto(withLanguage(address, lng));
-      await page.waitForFunction(
-        (expected) => document.querySelector("#launch_button")?.textContent === expected,
+      // The label as it matched: the modpack chosen again at this page's
+      // start may turn it to "validating" a moment later.
+      const matched = await page.waitForFunction(
+        (expected) => {
+          const label = document.querySelector("#launch_button")?.textContent;
+          return label === expected ? label : null;
+        },
         playLabels[lng],
       );
-      seen.playLabels[lng] = await page.textContent("#launch_button");
+      seen.playLabels[lng] = await matched.jsonValue();
       await shot(`10-landing-${lng}`);
     }
 

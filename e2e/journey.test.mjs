@@ -60,6 +60,7 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
 
   assert.equal(seen.title, "Orvane Launcher");
   assert.equal(seen.authorizedAs, demoPlayer);
+  assert.equal(seen.returnPage, "Sign-in received");
   assert.equal(seen.user, demoPlayer);
   // The percentage moved: more than one value, each a whole percentage, never going back.
   assert.ok(seen.percentages.length >= 2, `percentages seen: ${seen.percentages}`);

@@ -50,6 +50,18 @@ async function newPage() {
   return { page, problems, close: () => context.close() };
 }
 
+// The strip's link, opened in a tab of the page's browser as the system
+// browser would open it; resolves once that tab shows the sign-in page.
+async function openSignInPage(page) {
+  await page.waitForSelector("#signInStrip");
+  const link = await page.inputValue("#signInLink");
+  assert.match(link, /^https?:\/\//);
+  const signin = await page.context().newPage();
+  await signin.goto(link);
+  await signin.waitForSelector(approve);
+  return signin;
+}
+
 async function shot(page, name) {
   await page.mouse.move(640, 300);
   await page.screenshot({ path: join(output, `${name}.png`) });
@@ -67,26 +79,13 @@ test("first run to Play and back", async () => {
     await page.waitForSelector("#loginOptionMicrosoft");
     await shot(page, "02-login");
 
-    // The sign-in leaves the launcher's page and comes back signed in.
+    // The sign-in goes on in a browser tab of its own; the launcher's page
+    // stays on the strip and moves on once the sign-in is done.
     await page.click("#loginOptionMicrosoft");
-    await page.waitForSelector(approve);
-    await shot(page, "03-authorize");
-    await page.click(approve);
-    if (process.env.ORVANE_PAGE_URL) {
-      // orvane-browser cannot reload a tab that shows the sign-in listener's
-      // answer: come back to the launcher as the desktop shell's reload does,
-      // until the saved sign-in has arrived.
-      for (let attempt = 0; ; attempt++) {
-        await page.waitForTimeout(1000);
-        await page.goto(address);
-        try {
-          await page.waitForSelector("#user_text a", { timeout: 5000 });
-          break;
-        } catch (error) {
-          if (attempt >= 5) throw error;
-        }
-      }
-    }
+    const signin = await openSignInPage(page);
+    await shot(page, "03-signin-strip");
+    await signin.click(approve);
+    await signin.close();
     await page.waitForSelector("#user_text a");
     assert.notEqual((await page.textContent("#user_text a")).trim(), "");
     assert.equal(await page.isDisabled("#launch_button"), true);
@@ -249,10 +248,9 @@ test("from the landing screen to Play with the keyboard alone", async () => {
 });
 
 // axe-core on each screen the stub reaches; serious and critical findings fail.
-test("no serious accessibility finding on the landing screen, the selector and the settings", async () => {
+async function auditOf(page) {
   const { AxeBuilder } = await import("@axe-core/playwright");
-  const { page, close } = await newPage();
-  const audit = async (name) => {
+  return async (name) => {
     const { violations } = await new AxeBuilder({ page }).analyze();
     const grave = violations.filter((v) => v.impact === "serious" || v.impact === "critical");
     assert.deepEqual(
@@ -260,6 +258,11 @@ test("no serious accessibility finding on the landing screen, the selector and t
       [],
     );
   };
+}
+
+test("no serious accessibility finding on the landing screen, the selector and the settings", async () => {
+  const { page, close } = await newPage();
+  const audit = await auditOf(page);
   try {
     await page.goto(withLanguage("en"));
     await page.waitForSelector("#launch_button");
@@ -272,6 +275,41 @@ test("no serious accessibility finding on the landing screen, the selector and t
     await page.click("#settingsMediaButton");
     await page.waitForSelector("#settingsMemory");
     await audit("settings");
+  } finally {
+    await close();
+  }
+});
+
+// Against the stub only: it publishes the sign-in options on request.
+test("welcome, the sign-in options and the strip: accessible, and Cancel reached by keyboard", { skip: Boolean(process.env.ORVANE_PAGE_URL) }, async () => {
+  const { page, problems, close } = await newPage();
+  const audit = await auditOf(page);
+  const session = { profile: {}, last_error: null, first_run: false };
+  const env = { buildType: "dev", platform: "linux", arch: "amd64" };
+  const loggedOut = (login_redirect, popup = null) =>
+    shell.publish({ component: "LoggedOut", session, env, popup, login_redirect });
+  try {
+    await page.goto(withLanguage("en"));
+    // The page's own start-up call has been answered before the stub is steered.
+    await page.waitForSelector("#launch_button, #welcomeButton, #loginOptionMicrosoft");
+    await shell.publish({ component: "Bootstrap", session: { ...session, first_run: true }, env, popup: null });
+    await page.waitForSelector("#welcomeButton");
+    await audit("welcome");
+    await loggedOut(null);
+    await page.waitForSelector("#loginOptionMicrosoft");
+    await audit("sign-in options");
+    await page.click("#loginOptionMicrosoft");
+    await page.waitForSelector("#signInStrip");
+    await audit("sign-in strip");
+    await tabTo(page, "#signInCancel");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("#loginOptionMicrosoft");
+
+    await loggedOut(null, "signin_timeout");
+    await page.waitForSelector("#signInNotice");
+    assert.equal(await page.textContent("#signInNotice"), "Sign-in took too long — try again");
+    await audit("sign-in options with a notice");
+    assert.deepEqual(problems, []);
   } finally {
     await close();
   }

@@ -56,8 +56,13 @@ try {
   await shot("login");
 
   await page.click("#loginOptionMicrosoft");
-  await page.waitForSelector("#approve");
-  await page.click("#approve");
+  await page.waitForSelector("#signInStrip");
+  await shot("signin");
+  // The player's browser: the strip's link in a tab of its own.
+  const signin = await browser.newPage();
+  await signin.goto(await page.inputValue("#signInLink"));
+  await signin.click("#approve");
+  await signin.close();
   await page.waitForSelector("#landingContainer");
   await page.waitForSelector("#launch_button");
   await shot("landing");
@@ -133,6 +138,17 @@ try {
     await page.click("#launch_error_text .errorDetailsToggle");
     await shot(`preparation-error${suffix}`);
   }
+
+  // The sign-in strip, in Russian (the page is in Russian after the loop).
+  await shell.publish({
+    component: "LoggedOut",
+    session: { profile: {} },
+    env: { platform: "linux" },
+    popup: null,
+    login_redirect: `${new URL(shell.address).origin}/stub-authorize?state=stub`,
+  });
+  await page.waitForSelector("#signInStrip");
+  await shot("signin-ru");
 } finally {
   await browser.close();
   await shell.stop();

@@ -133,10 +133,17 @@ const operations = {
     publish({ component: "LoggedOut", session, env, popup: null, login_redirect: null });
     return null;
   },
+  // The sign-in goes on in the player's browser at the address the state
+  // names; the test opens it itself, as the native side would have.
   LoginMicrosoft: () => {
-    publish({ component: "LoggedOut", session, env, popup: null, login_redirect: `${base}/stub-authorize` });
+    publish({ component: "LoggedOut", session, env, popup: null, login_redirect: `${base}/stub-authorize?state=stub` });
     return null;
   },
+  CancelLogin: () => {
+    publish({ component: "LoggedOut", session, env, popup: null, login_redirect: null });
+    return null;
+  },
+  OpenLoginPage: () => console.log("open the sign-in page again"),
   GetNews: async () => (await readFile(join(here, "stub", "news.html"), "utf8")).replaceAll("{{base}}", base),
   OpenServerSelector: () => {
     withServer({ show_servers_selector: true, is_loading: true });
@@ -228,8 +235,8 @@ const http = createServer(async (request, response) => {
       // The identity platform's page, reduced to a button that signs in.
       if (url.searchParams.has("done")) {
         signedIn = true;
-        response.writeHead(302, { Location: `/?token=${token}` });
-        return response.end();
+        publish(loggedIn(server, status));
+        return send(response, 200, "text/html; charset=utf-8", "<!doctype html><title>Signed in</title><p>You can close this tab and go back to the launcher.</p>");
       }
       return send(
         response,

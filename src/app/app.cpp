@@ -2,8 +2,8 @@
 
 #include "app/game_services.hpp"
 #include "app/news.hpp"
-#include "auth/microsoft_login.hpp"
 #include "auth/session_renewal.hpp"
+#include "flow/microsoft_sign_in.hpp"
 #include "game/game_folder.hpp"
 #include "game/run.hpp"
 #include "platform/folders.hpp"
@@ -69,8 +69,11 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   flow::Services services;
   services.cacheDir = cacheDir_;
   services.sessionStorage = sessionStorage_;
-  services.startMicrosoftLogin =
-      auth::MicrosoftLoginStarter(options_.settings.auth, [&runtime] { runtime.ReloadPage(); });
+  flow::UseMicrosoftSignIn(services, options_.settings.auth, sigCh_,
+                           [&runtime] { runtime.WindowPresent(); });
+  services.openInBrowser = [&runtime](const std::string& address) {
+    runtime.BrowserOpenURL(address);
+  };
   services.renewSession =
       [renewer = std::make_shared<auth::SessionRenewer>(options_.settings.auth)](
           const Context& ctx, auth::Session& session) { return renewer->Renew(ctx, session); };
@@ -115,6 +118,12 @@ Result<> App::Continue() {
 }
 Result<> App::LoginMicrosoft() {
   return post(flow::Login{});
+}
+Result<> App::CancelLogin() {
+  return post(flow::CancelLogin{});
+}
+Result<> App::OpenLoginPage() {
+  return post(flow::OpenLoginPage{});
 }
 Result<> App::SignOut() {
   return post(flow::SignOut{});
@@ -299,6 +308,8 @@ shell::Operations App::Operations() {
       {"JSReady", [=, this](const Json&) { return none(JSReady()); }},
       {"Continue", [=, this](const Json&) { return none(Continue()); }},
       {"LoginMicrosoft", [=, this](const Json&) { return none(LoginMicrosoft()); }},
+      {"CancelLogin", [=, this](const Json&) { return none(CancelLogin()); }},
+      {"OpenLoginPage", [=, this](const Json&) { return none(OpenLoginPage()); }},
       {"SignOut", [=, this](const Json&) { return none(SignOut()); }},
       {"OpenServerSelector", [=, this](const Json&) { return none(OpenServerSelector()); }},
       {"CloseServerSelector", [=, this](const Json&) { return none(CloseServerSelector()); }},

@@ -52,6 +52,8 @@ class App {
   Result<> JSReady();
   Result<> Continue();
   Result<> LoginMicrosoft();
+  Result<> CancelLogin();
+  Result<> OpenLoginPage();
   Result<> SignOut();
   Result<> OpenServerSelector();
   Result<> CloseServerSelector();

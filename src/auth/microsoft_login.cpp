@@ -9,20 +9,29 @@ namespace orvane::auth {
 
 namespace {
 
-using ResultQueue = Channel<Error>;
+// How long an ending attempt waits for the redirect requests still open.
+constexpr std::chrono::seconds kShutdownLimit{10};
 
-// The outcome of one redirect request: the token chain, the session update
-// and save, then the page reload in every case. Errors go to the watcher; a
-// queue the watcher has closed drops them at once.
+struct AttemptEnd {
+  SignInEnd end;
+  std::optional<Error> cause;
+};
+using ResultQueue = Channel<AttemptEnd>;
+
+// The outcome of one redirect request: the token chain, then the session
+// update and save. The outcome goes to the watcher; a queue the watcher has
+// closed drops it at once.
 MsAuth::Handler resultHandler(Settings settings, std::shared_ptr<ResultQueue> results,
-                              std::shared_ptr<Session> session, std::function<void()> reloadPage,
-                              std::stop_token stop) {
+                              std::shared_ptr<Session> session, std::stop_token stop) {
   return [=](std::optional<OAuthToken> token, std::optional<Error> err) {
-    auto post = [&](Error e) { results->Send(std::move(e), stop); };
+    auto post = [&](SignInEnd end, std::optional<Error> cause) {
+      results->Send({end, std::move(cause)}, stop);
+    };
     if (err) {
-      post(std::move(*err));
+      const SignInEnd end = err->Is<ConsentDenied>() ? SignInEnd::Denied : SignInEnd::Failed;
+      post(end, std::move(*err));
     } else if (auto profile = RequestMojangProfile(settings, token); !profile) {
-      post(Wrap(profile.error(), "unable to get profile: {}", profile.error()));
+      post(SignInEnd::Failed, Wrap(profile.error(), "unable to get profile: {}", profile.error()));
     } else {
       session->Update([&](SessionData& data) {
         data.LastError.reset();
@@ -30,19 +39,26 @@ MsAuth::Handler resultHandler(Settings settings, std::shared_ptr<ResultQueue> re
         data.Profile.MSToken = std::move(token);
       });
       if (auto saved = session->Save(); !saved)
-        post(Wrap(saved.error(), "unable to save session: {}", saved.error()));
+        post(SignInEnd::Failed, Wrap(saved.error(), "unable to save session: {}", saved.error()));
+      else
+        post(SignInEnd::SignedIn, std::nullopt);
     }
-    if (reloadPage) reloadPage();
   };
 }
 
 }  // namespace
 
-MicrosoftLogins::MicrosoftLogins(Settings settings, std::function<void()> reloadPage)
-    : settings_(std::move(settings)), reloadPage_(std::move(reloadPage)) {}
+MicrosoftLogins::MicrosoftLogins(Settings settings, EndHandler onEnd)
+    : settings_(std::move(settings)), onEnd_(std::move(onEnd)) {}
 
 MicrosoftLogins::~MicrosoftLogins() {
   ending_.request_stop();  // the watchers are joined when watchers_ goes
+}
+
+void MicrosoftLogins::Cancel() {
+  std::lock_guard lock(mu_);
+  cancelling_.request_stop();
+  cancelling_ = std::stop_source();
 }
 
 Result<std::string> MicrosoftLogins::startMicrosoftLogin(const Context& ctx,
@@ -50,43 +66,53 @@ Result<std::string> MicrosoftLogins::startMicrosoftLogin(const Context& ctx,
   auto results = std::make_shared<ResultQueue>(0);
   // Our own child of the caller's context, so that this owner can end it too.
   Context attemptCtx = ctx.WithCancel();
+  const std::stop_token stop = attemptCtx.StopToken();
 
-  auto created =
-      MsAuth::New(settings_.IdentityBase, settings_.ClientID,
-                  resultHandler(settings_, results, session, reloadPage_, attemptCtx.StopToken()));
+  auto created = MsAuth::New(settings_.IdentityBase, settings_.ClientID,
+                             resultHandler(settings_, results, session, stop));
   if (!created)
     return Fail(Wrap(created.error(), "unable to start auth server: {}", created.error()));
   std::shared_ptr<MsAuth> auth = std::move(*created);
-  if (auto started = auth->StartServer(attemptCtx); !started) {
+  auto stopped = [results, stop] {
+    results->Send({SignInEnd::Stopped, Error("auth server stopped unexpectedly")}, stop);
+  };
+  if (auto started = auth->StartServer(attemptCtx, stopped); !started) {
     attemptCtx.Cancel();
     return Fail(Wrap(started.error(), "unable to start auth server: {}", started.error()));
   }
   const std::string address = auth->GetAuthURL();
   log::Info("sign-in started, redirect server on port {}", auth->Port());
 
-  const auto lifetime = settings_.AttemptLifetime;
-  watchers_.Spawn([auth = std::move(auth), results, attemptCtx, lifetime,
+  std::stop_token cancelled;
+  {
+    std::lock_guard lock(mu_);
+    cancelled = cancelling_.get_token();
+  }
+  watchers_.Spawn([auth = std::move(auth), results, attemptCtx, address, cancelled,
+                   lifetime = settings_.AttemptLifetime, onEnd = onEnd_,
                    ending = ending_.get_token()]() mutable {
-    // Runs at once when the owner is already being destroyed.
+    // Run at once when the owner is already being destroyed or cancelling.
     std::stop_callback endWithOwner(ending, [attemptCtx] { attemptCtx.Cancel(); });
+    std::stop_callback endWithCancel(cancelled, [attemptCtx] { attemptCtx.Cancel(); });
     const Context wait = attemptCtx.WithTimeout(lifetime);
     auto outcome = results->Recv(wait.StopToken());
     // Closed before the shutdown: a request still posting must not hold the
     // shutdown up, and anything later is dropped.
     results->Close();
-    if (outcome) log::Error("auth server error: {}", *outcome);
-    if (auto down = auth->Shutdown(attemptCtx); !down)
+    // Ended from outside, not by its own lifetime: nobody waits for a word.
+    const bool endedFromOutside = !outcome && attemptCtx.Done();
+    if (outcome && outcome->cause) log::Error("auth server error: {}", *outcome->cause);
+    if (!outcome && !endedFromOutside) log::Info("sign-in expired unanswered");
+    if (auto down = auth->Shutdown(Context::Background().WithTimeout(kShutdownLimit)); !down)
       log::Error("unable to shutdown auth server: {}", down.error());
     auth.reset();  // joins the serving tasks
+    if (endedFromOutside || !onEnd) return;
+    if (outcome)
+      onEnd({address, outcome->end, std::move(outcome->cause)}, attemptCtx.StopToken());
+    else
+      onEnd({address, SignInEnd::Expired, std::nullopt}, attemptCtx.StopToken());
   });
   return address;
-}
-
-LoginStarter MicrosoftLoginStarter(Settings settings, std::function<void()> reloadPage) {
-  auto logins = std::make_shared<MicrosoftLogins>(std::move(settings), std::move(reloadPage));
-  return [logins](const Context& ctx, std::shared_ptr<Session> session) {
-    return logins->startMicrosoftLogin(ctx, session);
-  };
 }
 
 }  // namespace orvane::auth

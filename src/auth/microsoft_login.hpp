@@ -1,15 +1,17 @@
 // Starting Microsoft sign-in attempts for a session: each attempt gets its own
 // redirect server, and its outcome is turned into the game profile, saved in
-// the session, and followed by a reload of the page.
+// the session, and reported to the owner once the server has shut down.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 
 #include "auth/session.hpp"
 #include "auth/settings.hpp"
+#include "auth/sign_in_outcome.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 #include "util/task_group.hpp"
@@ -20,9 +22,13 @@ namespace orvane::auth {
 // waiting (as the end of their context would) and waits for them.
 class MicrosoftLogins {
  public:
-  // `reloadPage` asks the shell to reload the launcher's page; it is called
-  // once per request the redirect server handles, whatever the outcome.
-  MicrosoftLogins(Settings settings, std::function<void()> reloadPage);
+  // Hears once from each attempt that ends by itself (answered, expired or
+  // its server stopped), after its server has shut down; `stop` fires when the
+  // attempt's context or the owner ends, which a report must not outlive.
+  // Attempts ended by Cancel, by their context or by the owner report nothing.
+  using EndHandler = std::function<void(SignInOutcome outcome, std::stop_token stop)>;
+
+  MicrosoftLogins(Settings settings, EndHandler onEnd);
   ~MicrosoftLogins();
   MicrosoftLogins(const MicrosoftLogins&) = delete;
   MicrosoftLogins& operator=(const MicrosoftLogins&) = delete;
@@ -31,19 +37,17 @@ class MicrosoftLogins {
   // or "unable to start auth server: ..." when no redirect server could start.
   Result<std::string> startMicrosoftLogin(const Context& ctx,
                                           const std::shared_ptr<Session>& session);
+  // Ends every attempt still waiting and shuts its redirect server down.
+  void Cancel();
 
  private:
   const Settings settings_;
-  const std::function<void()> reloadPage_;
+  const EndHandler onEnd_;
+  std::mutex mu_;
+  std::stop_source cancelling_;  // replaced at each Cancel
   // Ends the attempts still waiting; requested before the watchers are joined.
   std::stop_source ending_;
   TaskGroup watchers_;
 };
-
-using LoginStarter = std::function<Result<std::string>(const Context&, std::shared_ptr<Session>)>;
-
-// The sign-in as the flow's services take it; the attempts live as long as
-// the last copy of the returned function.
-LoginStarter MicrosoftLoginStarter(Settings settings, std::function<void()> reloadPage);
 
 }  // namespace orvane::auth

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "auth/pkce.hpp"
+#include "auth/redirect_page.hpp"
+#include "auth/sign_in_outcome.hpp"
 
 namespace orvane::auth {
 
@@ -49,7 +51,7 @@ std::string MsAuth::GetAuthURL() const {
                       {"code_challenge_method", "S256"}});
 }
 
-Result<> MsAuth::StartServer(const Context& ctx) {
+Result<> MsAuth::StartServer(const Context& ctx, std::function<void()> onStoppedUnexpectedly) {
   ctx_ = ctx;
   srv_ = std::make_unique<LoopbackServer>(
       [this](const httplib::Request& request, httplib::Response& response) {
@@ -57,8 +59,9 @@ Result<> MsAuth::StartServer(const Context& ctx) {
       });
   // Kept out of the structured log on purpose: it is the serving loop's own
   // end, not an event of the sign-in.
-  auto port = srv_->Listen([](bool stopped) {
+  auto port = srv_->Listen([onStoppedUnexpectedly](bool stopped) {
     std::fputs(stopped ? "auth server closed\n" : "auth server stopped unexpectedly\n", stderr);
+    if (!stopped && onStoppedUnexpectedly) onStoppedUnexpectedly();
   });
   if (!port)
     return Fail(Wrap(port.error(), "unable to listen server on random port: {}", port.error()));
@@ -75,6 +78,8 @@ void MsAuth::ServeHTTP(const httplib::Request& request, httplib::Response& respo
 
   if (!ConstantTimeEqual(state, state_)) {
     response.status = 403;
+    SetRedirectPage(response, "This sign-in link is no longer valid",
+                    "Go back to the launcher and sign in again.");
     handler_(std::nullopt, Error("state doesn't match"));
     return;
   }
@@ -86,17 +91,28 @@ void MsAuth::ServeHTTP(const httplib::Request& request, httplib::Response& respo
       const bool plain =
           !reason.empty() && reason.size() <= 64 &&
           reason.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos;
-      return Fail("no authorization code in the redirect{}",
-                  plain ? fmt::format(" ({})", reason) : "");
+      Error missing = Errorf("no authorization code in the redirect{}",
+                             plain ? fmt::format(" ({})", reason) : "");
+      if (reason == "access_denied") return Fail(std::move(missing).With(ConsentDenied{}));
+      return Fail(std::move(missing));
     }
     return Exchange(ctx_, conf_, code, verifier_);
   }();
   if (!token) {
     response.status = 403;
+    if (token.error().Is<ConsentDenied>())
+      SetRedirectPage(response, "Sign-in cancelled",
+                      "You can close this tab and go back to the launcher.");
+    else
+      SetRedirectPage(response, "Sign-in did not complete",
+                      "Go back to the launcher to try again.");
     handler_(std::nullopt, Wrap(token.error(), "unable to exchange code: {}", token.error()));
     return;
   }
-  response.status = 204;
+  // The launcher tells how the rest of the sign-in went; the browser is done.
+  response.status = 200;
+  SetRedirectPage(response, "Sign-in received",
+                  "You can close this tab and go back to the launcher.");
   handler_(std::move(*token), std::nullopt);
 }
 

@@ -29,7 +29,7 @@ OAuthConfig MicrosoftOAuthConfig(const std::string& identityBase, const std::str
 class MsAuth {
  public:
   // Called once per request to the redirect server, inside the request, with
-  // the exchanged token or the error.
+  // the exchanged token or the error (a refused consent carries ConsentDenied).
   using Handler = std::function<void(std::optional<OAuthToken> token, std::optional<Error> err)>;
 
   // A new attempt with a fresh state value and verifier; no server yet.
@@ -41,7 +41,8 @@ class MsAuth {
   // The authorization address, with the PKCE challenge (S256).
   std::string GetAuthURL() const;
   // Opens the loopback listener, starts serving and fixes the redirect address.
-  Result<> StartServer(const Context& ctx);
+  // `onStoppedUnexpectedly` runs when serving ends without a shutdown.
+  Result<> StartServer(const Context& ctx, std::function<void()> onStoppedUnexpectedly = {});
   // The server's one handler, for every path.
   void ServeHTTP(const httplib::Request& request, httplib::Response& response);
   // Graceful shutdown, waiting at most until `ctx` ends.

@@ -19,6 +19,10 @@ struct Services {
   // Starts a Microsoft sign-in for the session; the sign-in page's address.
   std::function<Result<std::string>(const Context&, std::shared_ptr<auth::Session>)>
       startMicrosoftLogin;
+  // Ends the sign-ins still waiting for their redirect; they report nothing.
+  std::function<void()> cancelMicrosoftLogin;
+  // Hands an address the launcher made itself to the player's browser.
+  std::function<void(const std::string&)> openInBrowser;
   // Renews the session's expired or ending tokens without the sign-in page; a
   // refused renewal fails with auth::GrantRefused.
   std::function<Result<>(const Context&, auth::Session&)> renewSession;

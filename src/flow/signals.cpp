@@ -18,6 +18,9 @@ std::string list(const std::optional<std::vector<std::string>>& items) {
 std::string SignalName(const Signal& signal) {
   static constexpr const char* names[] = {"Ready",
                                           "Login",
+                                          "CancelLogin",
+                                          "OpenLoginPage",
+                                          "LoginEnded",
                                           "SignOut",
                                           "SignInExpired",
                                           "RunGame",
@@ -49,6 +52,12 @@ std::string DescribeSignal(const Signal& signal) {
           },
           [](const ServerStatus& s) {
             return fmt::format("{{Online:{} Players:{}}}", s.Online, list(s.Players));
+          },
+          // Not the address: it carries the attempt's one-time values.
+          [](const LoginEnded& s) {
+            static constexpr const char* ends[] = {"SignedIn", "Denied", "Failed", "Expired",
+                                                   "Stopped"};
+            return fmt::format("{{End:{}}}", ends[static_cast<int>(s.Outcome.End)]);
           },
           [](const SelectServer& s) { return fmt::format("{{Id:{}}}", s.Id); },
           [](const OpenServerSelectorReady& s) {

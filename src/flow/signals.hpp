@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "auth/sign_in_outcome.hpp"
 #include "flow/player_error.hpp"
 #include "game/run.hpp"
 #include "game/server.hpp"
@@ -28,6 +29,14 @@ struct Ready {
   bool Continue = false;
 };
 struct Login {};
+// The player gave up the sign-in in progress.
+struct CancelLogin {};
+// The sign-in in progress, its page opened in the browser again.
+struct OpenLoginPage {};
+// A sign-in attempt ended by itself.
+struct LoginEnded {
+  auth::SignInOutcome Outcome;
+};
 struct SignOut {};
 // The stored sign-in was refused at its renewal: only a new sign-in helps.
 struct SignInExpired {};
@@ -62,11 +71,11 @@ using Progress = net::Progress;
 
 // A preparation that could not build a launcher posts its error; a game that
 // ended with a non-zero status posts its GameExit before StopGame.
-using Signal =
-    std::variant<Ready, Login, SignOut, SignInExpired, RunGame, StopGame, SuccessfullyUpdated,
-                 ServerStatus, OpenServerSelector, CloseServerSelector, SelectServer,
-                 VerifyAllFiles, OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
-                 Progress, Error, ModpackListFailed, game::GameExit>;
+using Signal = std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut,
+                            SignInExpired, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
+                            OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
+                            OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
+                            Progress, Error, ModpackListFailed, game::GameExit>;
 
 using SignalChannel = Channel<Signal>;
 

@@ -21,6 +21,12 @@ namespace orvane::flow {
 // bootstrap screen, with a retry).
 inline constexpr const char* kPopupSignInExpired = "signin_expired";
 inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
+// Why the sign-in options show again after an attempt: it took too long (or
+// its redirect server stopped), the player refused the consent, or it failed
+// on the way (the session's last error says how).
+inline constexpr const char* kPopupSignInTimedOut = "signin_timeout";
+inline constexpr const char* kPopupSignInCancelled = "signin_cancelled";
+inline constexpr const char* kPopupSignInFailed = "signin_failed";
 // Why a modpack selected from the kept list is not prepared: its files must be
 // fetched or checked against the sync service.
 inline constexpr const char* kNeedsNetwork = "this modpack needs the network";
@@ -39,6 +45,7 @@ struct StateBootstrap {
 
 struct StateLoggedOut {
   StateBootstrap Base;  // component "LoggedOut"
+  // The sign-in in progress: its address, opened in the player's browser.
   std::optional<std::string> LoginRedirect;
 
   bool operator==(const StateLoggedOut&) const = default;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "util/log.hpp"
+#include "util/mask.hpp"
 
 namespace orvane::shell {
 
@@ -24,6 +25,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool IsWebAddress(std::string_view uri) {
   return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://");
+}
+
+std::string LoggedAddress(std::string_view uri) {
+  return MaskQueryValues(uri, {"state", "code_challenge"});
 }
 
 void Runtime::BrowserOpenURL(const std::string& url) {

@@ -55,6 +55,10 @@ std::string FileAddress(const std::filesystem::path& path);
 // the system browser: other schemes would reach local files or programs.
 bool IsWebAddress(std::string_view uri);
 
+// An address as log lines show it: a sign-in address's one-time values masked,
+// so that whoever reads the log cannot finish a sign-in in progress.
+std::string LoggedAddress(std::string_view uri);
+
 // One bound operation: JSON arguments in, JSON result (null for none) or error out.
 using Operation = std::function<Result<nlohmann::json>(const nlohmann::json& arguments)>;
 using Operations = std::map<std::string, Operation, std::less<>>;

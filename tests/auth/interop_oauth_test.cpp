@@ -128,7 +128,7 @@ TEST(InteropOAuth, ExchangeWithPkceAndRefreshAreAcceptedByAnIndependentServer) {
   ASSERT_EQ(redirect.status, 302) << redirect.body;
   ASSERT_EQ(redirect.location.rfind("http://localhost:" + std::to_string(auth->Port()) + "/?", 0),
             0u);
-  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  EXPECT_EQ(Fetch(redirect.location).status, 200);
   const auto event = mock.NextLine();
   EXPECT_EQ(event["status"], 200) << event.dump();
   EXPECT_EQ(event["problem"], "");

@@ -1,5 +1,5 @@
-// Sign-in attempts for a session: the result handler, the watcher and the
-// failure rows, against the demo world's identity services.
+// Sign-in attempts for a session: the result handler, the watcher, the
+// reported ends and the failure rows, against the demo world's identity services.
 #include "auth/microsoft_login.hpp"
 
 #include <gtest/gtest.h>
@@ -49,19 +49,28 @@ class SignIn : public ::testing::Test {
   void start(std::chrono::seconds lifetime = 300s) {
     Settings settings = world.LauncherSettings();
     settings.AttemptLifetime = lifetime;
-    logins = std::make_unique<MicrosoftLogins>(settings, [this] {
+    logins = std::make_unique<MicrosoftLogins>(settings, [this](SignInOutcome o, std::stop_token) {
       std::lock_guard lock(mu);
-      ++reloads;
-      reloaded.notify_all();
+      ends.push_back(std::move(o));
     });
   }
   std::shared_ptr<auth::Session> session(const std::filesystem::path& file) {
     return std::make_shared<auth::Session>(
         std::make_shared<auth::SessionStorage>(auth::SessionStorage{file, protection}));
   }
-  int reloadCount() {
+  std::vector<SignInOutcome> reported() {
     std::lock_guard lock(mu);
-    return reloads;
+    return ends;
+  }
+  // Waits for the report of the attempt at `address`.
+  std::optional<SignInOutcome> reportOf(const std::string& address) {
+    std::optional<SignInOutcome> found;
+    Eventually([&] {
+      for (const auto& o : reported())
+        if (o.Address == address) found = o;
+      return found.has_value();
+    });
+    return found;
   }
   bool closed(int port) {
     return Eventually([&] { return !Accepts("127.0.0.1", port); });
@@ -75,11 +84,10 @@ class SignIn : public ::testing::Test {
   Context ctx = Context::Background().WithCancel();
   std::unique_ptr<MicrosoftLogins> logins;
   std::mutex mu;
-  std::condition_variable reloaded;
-  int reloads = 0;
+  std::vector<SignInOutcome> ends;
 };
 
-TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
+TEST_F(SignIn, SuccessSavesTheProfileProtectedAndReportsOnceTheServerIsDown) {
   start();
   auto s = session(dir / "sess.json");
   s->Update([](auth::SessionData& d) { d.LastError = "an earlier start failed"; });
@@ -88,8 +96,12 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
 
   Page redirect = Consent(*address);
   ASSERT_EQ(redirect.status, 302) << redirect.body;
-  EXPECT_EQ(Fetch(redirect.location).status, 204);
-  EXPECT_EQ(reloadCount(), 1) << "the reload comes before the answer";
+  EXPECT_EQ(Fetch(redirect.location).status, 200);
+  const auto end = reportOf(*address);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->End, SignInEnd::SignedIn);
+  EXPECT_FALSE(end->Cause);
+  EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address))) << "the server is down before the report";
 
   const auto data = s->Snapshot();
   EXPECT_FALSE(data.LastError);
@@ -109,16 +121,16 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedReloadsAndKeepsServing) {
   ASSERT_TRUE(reread->Load(Context::Background()));
   EXPECT_EQ(reread->Snapshot().Profile, data.Profile);
 
-  EXPECT_TRUE(Accepts("127.0.0.1", portOf(*address))) << "a success posts nothing";
   EXPECT_FALSE(logs.Contains("auth server error"));
 }
 
-TEST_F(SignIn, EachFailureIsLoggedReloadsAndEndsTheAttemptWithTheFileUnchanged) {
+TEST_F(SignIn, EachFailureIsLoggedReportedAndEndsTheAttemptWithTheFileUnchanged) {
   struct Row {
     const char* name;
     Behaviour behaviour;
     int status;
     std::string logged;
+    SignInEnd end = SignInEnd::Failed;
   };
   auto with = [](auto change) {
     Behaviour b;
@@ -130,49 +142,54 @@ TEST_F(SignIn, EachFailureIsLoggedReloadsAndEndsTheAttemptWithTheFileUnchanged) 
        "auth server error: state doesn't match"},
       {"consent refused", with([](Behaviour& b) { b.consent = Behaviour::Consent::Deny; }), 403,
        "auth server error: unable to exchange code: no authorization code in the redirect "
-       "(access_denied)"},
+       "(access_denied)",
+       SignInEnd::Denied},
       {"code exchange fails", with([](Behaviour& b) { b.token = Behaviour::Token::InvalidGrant; }),
        403,
        "auth server error: unable to exchange code: cannot fetch token: status 400: "
        "invalid_grant: the grant was revoked"},
-      {"token chain fails", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ChildAccount; }), 204,
+      {"token chain fails", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ChildAccount; }), 200,
        "auth server error: unable to get profile: unable to get xsts: a child account or not "
        "added to a family"},
       {"no game profile", with([](Behaviour& b) { b.profile = Behaviour::Profile::NoProfile; }),
-       204, "auth server error: unable to get profile: profile not found"},
+       200, "auth server error: unable to get profile: profile not found"},
   };
   start();
   const std::string before = test::ReadFile(dir / "sess.json");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     world.SetBehaviour(row.behaviour);
-    const int reloadsBefore = reloadCount();
     auto s = session(dir / "sess.json");
     auto address = logins->startMicrosoftLogin(ctx, s);
     ASSERT_TRUE(address);
     Page redirect = Consent(*address);
     ASSERT_EQ(redirect.status, 302);
     EXPECT_EQ(Fetch(redirect.location).status, row.status);
-    EXPECT_EQ(reloadCount(), reloadsBefore + 1);
-    EXPECT_TRUE(Eventually([&] { return logs.Contains(row.logged); })) << logs.All();
-    EXPECT_TRUE(closed(portOf(*address))) << "a failed attempt is shut down at once";
+    const auto end = reportOf(*address);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->End, row.end);
+    ASSERT_TRUE(end->Cause);
+    EXPECT_EQ("auth server error: " + end->Cause->Message(), row.logged);
+    EXPECT_TRUE(logs.Contains(row.logged)) << logs.All();
+    EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address))) << "a failed attempt is shut down";
     EXPECT_EQ(test::ReadFile(dir / "sess.json"), before);
     EXPECT_TRUE(s->Snapshot().Profile.ID.empty());
   }
 }
 
-TEST_F(SignIn, AFailedSaveIsReportedAfterTheReload) {
+TEST_F(SignIn, AFailedSaveIsReportedAsAFailure) {
   start();
   std::filesystem::create_directory(dir / "taken");
   auto s = session(dir / "taken");
   auto address = logins->startMicrosoftLogin(ctx, s);
   ASSERT_TRUE(address);
   Page redirect = Consent(*address);
-  EXPECT_EQ(Fetch(redirect.location).status, 204);
-  EXPECT_EQ(reloadCount(), 1);
-  EXPECT_TRUE(Eventually([&] {
-    return logs.Contains("auth server error: unable to save session: session is dir");
-  })) << logs.All();
+  EXPECT_EQ(Fetch(redirect.location).status, 200);
+  const auto end = reportOf(*address);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->End, SignInEnd::Failed);
+  EXPECT_TRUE(logs.Contains("auth server error: unable to save session: session is dir"))
+      << logs.All();
   EXPECT_TRUE(closed(portOf(*address)));
 }
 
@@ -194,9 +211,12 @@ TEST_F(SignIn, TwoAttemptsSideBySideAcceptOnlyTheirOwnState) {
   EXPECT_TRUE(closed(secondPort));
   EXPECT_TRUE(s->Snapshot().Profile.ID.empty());
 
-  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  EXPECT_EQ(Fetch(redirect.location).status, 200);
   EXPECT_EQ(s->Snapshot().Profile.ID, world.Config().PlayerID);
-  EXPECT_TRUE(Accepts("127.0.0.1", firstPort));
+  const auto firstEnd = reportOf(*first), secondEnd = reportOf(*second);
+  ASSERT_TRUE(firstEnd && secondEnd);
+  EXPECT_EQ(firstEnd->End, SignInEnd::SignedIn);
+  EXPECT_EQ(secondEnd->End, SignInEnd::Failed);
 }
 
 TEST_F(SignIn, AResultAfterTheWatcherEndedIsDroppedWithoutBlocking) {
@@ -220,10 +240,11 @@ TEST_F(SignIn, AResultAfterTheWatcherEndedIsDroppedWithoutBlocking) {
   world.ReleaseProfile();
   a.join();
   c.join();
-  EXPECT_EQ(answerOne.status, 204);
-  EXPECT_EQ(answerTwo.status, 204);
-  EXPECT_EQ(reloadCount(), 2);
+  EXPECT_EQ(answerOne.status, 200);
+  EXPECT_EQ(answerTwo.status, 200);
   EXPECT_TRUE(closed(portOf(*address)));
+  EXPECT_TRUE(reportOf(*address));
+  EXPECT_EQ(reported().size(), 1u);
   const auto lines = logs.Lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) {
@@ -232,20 +253,41 @@ TEST_F(SignIn, AResultAfterTheWatcherEndedIsDroppedWithoutBlocking) {
             1);
 }
 
-TEST_F(SignIn, AnUnansweredAttemptEndsAtItsLifetimeOrWithItsContext) {
+TEST_F(SignIn, AnUnansweredAttemptExpiresAtItsLifetimeAndIsReported) {
   start(1s);
   auto s = session(dir / "sess.json");
   auto address = logins->startMicrosoftLogin(ctx, s);
   ASSERT_TRUE(address);
-  EXPECT_TRUE(closed(portOf(*address)));
+  const auto end = reportOf(*address);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->End, SignInEnd::Expired);
+  EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address)));
+  EXPECT_FALSE(logs.Contains("auth server error"));
+}
 
+TEST_F(SignIn, AnAttemptEndedFromOutsideShutsDownAndReportsNothing) {
   start();
+  auto s = session(dir / "sess.json");
   auto ended = ctx.WithCancel();
-  address = logins->startMicrosoftLogin(ended, s);
-  ASSERT_TRUE(address);
+  auto byContext = logins->startMicrosoftLogin(ended, s);
+  auto cancelledOne = logins->startMicrosoftLogin(ctx, s);
+  auto cancelledTwo = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(byContext && cancelledOne && cancelledTwo);
   ended.Cancel();
-  EXPECT_TRUE(closed(portOf(*address)));
-  EXPECT_EQ(reloadCount(), 0);
+  EXPECT_TRUE(closed(portOf(*byContext)));
+  EXPECT_TRUE(Accepts("127.0.0.1", portOf(*cancelledOne))) << "the context ends its own attempt";
+  logins->Cancel();
+  EXPECT_TRUE(closed(portOf(*cancelledOne)));
+  EXPECT_TRUE(closed(portOf(*cancelledTwo)));
+
+  // A new attempt after a cancel runs as usual.
+  auto after = logins->startMicrosoftLogin(ctx, s);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(Fetch(Consent(*after).location).status, 200);
+  EXPECT_TRUE(reportOf(*after));
+  const auto all = reported();
+  ASSERT_EQ(all.size(), 1u) << "only the answered attempt reports";
+  EXPECT_EQ(all[0].Address, *after);
   EXPECT_FALSE(logs.Contains("auth server error"));
 }
 

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "auth/pkce.hpp"
+#include "auth/sign_in_outcome.hpp"
 #include "auth_fixture.hpp"
 #include "identity/identity_services.hpp"
 #include "support/generated_body.hpp"
@@ -47,6 +48,7 @@ std::optional<std::string> outsideAddress() {
 struct Outcome {
   std::optional<auth::OAuthToken> token;
   std::optional<std::string> error;
+  bool denied = false;
 };
 
 class RedirectServer : public ::testing::Test {
@@ -57,7 +59,8 @@ class RedirectServer : public ::testing::Test {
         world.IdentityBase(), world.Config().ClientID,
         [this](std::optional<auth::OAuthToken> t, std::optional<Error> e) {
           std::lock_guard lock(mu);
-          outcomes.push_back({std::move(t), e ? std::optional(e->Message()) : std::nullopt});
+          outcomes.push_back({std::move(t), e ? std::optional(e->Message()) : std::nullopt,
+                              e && e->Is<ConsentDenied>()});
         });
     ASSERT_TRUE(created);
     auth = std::move(*created);
@@ -136,32 +139,44 @@ TEST_F(RedirectServer, AnswersEveryRequestOnceWithItsOutcome) {
     std::string request;
     int status;
     std::string error;
+    std::string page;  // what the player's browser shows
+    bool denied = false;
   };
   const std::vector<Case> cases = {
-      {"/favicon.ico", 403, "state doesn't match"},
-      {"/?code=abc", 403, "state doesn't match"},
-      {"/?code=abc&state=" + forged, 403, "state doesn't match"},
+      {"/favicon.ico", 403, "state doesn't match", "no longer valid"},
+      {"/?code=abc", 403, "state doesn't match", "no longer valid"},
+      {"/?code=abc&state=" + forged, 403, "state doesn't match", "no longer valid"},
       {"/?state=" + state + "&error=access_denied&error_description=no", 403,
-       "unable to exchange code: no authorization code in the redirect (access_denied)"},
+       "unable to exchange code: no authorization code in the redirect (access_denied)",
+       "Sign-in cancelled", true},
+      {"/?state=" + state + "&error=server_error", 403,
+       "unable to exchange code: no authorization code in the redirect (server_error)",
+       "did not complete"},
       {"/?code=never-issued&state=" + state, 403,
        "unable to exchange code: cannot fetch token: status 400: invalid_grant: the code is "
-       "unknown or was already used"},
+       "unknown or was already used",
+       "did not complete"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
-    EXPECT_EQ(Fetch(local(c.request)).status, c.status);
+    const Page answer = Fetch(local(c.request));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_NE(answer.body.find(c.page), std::string::npos) << answer.body;
     auto got = taken();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].token);
     EXPECT_EQ(got[0].error.value_or(""), c.error);
+    EXPECT_EQ(got[0].denied, c.denied);
   }
 }
 
-TEST_F(RedirectServer, ExchangesTheCodeWithTheVerifierAndAnswersNoContent) {
+TEST_F(RedirectServer, ExchangesTheCodeWithTheVerifierAndSendsThePlayerBack) {
   Page redirect = Consent(auth->GetAuthURL());
   ASSERT_EQ(redirect.status, 302);
   ASSERT_EQ(redirect.location.rfind(local("/?code="), 0), 0u) << redirect.location;
-  EXPECT_EQ(Fetch(redirect.location).status, 204);
+  const Page answer = Fetch(redirect.location);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_NE(answer.body.find("go back to the launcher"), std::string::npos) << answer.body;
   auto got = taken();
   ASSERT_EQ(got.size(), 1u);
   ASSERT_TRUE(got[0].token) << got[0].error.value_or("");

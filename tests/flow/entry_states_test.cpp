@@ -99,6 +99,50 @@ TEST_F(EntryStates, FailedLoginStartIsRecordedOnlyInTheSession) {
   EXPECT_FALSE(std::get<StateLoggedOut>(*next).LoginRedirect);
 }
 
+TEST_F(EntryStates, OnlyTheSignInInProgressIsOpenedCancelledOrEnded) {
+  std::vector<std::string> opened;
+  int cancels = 0;
+  world.services.startMicrosoftLogin = [](const Context&, std::shared_ptr<auth::Session>) {
+    return Result<std::string>("https://login.example/authorize?attempt=2");
+  };
+  world.services.openInBrowser = [&](const std::string& a) { opened.push_back(a); };
+  world.services.cancelMicrosoftLogin = [&] { ++cancels; };
+  StateLoggedOut out;
+  out.Base.Component = "LoggedOut";
+  out.Base.Session = world.session();
+  out.Base.Popup = kPopupSignInTimedOut;
+  const StateLoggedOut idle = out;
+  out.LoginRedirect = "https://login.example/authorize?attempt=1";
+
+  // A second Login replaces the attempt and clears the last attempt's word.
+  auto again = apply(out, Login{});
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(std::get<StateLoggedOut>(*again).LoginRedirect,
+            "https://login.example/authorize?attempt=2");
+  EXPECT_FALSE(std::get<StateLoggedOut>(*again).Base.Popup);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://login.example/authorize?attempt=2"});
+
+  auto ended = [](const char* address, auth::SignInEnd end) {
+    return LoginEnded{{address, end, std::nullopt}};
+  };
+  EXPECT_EQ(
+      *apply(*again, ended("https://login.example/authorize?attempt=1", auth::SignInEnd::Expired)),
+      *again)
+      << "the replaced attempt's end is past";
+  EXPECT_EQ(
+      *apply(idle, ended("https://login.example/authorize?attempt=2", auth::SignInEnd::Denied)),
+      State(idle));
+  EXPECT_EQ(*apply(idle, CancelLogin{}), State(idle));
+  EXPECT_EQ(*apply(idle, OpenLoginPage{}), State(idle));
+  EXPECT_EQ(cancels, 1) << "nothing to cancel";
+  EXPECT_EQ(opened.size(), 1u) << "nothing to open";
+
+  auto denied =
+      apply(*again, ended("https://login.example/authorize?attempt=2", auth::SignInEnd::Denied));
+  EXPECT_EQ(ToPageJSON(*denied)["popup"], kPopupSignInCancelled);
+  EXPECT_TRUE(ToPageJSON(*denied)["login_redirect"].is_null());
+}
+
 TEST_F(EntryStates, LoggedOutReadyTable) {
   StateLoggedOut out;
   out.Base.Component = "LoggedOut";

@@ -124,10 +124,13 @@ class Account : public ::testing::Test {
                            [](const json& s) { return s["login_redirect"].is_string(); });
     const auto consent = auth::testing::Consent(redirect["login_redirect"], "allow", player);
     EXPECT_EQ(consent.status, 302);
-    EXPECT_EQ(auth::testing::Fetch(consent.location).status, 204);
-    // The shell reloads the page, which says it is ready again.
-    return launcher.callUntil([&] { return launcher.app->JSReady(); },
-                              [](const json& s) { return is(s, "LoggedIn"); });
+    // The player's browser is sent back; the launcher moves on by itself.
+    return launcher.callUntil(
+        [&]() -> Result<> {
+          EXPECT_EQ(auth::testing::Fetch(consent.location).status, 200);
+          return {};
+        },
+        [](const json& s) { return is(s, "LoggedIn"); });
   }
 
   json firstSignIn(Launcher& launcher) {

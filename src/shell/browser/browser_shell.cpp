@@ -95,7 +95,7 @@ void BrowserShell::WindowToggleMaximise() {
   log::Info("[RUNTIME] WindowToggleMaximise");
 }
 void BrowserShell::openInBrowser(const std::string& url) {
-  log::Info("[RUNTIME] BrowserOpenURL {}", url);
+  log::Info("[RUNTIME] BrowserOpenURL {}", LoggedAddress(url));
   openWithDesktop(url);
 }
 

@@ -118,7 +118,7 @@ void ShellCore::openInBrowser(const std::string& url) {
           std::unique_ptr<std::string> url(static_cast<std::string*>(data));
           GError* error = nullptr;
           if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-            log::Error("unable to open {} in the browser: {}", *url, error->message);
+            log::Error("unable to open {} in the browser: {}", LoggedAddress(*url), error->message);
             g_error_free(error);
           }
         },

@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
          return json("slept");
        }},
   };
-  for (const char* name : {"SelfUpdate", "Continue", "LoginMicrosoft", "OpenServerSelector",
-                           "CloseServerSelector", "SelectServer", "RunGame", "RestartSelf"}) {
+  for (const char* name :
+       {"SelfUpdate", "Continue", "LoginMicrosoft", "CancelLogin", "OpenLoginPage",
+        "OpenServerSelector", "CloseServerSelector", "SelectServer", "RunGame", "RestartSelf"}) {
     options.bound.emplace(name, none(name));
   }
 

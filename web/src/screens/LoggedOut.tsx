@@ -1,23 +1,31 @@
-// Screen of the "LoggedOut" state. A new sign-in address takes the page
-// there once; the same address in later states does not navigate again.
-import { useEffect, useRef } from "preact/hooks";
+// Screen of the "LoggedOut" state: the sign-in options, with the word on how
+// the last sign-in went, or the sign-in going on in the player's browser.
 import type { BootstrapState } from "../lib/records";
-import { useServices } from "./context";
 import { LoginOptions } from "./LoginOptions";
 import { ScreenFrame } from "./ScreenFrame";
+import { SignInStrip } from "./SignInStrip";
 import { UpdateNotice } from "./UpdateNotice";
 
+// The popups the sign-in options explain, and their texts.
+const signInWords: Record<string, string> = {
+  signin_expired: "signInExpired",
+  signin_timeout: "signInTimedOut",
+  signin_cancelled: "signInCancelled",
+  signin_failed: "signInFailed",
+};
+
 export function LoggedOutScreen({ env, popup, login_redirect }: BootstrapState) {
-  const { navigate } = useServices();
-  const previous = useRef<string | null>(null);
-  const redirect = typeof login_redirect === "string" && login_redirect !== "" ? login_redirect : null;
-  useEffect(() => {
-    if (redirect !== null && redirect !== previous.current) navigate(redirect);
-    previous.current = redirect;
-  }, [redirect]);
+  const address = typeof login_redirect === "string" && login_redirect !== "" ? login_redirect : null;
+  const notice = typeof popup === "string" ? signInWords[popup] : undefined;
   return (
     <ScreenFrame env={env}>
-      {popup === "updated" ? <UpdateNotice /> : <LoginOptions expired={popup === "signin_expired"} />}
+      {popup === "updated" ? (
+        <UpdateNotice />
+      ) : address !== null ? (
+        <SignInStrip address={address} />
+      ) : (
+        <LoginOptions notice={notice} />
+      )}
     </ScreenFrame>
   );
 }

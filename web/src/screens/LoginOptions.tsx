@@ -1,5 +1,5 @@
 // The sign-in choices (one: Microsoft), with the reason when a stored sign-in
-// expired.
+// expired or the last attempt ended without signing in.
 import { act, useServices } from "./context";
 
 export function MicrosoftLogo() {
@@ -13,16 +13,16 @@ export function MicrosoftLogo() {
   );
 }
 
-export function LoginOptions({ expired = false }: { expired?: boolean }) {
+export function LoginOptions({ notice }: { notice?: string }) {
   const { app, t } = useServices();
   return (
     <div id="loginOptionsContainer">
       <div id="loginOptionsContent">
         <div id="loginOptionsMainContent">
           <h2>{t("Login Options")}</h2>
-          {expired && (
-            <p id="signInExpired" role="status">
-              {t("signInExpired")}
+          {notice !== undefined && (
+            <p id="signInNotice" role="status">
+              {t(notice)}
             </p>
           )}
           <div id="loginOptionActions">

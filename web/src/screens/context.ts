@@ -7,7 +7,6 @@ import { app, runtime, type AppOperations } from "../bridge";
 export interface PageServices {
   app: AppOperations;
   runtime: Pick<typeof runtime, "windowMinimise" | "windowToggleMaximise" | "quit">;
-  navigate: (address: string) => void;
   t: (key: string) => string;
   // Shows the page in the player's chosen language; "" follows the system.
   setLanguage: (code: string) => void;
@@ -16,7 +15,6 @@ export interface PageServices {
 export const defaultServices: PageServices = {
   app,
   runtime,
-  navigate: (address) => window.location.assign(address),
   t: (key) => key,
   setLanguage: () => {},
 };
