@@ -44,7 +44,7 @@ before(async () => {
   browser = await launchBrowser();
   page = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
   page.setDefaultTimeout(30_000);
-  await signIn(page, running.launcher);
+  await signIn(page);
 });
 
 after(async () => {
@@ -53,24 +53,19 @@ after(async () => {
   if (root) await rm(root, { recursive: true, force: true });
 });
 
-// Welcome, the login options, the demo world's consent page, then back to the
-// launcher once it asks for the reload.
-async function signIn(page, launcher) {
-  await page.goto(`${launcher.address}&lng=en`);
+// Welcome, the login options, then the demo world's consent page in a tab of
+// its own, as the player's browser would open it from the sign-in strip.
+async function signIn(page) {
+  await page.goto(`${running.launcher.address}&lng=en`);
   await page.click("#welcomeButton");
   await page.click("#loginOptionMicrosoft");
-  const from = launcher.lines.length;
-  await page.click("#allow");
-  await launcher.waitForLine(/\[RUNTIME\] ReloadPage/, { from });
-  for (let attempt = 1; ; attempt++) {
-    await page.goto(`${launcher.address}&lng=en`);
-    try {
-      await page.waitForSelector("#user_text a", { timeout: 5_000 });
-      return;
-    } catch (error) {
-      if (attempt >= 10) throw error;
-    }
-  }
+  await page.waitForSelector("#signInStrip");
+  const signin = await page.context().newPage();
+  await signin.goto(await page.inputValue("#signInLink"));
+  await signin.click("#allow");
+  await signin.waitForSelector("h1");
+  await signin.close();
+  await page.waitForSelector("#user_text a");
 }
 
 async function openedAddresses() {
