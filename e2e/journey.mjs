@@ -463,6 +463,59 @@ export async function runReturn({ browser, launcher, output }) {
   }
 }
 
+// A later start of the launcher over a saved session and prepared game data
+// while the demo world is stopped: the selector shows the kept list under the
+// offline banner, the Fabric modpack is checked against its kept preparation
+// and Play starts the game. Resolves with what it saw.
+export async function runOffline({ browser, launcher, output }) {
+  await mkdir(output, { recursive: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(stepTimeout);
+  const seen = { problems: [], buttons: [] };
+  page.on("pageerror", (error) => seen.problems.push(String(error)));
+  try {
+    await page.goto(withLanguage(launcher.address, "en"));
+    await page.waitForSelector("#user_text a");
+    await page.click("#server_selection_button");
+    await page.waitForSelector("#overlayContainer.enabled");
+    seen.banner = (await page.waitForSelector("#offline_banner")) !== null;
+    seen.header = await page.textContent("#serverSelectHeader");
+    await page.locator(".serverListing", { hasText: fabricModpack.name }).click();
+    await page.waitForFunction(() => !document.querySelector("#serverSelectConfirm")?.disabled);
+    await page.screenshot({ path: join(output, "01-kept-list.png") });
+    await page.click("#serverSelectConfirm");
+    await page.waitForFunction(() => {
+      const button = document.querySelector("#launch_button");
+      return button?.textContent === "Play" && !button.disabled;
+    });
+    await page.screenshot({ path: join(output, "02-ready-offline.png") });
+    await page.evaluate(() => {
+      const log = (window.__buttons = []);
+      const record = () => {
+        const text = document.querySelector("#launch_button")?.textContent;
+        if (text && log.at(-1) !== text) log.push(text);
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.click("#launch_button");
+    await page.waitForFunction(() => window.__buttons.includes("Playing"), null, { polling: 50 });
+    await page.waitForFunction(
+      () => {
+        const button = document.querySelector("#launch_button");
+        return button?.textContent === "Play" && !button.disabled;
+      },
+      null,
+      { timeout: 120_000 },
+    );
+    seen.buttons = await page.evaluate(() => window.__buttons);
+    await page.screenshot({ path: join(output, "03-played-offline.png") });
+    return seen;
+  } finally {
+    await context.close();
+  }
+}
+
 export async function writeJSON(path, value) {
   await writeFile(path, JSON.stringify(value, null, 2) + "\n");
 }

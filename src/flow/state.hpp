@@ -21,9 +21,16 @@ namespace orvane::flow {
 // bootstrap screen, with a retry).
 inline constexpr const char* kPopupSignInExpired = "signin_expired";
 inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
-// Why a modpack selected from the kept list is not prepared: its files must be
-// fetched or checked against the sync service.
+// Why a modpack selected from the kept list cannot start: no complete
+// preparation was kept to check its files against.
 inline constexpr const char* kNeedsNetwork = "this modpack needs the network";
+// Why a modpack of the kept list cannot start: `count` of its files are not
+// as its kept preparation found them.
+std::string FilesNeedNetwork(std::size_t count);
+// Why Play is refused while offline: the game token has run out and the
+// identity services cannot renew it.
+inline constexpr const char* kSignInOffline =
+    "Can't sign in while offline — connect to the internet and try again";
 
 struct StateBootstrap {
   std::string Component = "Bootstrap";

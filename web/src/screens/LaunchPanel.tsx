@@ -1,7 +1,7 @@
 // The launch panel at the lower right: Play and the modpack, preparation
 // progress, or a failed preparation with Retry.
 import { useRef } from "preact/hooks";
-import { launchPanelFor, needsNetwork, progressPercent } from "../lib/launch";
+import { launchErrorText, launchPanelFor, progressPercent } from "../lib/launch";
 import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
 import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
@@ -66,7 +66,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
 
   if (panel === "error") {
     const id = current?.modpack?.id ?? "";
-    const message = current?.error === needsNetwork ? t(needsNetwork) : (current?.error ?? "");
+    const message = launchErrorText(current?.error ?? "", t);
     return (
       <div id="launch_content" class="launch_error">
         <div id="launch_error_text" title={message}>
