@@ -5,6 +5,7 @@
 #include "auth/microsoft_login.hpp"
 #include "auth/session_renewal.hpp"
 #include "game/game_folder.hpp"
+#include "game/run.hpp"
 #include "platform/folders.hpp"
 #include "platform/machine_memory.hpp"
 #include "platform/process.hpp"
@@ -169,6 +170,20 @@ Result<> App::OpenLogsFolder() {
   return {};
 }
 
+// Hashing every file checks the runtime's files too: a damaged one is fetched again.
+Result<> App::RepairJava() {
+  log::Info("repairing the Java runtime");
+  return post(flow::VerifyAllFiles{});
+}
+
+// Only the run log of a modpack's own game folder is ever opened.
+Result<> App::OpenGameLog(const std::string& id) {
+  auto gameDir = game::GameFolder(cacheDir_, id);
+  if (!gameDir) return Fail(gameDir.error());
+  runtime().OpenLocalFile(*gameDir / game::kRunLogFolder / game::kRunLogName);
+  return {};
+}
+
 sync::update::UpdateSettings App::updateSettings() {
   sync::update::UpdateSettings settings = options_.update;
   settings.version = options_.settings.build.version;
@@ -260,6 +275,18 @@ void App::respawnHook(shell::Runtime& runtime, const std::vector<std::string>& a
   }
 }
 
+namespace {
+// An operation's first argument as text; empty when it has none.
+Result<std::string> textArgument(const nlohmann::json& args, std::string_view what) {
+  std::string text;
+  if (!args.empty()) {
+    if (auto read = json::ReadJSON(args[0], text); !read)
+      return Fail(Wrap(read.error(), "{}: {}", what, read.error()));
+  }
+  return text;
+}
+}  // namespace
+
 shell::Operations App::Operations() {
   using Json = nlohmann::json;
   auto none = [](Result<> r) -> Result<Json> {
@@ -275,12 +302,9 @@ shell::Operations App::Operations() {
       {"CloseServerSelector", [=, this](const Json&) { return none(CloseServerSelector()); }},
       {"SelectServer",
        [=, this](const Json& args) -> Result<Json> {
-         std::string id;
-         if (!args.empty()) {
-           if (auto read = json::ReadJSON(args[0], id); !read)
-             return Fail(Wrap(read.error(), "server id: {}", read.error()));
-         }
-         return none(SelectServer(id));
+         auto id = textArgument(args, "server id");
+         if (!id) return Fail(id.error());
+         return none(SelectServer(*id));
        }},
       {"RunGame", [=, this](const Json&) { return none(RunGame()); }},
       {"VerifyAllFiles", [=, this](const Json&) { return none(VerifyAllFiles()); }},
@@ -291,6 +315,13 @@ shell::Operations App::Operations() {
        }},
       {"OpenGameFolder", [=, this](const Json&) { return none(OpenGameFolder()); }},
       {"OpenLogsFolder", [=, this](const Json&) { return none(OpenLogsFolder()); }},
+      {"RepairJava", [=, this](const Json&) { return none(RepairJava()); }},
+      {"OpenGameLog",
+       [=, this](const Json& args) -> Result<Json> {
+         auto id = textArgument(args, "modpack id");
+         if (!id) return Fail(id.error());
+         return none(OpenGameLog(*id));
+       }},
       {"CheckUpdate", [this](const Json&) { return CheckUpdate(); }},
       {"SelfUpdate", [=, this](const Json&) { return none(SelfUpdate()); }},
       {"RestartSelf", [=, this](const Json&) { return none(RestartSelf()); }},

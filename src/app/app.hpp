@@ -64,6 +64,8 @@ class App {
   Result<nlohmann::json> SaveSettings(const nlohmann::json& settings);
   Result<> OpenGameFolder();
   Result<> OpenLogsFolder();
+  Result<> RepairJava();
+  Result<> OpenGameLog(const std::string& id);
   Result<nlohmann::json> CheckUpdate();
   Result<> SelfUpdate();
   Result<> RestartSelf();

@@ -12,7 +12,9 @@
 #include "game/launcher.hpp"
 #include "game/modpack_list.hpp"
 #include "game/prepare.hpp"
+#include "game/run.hpp"
 #include "game/server_status.hpp"
+#include "net/retry.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -86,16 +88,6 @@ class StatusPoller {
   bool started_ = false;
 };
 
-// Waits `interval` unless the context ends first; false when it ended.
-bool pause(const Context& ctx, std::chrono::milliseconds interval) {
-  std::mutex mu;
-  std::condition_variable_any cv;
-  std::unique_lock lock(mu);
-  const auto stop = ctx.StopToken();
-  cv.wait_for(lock, stop, interval, [] { return false; });
-  return !stop.stop_requested();
-}
-
 std::int64_t secondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -107,19 +99,33 @@ std::int64_t secondsNow() {
 // interval until a live list replaces it.
 class ModpackListSource {
  public:
-  ModpackListSource(std::chrono::milliseconds interval, std::shared_ptr<sync::TSyncClient> client,
-                    std::filesystem::path cacheDir)
-      : interval_(interval), client_(std::move(client)), cacheDir_(std::move(cacheDir)) {}
+  ModpackListSource(std::chrono::milliseconds interval,
+                    std::vector<std::chrono::milliseconds> retryPauses,
+                    std::shared_ptr<sync::TSyncClient> client, std::filesystem::path cacheDir)
+      : interval_(interval),
+        retryPauses_(std::move(retryPauses)),
+        client_(std::move(client)),
+        cacheDir_(std::move(cacheDir)) {}
 
   void Run(const Context& ctx, flow::SignalChannel& signals) {
-    if (postLive(ctx, signals)) return;
+    // With a kept list to stand in there is no reason to keep the player
+    // waiting; without one, a failure that may pass is tried again before the
+    // selector shows it with a way to retry.
     auto kept = game::ReadKeptModpackList(cacheDir_);
-    if (!kept) return;  // logged; the selector keeps loading until closed
+    const std::span<const std::chrono::milliseconds> pauses =
+        kept ? std::span<const std::chrono::milliseconds>{} : retryPauses_;
+    if (auto list = game::FetchModpacksWithRetry(ctx, client_, pauses)) {
+      postList(ctx, signals, std::move(*list));
+      return;
+    } else if (!kept) {
+      post(signals, ctx, flow::ModpackListFailed{flow::ForPlayer(list.error())});
+      return;
+    }
     log::Info("showing the modpack list kept from {}", kept->FetchedAt);
     if (!post(signals, ctx, flow::OpenServerSelectorReady{kept->Modpacks, kept->FetchedAt})) return;
     // One retry loop is enough however often the selector opens.
     if (retrying_.exchange(true)) return;
-    while (pause(ctx, interval_) && !postLive(ctx, signals)) {
+    while (net::PauseWithin(ctx, interval_) && !postLive(ctx, signals)) {
     }
     retrying_ = false;
   }
@@ -129,13 +135,20 @@ class ModpackListSource {
   bool postLive(const Context& ctx, flow::SignalChannel& signals) {
     auto list = game::FetchModpacks(ctx, client_);
     if (!list) return false;
-    if (auto kept = game::KeepModpackList(cacheDir_, {*list, secondsNow()}); !kept)
-      log::Warning("modpack list not kept: {}", kept.error());
-    post(signals, ctx, flow::OpenServerSelectorReady{std::move(*list), std::nullopt});
+    postList(ctx, signals, std::move(*list));
     return true;
   }
 
+  // Keeps and posts a live list.
+  void postList(const Context& ctx, flow::SignalChannel& signals,
+                std::vector<game::ModpackInfo> list) {
+    if (auto kept = game::KeepModpackList(cacheDir_, {list, secondsNow()}); !kept)
+      log::Warning("modpack list not kept: {}", kept.error());
+    post(signals, ctx, flow::OpenServerSelectorReady{std::move(list), std::nullopt});
+  }
+
   const std::chrono::milliseconds interval_;
+  const std::vector<std::chrono::milliseconds> retryPauses_;
   const std::shared_ptr<sync::TSyncClient> client_;
   const std::filesystem::path cacheDir_;
   std::atomic_bool retrying_ = false;
@@ -163,8 +176,8 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
   };
   auto poller = std::make_shared<StatusPoller>(settings.statusInterval, client);
 
-  auto modpacks =
-      std::make_shared<ModpackListSource>(settings.statusInterval, client, services.cacheDir);
+  auto modpacks = std::make_shared<ModpackListSource>(
+      settings.statusInterval, settings.listRetryPauses, client, services.cacheDir);
   services.modpackListTask = [modpacks](const Context& ctx, flow::SignalChannel& signals) {
     modpacks->Run(ctx, signals);
   };
@@ -229,7 +242,10 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };
-    if (auto ran = run(); !ran) log::Error("{}", ran.error());
+    if (auto ran = run(); !ran) {
+      log::Error("{}", ran.error());
+      if (const auto* ended = ran.error().Find<game::GameExit>()) post(signals, ctx, *ended);
+    }
     post(signals, ctx, flow::StopGame{});
   };
 }

@@ -32,39 +32,45 @@ std::string SignalName(const Signal& signal) {
                                           "ValidatingModpack",
                                           "DownloadingComplete",
                                           "Progress",
-                                          "error"};
+                                          "error",
+                                          "ModpackListFailed",
+                                          "GameExit"};
   return names[signal.index()];
 }
 
 std::string DescribeSignal(const Signal& signal) {
-  return std::visit(Overloaded{
-                        [](const Ready& s) {
-                          return fmt::format(
-                              "{{Env:{{BuildType:{} Platform:{} Arch:{}}} Session:{} Continue:{}}}",
-                              s.Env.buildType, s.Env.platform, s.Env.arch,
-                              s.Session ? fmt::format("{}", fmt::ptr(s.Session.get())) : "<nil>",
-                              s.Continue);
-                        },
-                        [](const ServerStatus& s) {
-                          return fmt::format("{{Online:{} Players:{}}}", s.Online, list(s.Players));
-                        },
-                        [](const SelectServer& s) { return fmt::format("{{Id:{}}}", s.Id); },
-                        [](const OpenServerSelectorReady& s) {
-                          std::vector<std::string> ids;
-                          for (const auto& m : s.ModPackList) ids.push_back(m.Id);
-                          if (!s.OfflineFetchedAt)
-                            return fmt::format("{{ModPackList:[{}]}}", fmt::join(ids, " "));
-                          return fmt::format("{{ModPackList:[{}] OfflineFetchedAt:{}}}",
-                                             fmt::join(ids, " "), *s.OfflineFetchedAt);
-                        },
-                        [](const Progress& s) {
-                          return fmt::format("{{DownloadedBytes:{} TotalBytes:{}}}",
-                                             s.DownloadedBytes, s.TotalBytes);
-                        },
-                        [](const Error& e) { return e.Message(); },
-                        [](const auto&) { return std::string("{}"); },
-                    },
-                    signal);
+  return std::visit(
+      Overloaded{
+          [](const Ready& s) {
+            return fmt::format(
+                "{{Env:{{BuildType:{} Platform:{} Arch:{}}} Session:{} Continue:{}}}",
+                s.Env.buildType, s.Env.platform, s.Env.arch,
+                s.Session ? fmt::format("{}", fmt::ptr(s.Session.get())) : "<nil>", s.Continue);
+          },
+          [](const ServerStatus& s) {
+            return fmt::format("{{Online:{} Players:{}}}", s.Online, list(s.Players));
+          },
+          [](const SelectServer& s) { return fmt::format("{{Id:{}}}", s.Id); },
+          [](const OpenServerSelectorReady& s) {
+            std::vector<std::string> ids;
+            for (const auto& m : s.ModPackList) ids.push_back(m.Id);
+            if (!s.OfflineFetchedAt)
+              return fmt::format("{{ModPackList:[{}]}}", fmt::join(ids, " "));
+            return fmt::format("{{ModPackList:[{}] OfflineFetchedAt:{}}}", fmt::join(ids, " "),
+                               *s.OfflineFetchedAt);
+          },
+          [](const Progress& s) {
+            return fmt::format("{{DownloadedBytes:{} TotalBytes:{}}}", s.DownloadedBytes,
+                               s.TotalBytes);
+          },
+          [](const Error& e) { return e.Message(); },
+          [](const ModpackListFailed& s) { return fmt::format("{{Code:{}}}", s.Problem.Code); },
+          [](const game::GameExit& s) {
+            return fmt::format("{{Status:{} RuntimeSuspect:{}}}", s.Status, s.RuntimeSuspect);
+          },
+          [](const auto&) { return std::string("{}"); },
+      },
+      signal);
 }
 
 }  // namespace orvane::flow

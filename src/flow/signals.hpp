@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "flow/player_error.hpp"
+#include "game/run.hpp"
 #include "game/server.hpp"
 #include "net/download_info.hpp"
 #include "platform/environment_info.hpp"
@@ -50,16 +52,21 @@ struct OpenServerSelectorReady {
   // Set when the list is the kept one: when it was fetched.
   std::optional<std::int64_t> OfflineFetchedAt;
 };
+// The modpack list could not be fetched, even after the retries.
+struct ModpackListFailed {
+  PlayerError Problem;
+};
 struct ValidatingModpack {};
 struct DownloadingComplete {};
 using Progress = net::Progress;
 
-// A preparation that could not build a launcher posts its error.
+// A preparation that could not build a launcher posts its error; a game that
+// ended with a non-zero status posts its GameExit before StopGame.
 using Signal =
     std::variant<Ready, Login, SignOut, SignInExpired, RunGame, StopGame, SuccessfullyUpdated,
                  ServerStatus, OpenServerSelector, CloseServerSelector, SelectServer,
                  VerifyAllFiles, OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
-                 Progress, Error>;
+                 Progress, Error, ModpackListFailed, game::GameExit>;
 
 using SignalChannel = Channel<Signal>;
 

@@ -77,11 +77,17 @@ nlohmann::json ToPageJSON(const State& state) {
                               {"online", s.Status.Online},
                               {"players", s.Status.Players ? nlohmann::json(*s.Status.Players)
                                                            : nlohmann::json(nullptr)}};
-                          return nlohmann::json{{"component", s.Component},
-                                                {"state", bootstrapJSON(s.Base)},
-                                                {"server", s.Server},
-                                                {"popup", optionalText(s.Popup)},
-                                                {"server_status", status}};
+                          nlohmann::json j{{"component", s.Component},
+                                           {"state", bootstrapJSON(s.Base)},
+                                           {"server", s.Server},
+                                           {"popup", optionalText(s.Popup)},
+                                           {"server_status", status}};
+                          if (s.ListError) j["list_error"] = *s.ListError;
+                          if (s.GameEnded) {
+                            j["game_exit"] = {{"status", s.GameEnded->Status},
+                                              {"repair_java", s.GameEnded->RuntimeSuspect}};
+                          }
+                          return j;
                         },
                     },
                     state);

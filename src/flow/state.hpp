@@ -59,6 +59,8 @@ struct StateLoggedIn {
   ServerStatus Status;
   // A modpack to choose once the list arrives (the last one chosen, at start).
   std::string PendingSelection;
+  std::optional<PlayerError> ListError;     // why the selector has no list
+  std::optional<game::GameExit> GameEnded;  // the last game's unexpected end
 
   bool operator==(const StateLoggedIn&) const = default;
 };

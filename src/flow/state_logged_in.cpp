@@ -79,6 +79,7 @@ void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const
     return;
   }
   server.Current = game::ServerInfo{modpack, game::ServerState::Selected, {}, {}};
+  state.GameEnded.reset();
   server.ShowServersSelector = false;
   startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
 }
@@ -114,6 +115,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   if (std::holds_alternative<OpenServerSelector>(signal)) {
     server.ShowServersSelector = true;
     server.IsLoading = true;
+    copy.ListError.reset();
     fetchModpackList(services, ctx, signals);
   } else if (const auto* ready = std::get_if<OpenServerSelectorReady>(&signal)) {
     const bool backOnline = server.OfflineListFetchedAt && !ready->OfflineFetchedAt;
@@ -129,6 +131,11 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
         if (entry.Id == current->Modpack.Id) selectModpack(copy, entry, ctx, signals, services);
       }
     }
+    copy.ListError.reset();
+  } else if (const auto* failed = std::get_if<ModpackListFailed>(&signal)) {
+    // Opening the selector again is the retry.
+    server.IsLoading = false;
+    copy.ListError = failed->Problem;
   } else if (std::holds_alternative<CloseServerSelector>(signal)) {
     server.ShowServersSelector = false;
   } else if (const auto* select = std::get_if<SelectServer>(&signal)) {
@@ -151,6 +158,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       return copy;
     }
     current = freshCurrent(*current, game::ServerState::Selected);
+    copy.GameEnded.reset();
     startPreparation(services, ctx, signals, server, std::move(*gameDir), true);
   } else if (std::holds_alternative<ValidatingModpack>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Validating);
@@ -173,6 +181,9 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       });
     }
     current = freshCurrent(*current, game::ServerState::Running);
+    copy.GameEnded.reset();
+  } else if (const auto* ended = std::get_if<game::GameExit>(&signal)) {
+    copy.GameEnded = *ended;
   } else if (const auto* status = std::get_if<ServerStatus>(&signal)) {
     copy.Status = *status;
   } else if (std::holds_alternative<SuccessfullyUpdated>(signal)) {

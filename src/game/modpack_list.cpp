@@ -3,6 +3,7 @@
 #include "platform/file_system.hpp"
 #include "sync/client.hpp"
 #include "sync/message_text.hpp"
+#include "sync/rpc_status.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
 
@@ -56,6 +57,13 @@ Result<std::vector<ModpackInfo>> FetchModpacks(const Context& ctx,
   }
   if (list->modpacks_size() > 0) log::Debug("got modpack {}", list->modpacks(0));
   return VisibleModpacks(*list);
+}
+
+Result<std::vector<ModpackInfo>> FetchModpacksWithRetry(
+    const Context& ctx, const std::shared_ptr<sync::TSyncClient>& client,
+    std::span<const std::chrono::milliseconds> pauses) {
+  return net::RetryWithBackoff<std::vector<ModpackInfo>>(
+      ctx, pauses, [&](const Context& c) { return FetchModpacks(c, client); }, sync::MayPass);
 }
 
 }  // namespace orvane::game

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "game/launcher.hpp"
 #include "game/meta/paths.hpp"
@@ -40,6 +42,33 @@ std::string MaskedArguments(const std::vector<std::string>& arguments, const std
   }
   return out + "]";
 }
+
+bool RuntimeMayBeAtFault(int status, std::chrono::steady_clock::duration ran,
+                         std::string_view outputTail) {
+  static constexpr std::string_view kJvmErrors[] = {
+      "Error occurred during initialization of VM",
+      "Could not create the Java Virtual Machine",
+      "java.lang.UnsupportedClassVersionError",
+      "A fatal error has been detected by the Java Runtime Environment",
+  };
+  if (status == 1 || ran < kQuickExit) return true;
+  for (const auto line : kJvmErrors) {
+    if (outputTail.find(line) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+namespace {
+// The end of a run's output, where the JVM's last words are.
+std::string outputTail(const std::filesystem::path& log) {
+  constexpr std::streamoff kTail = 64 << 10;
+  std::ifstream in(log, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  const std::streamoff size = in.tellg();
+  in.seekg(std::max<std::streamoff>(0, size - kTail));
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
 
 std::string PrepareRunLog(const std::string& gameDir) {
   const auto folder = meta::JoinPath({gameDir, kRunLogFolder});
@@ -78,11 +107,14 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
   process.inheritInput = false;
   process.outputCopy = PrepareRunLog(gameDir_);
   if (!process.outputCopy.empty()) log::Info("game output: {}", process.outputCopy.string());
+  const auto started = std::chrono::steady_clock::now();
   auto status = platform::RunProcess(process);
   if (!status) return Fail(Wrap(status.error(), "launch failed: {}", status.error()));
   if (*status != 0) {
+    const bool runtimeSuspect = RuntimeMayBeAtFault(
+        *status, std::chrono::steady_clock::now() - started, outputTail(process.outputCopy));
     Error cause = Errorf("exit status {}", *status);
-    return Fail(Wrap(cause, "launch failed: {}", cause));
+    return Fail(Wrap(cause, "launch failed: {}", cause).With(GameExit{*status, runtimeSuspect}));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 // Helpers of the game launch that tests look at directly.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,24 @@ inline constexpr std::string_view kPreviousRunLogName = "launcher-run.previous.l
 // returns the path for this run's; empty (with a warning logged) when the
 // folder cannot be made, so the game still starts.
 std::string PrepareRunLog(const std::string& gameDir);
+
+// Payload of a run whose game ended with a non-zero status, and the signal
+// that reports it to the page.
+struct GameExit {
+  int Status = 0;
+  // The Java runtime may be at fault, so the page offers to repair it.
+  bool RuntimeSuspect = false;
+
+  bool operator==(const GameExit&) const = default;
+};
+
+// A game that ends within this long after its start never got going.
+inline constexpr std::chrono::seconds kQuickExit{10};
+
+// Whether a game's end points at the runtime: it ended at once, with status 1
+// (the java program's own failures), or its output names a JVM error.
+bool RuntimeMayBeAtFault(int status, std::chrono::steady_clock::duration ran,
+                         std::string_view outputTail);
 
 // "[a b c]" with every occurrence of `secret` masked.
 std::string MaskedArguments(const std::vector<std::string>& arguments, const std::string& secret);

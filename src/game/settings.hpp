@@ -5,8 +5,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/meta/settings.hpp"
+#include "net/retry.hpp"
 
 namespace orvane::game {
 
@@ -35,6 +37,9 @@ struct GameSettings {
   bool joinServer = true;
   // How often the selected modpack's server status is fetched again.
   std::chrono::milliseconds statusInterval = std::chrono::seconds(30);
+  // The pauses before each new try of a modpack list fetch that may pass.
+  std::vector<std::chrono::milliseconds> listRetryPauses{net::kBackoffPauses.begin(),
+                                                         net::kBackoffPauses.end()};
   // Hash every file of a preparation, trusting no verification index.
   bool verifyEveryFile = false;
 

@@ -225,7 +225,7 @@ struct HttpClient::Impl {
                     RedirectProtocolsFor(t->request->url));
     }
     const char* detail = t->errorText[0] != '\0' ? t->errorText.data() : curl_easy_strerror(code);
-    return Error(detail);
+    return Error(detail).With(ConnectionFailed{});
   }
 
   Clock::time_point limitOf(const Transfer* t) const {

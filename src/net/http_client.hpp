@@ -52,6 +52,10 @@ using BodyHandler = std::function<Result<>(long status, std::string_view bytes)>
 // failing it: the handler has all it wants of the body.
 struct StopTransfer {};
 
+// Payload of a transfer that broke off (no connection, name not resolved,
+// connection lost or timed out): the network, not the answer, is at fault.
+struct ConnectionFailed {};
+
 // The schemes a redirect of a request for `url` may lead to: an https
 // request follows https only, so a token sent over TLS never goes out in
 // the clear; a plain http request may be upgraded.

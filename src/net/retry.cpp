@@ -1,5 +1,7 @@
 #include "net/retry.hpp"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -17,6 +19,17 @@ Result<> TryUntilDone(const Context& ctx, int repeats, const Operation& operatio
   }
   if (!last) last = Error("no attempt made");
   return Fail(Wrap(*last, "{} attempts failed: {}", repeats, *last));
+}
+
+bool PauseWithin(const Context& ctx, std::chrono::milliseconds pause) {
+  const auto until = Context::Clock::now() + pause;
+  if (const auto deadline = ctx.Deadline(); deadline && *deadline < until) return false;
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mu);
+  const auto stop = ctx.StopToken();
+  cv.wait_until(lock, stop, until, [] { return false; });
+  return !stop.stop_requested();
 }
 
 }  // namespace orvane::net

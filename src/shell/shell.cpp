@@ -1,7 +1,10 @@
 #include "shell/shell.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -32,15 +35,30 @@ void Runtime::BrowserOpenURL(const std::string& url) {
 }
 
 void Runtime::OpenFolder(const std::filesystem::path& folder) {
-  std::string uri = "file://";
-  for (const unsigned char c : folder.string()) {
-    if (std::isalnum(c) ||
-        std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos)
-      uri += static_cast<char>(c);
-    else
-      uri += fmt::format("%{:02X}", c);
+  openInBrowser(FileAddress(folder));
+}
+
+std::string FileAddress(const std::filesystem::path& path) {
+  std::string out = "file://";
+  for (const unsigned char c : path.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
   }
-  openInBrowser(uri);
+  return out;
+}
+
+void Runtime::OpenLocalFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!path.is_absolute() ||
+      !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+    log::Error("not opening {}: it is not a file of the launcher's", path.string());
+    return;
+  }
+  openInBrowser(FileAddress(path));
 }
 
 void StartHookThread(std::string_view name, std::function<void()> hook) {

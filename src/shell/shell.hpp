@@ -37,12 +37,19 @@ class Runtime {
   void BrowserOpenURL(const std::string& url);
   // Shows one of the launcher's own folders in the file manager.
   void OpenFolder(const std::filesystem::path& folder);
+  // Hands one of the launcher's own files (a run log) to the program the
+  // desktop opens it with; only an existing regular file at an absolute path.
+  void OpenLocalFile(const std::filesystem::path& path);
 
  protected:
-  // Called with a web address, or with the file: address of one of the
-  // launcher's own folders (OpenFolder), never with the page's text.
+  // Called with a web address, or with the file:// address of one of the
+  // launcher's own folders or files, never with the page's text.
   virtual void openInBrowser(const std::string& url) = 0;
 };
+
+// The file:// address of an absolute path, every byte but unreserved ones
+// and "/" percent-encoded.
+std::string FileAddress(const std::filesystem::path& path);
 
 // An http:// or https:// address (scheme in any case), the only kind handed to
 // the system browser: other schemes would reach local files or programs.

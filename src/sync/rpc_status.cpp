@@ -59,4 +59,16 @@ grpc::StatusCode CodeOf(const Error& error) {
   return status ? status->code : grpc::StatusCode::UNKNOWN;
 }
 
+bool MayPass(const Error& error) {
+  switch (CodeOf(error)) {
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+    case grpc::StatusCode::ABORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace orvane::sync

@@ -26,4 +26,8 @@ Error StatusError(const grpc::Status& status);
 // The status code an error carries, UNKNOWN when it carries none.
 grpc::StatusCode CodeOf(const Error& error);
 
+// Whether the error's status says the service may answer a later try: it was
+// unreachable, slow or busy.
+bool MayPass(const Error& error);
+
 }  // namespace orvane::sync

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <latch>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,36 @@ TEST_F(LoggedIn, AChoiceBeforeTheListWaitsForIt) {
   State gone = apply(waiting, OpenServerSelectorReady{{modpack("a")}});
   EXPECT_FALSE(server(gone).Current);
   EXPECT_TRUE(logs.Contains("warning: server not found: b"));
+}
+
+TEST_F(LoggedIn, AFailedListEndsTheWaitAndOpeningTheSelectorAgainRetries) {
+  std::counting_semaphore<8> fetches(0);
+  world.services.modpackListTask = [&](const Context&, SignalChannel&) { fetches.release(); };
+  const PlayerError down{"service_unreachable", {"rpc error: code = Unavailable desc = down"}};
+
+  State s = apply(apply(start, OpenServerSelector{}), ModpackListFailed{down});
+  EXPECT_FALSE(server(s).IsLoading) << "the selector stops spinning";
+  EXPECT_EQ(ToPageJSON(s)["list_error"], nlohmann::json(down));
+
+  s = apply(s, OpenServerSelector{});
+  EXPECT_TRUE(server(s).IsLoading);
+  EXPECT_FALSE(ToPageJSON(s).contains("list_error"));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(fetches.try_acquire_for(std::chrono::seconds(30)));
+
+  s = apply(apply(s, ModpackListFailed{down}), OpenServerSelectorReady{{modpack("a")}});
+  EXPECT_FALSE(ToPageJSON(s).contains("list_error")) << "a late list replaces the error";
+  EXPECT_EQ(server(s).List->size(), 1u);
+}
+
+TEST_F(LoggedIn, AnUnexpectedEndOfTheGameStaysUntilTheNextStart) {
+  State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
+  s = apply(apply(apply(s, RunGame{}), game::GameExit{1, true}), StopGame{});
+  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_EQ(ToPageJSON(s)["game_exit"], (nlohmann::json{{"status", 1}, {"repair_java", true}}));
+
+  EXPECT_FALSE(ToPageJSON(apply(s, RunGame{})).contains("game_exit"));
+  EXPECT_FALSE(ToPageJSON(apply(s, VerifyAllFiles{})).contains("game_exit"))
+      << "repairing starts afresh";
 }
 
 TEST_F(LoggedIn, UnknownIdAndNothingSelected) {

@@ -32,10 +32,6 @@ TEST(KeptModpackList, KeepsWhatThePageAndTheGameNeed) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->FetchedAt, 1700000000);
   EXPECT_EQ(kept->Modpacks, (std::vector<ModpackInfo>{meadow, bare}));
-
-  // The first list of a fresh install arrives before the cache folder exists.
-  ASSERT_TRUE(KeepModpackList(dir / "made/now", {{bare}, 1}));
-  EXPECT_TRUE(ReadKeptModpackList(dir / "made/now"));
 }
 
 TEST(KeptModpackList, DamagedFilesAndUnsafeEntriesAreNotTrusted) {

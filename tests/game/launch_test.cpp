@@ -202,6 +202,27 @@ TEST(GameEnvironment, MaskedArgumentsHideEveryOccurrence) {
   EXPECT_EQ(MaskedArguments({"a", "b"}, ""), "[a b]");
 }
 
+TEST(GameExit, TheRuntimeIsSuspectedWhenTheGameNeverGotGoing) {
+  using namespace std::chrono_literals;
+  const struct {
+    int status;
+    std::chrono::seconds ran;
+    std::string_view output;
+    bool suspect;
+  } cases[] = {
+      {1, 600s, "", true},  // the java program's own failure status
+      {255, 2s, "", true},  // ended at once
+      {255, 600s, "[Render thread/ERROR]: crashed\n", false},
+      {134, 600s, "# A fatal error has been detected by the Java Runtime Environment:\n", true},
+      {1, 600s, "Error occurred during initialization of VM\n", true},
+      {2, 600s, "Error: Could not create the Java Virtual Machine.\n", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RuntimeMayBeAtFault(c.status, c.ran, c.output), c.suspect)
+        << c.status << " after " << c.ran.count() << "s: " << c.output;
+  }
+}
+
 // Run with a stand-in java program in the runtime's place: it records what it
 // was given and exits with the status the test asks for.
 class RunGame : public ::testing::Test {
@@ -302,6 +323,9 @@ TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {
   EXPECT_EQ(failed.error().Message(), "launch failed: exit status 1");
   ASSERT_NE(failed.error().Cause(), nullptr);
   EXPECT_EQ(failed.error().Cause()->Message(), "exit status 1");
+  const auto* ended = failed.error().Find<GameExit>();
+  ASSERT_NE(ended, nullptr) << "the page is told how the game ended";
+  EXPECT_EQ(*ended, (GameExit{1, true}));
 
   fs::remove_all(cache.Path() / "OrvaneLauncher/jre");
   auto noRuntime = run();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "game/server_status.hpp"
 #include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
+#include "sync/rpc_status.hpp"
 
 namespace orvane::game {
 namespace {
@@ -149,6 +152,58 @@ TEST(ModpackList, FetchFailsFastAndLogs) {
       log.Contains("error: unable to get modpacks meta from remote server: connection refused"));
 
   EXPECT_FALSE(FetchModpacks(ctx, nullptr)) << "no client at all";
+}
+
+TEST(ModpackList, FetchIsTriedAgainOnlyWhileTheServiceMayComeBack) {
+  using namespace std::chrono_literals;
+  const std::vector<std::chrono::milliseconds> pauses{1ms, 1ms, 1ms};
+  const struct {
+    const char* name;
+    grpc::StatusCode code;
+    int failures;  // before the service answers
+    int calls;
+    bool listed;
+  } cases[] = {
+      {"down, then back", grpc::StatusCode::UNAVAILABLE, 2, 3, true},
+      {"slow, then back", grpc::StatusCode::DEADLINE_EXCEEDED, 1, 2, true},
+      {"down for longer than the pauses", grpc::StatusCode::UNAVAILABLE, 9, 4, false},
+      {"a refusal is final", grpc::StatusCode::PERMISSION_DENIED, 9, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sync = std::make_shared<orvane::test::FakeSync>();
+    int failures = c.failures;
+    sync->list = [&](const pb::ModpackFilters&) -> Result<pb::ModpackList> {
+      if (failures-- > 0) return Fail(sync::StatusError(c.code, "no"));
+      pb::ModpackList l;
+      *l.add_modpacks() = meta("pack", pb::ModpackMeta::Vanilla, false);
+      return l;
+    };
+    auto got = FetchModpacksWithRetry(Context::Background(), sync, pauses);
+    EXPECT_EQ(sync->list.Calls(), c.calls);
+    ASSERT_EQ(bool(got), c.listed);
+    if (got) EXPECT_EQ(got->size(), 1u);
+    if (!got) EXPECT_EQ(sync::CodeOf(got.error()), c.code);
+  }
+}
+
+TEST(ModpackList, AnEndedContextStopsTheWaitBetweenTries) {
+  auto sync = std::make_shared<orvane::test::FakeSync>();
+  sync->list = [](const pb::ModpackFilters&) -> Result<pb::ModpackList> {
+    return Fail(sync::StatusError(grpc::StatusCode::UNAVAILABLE, "down"));
+  };
+  const std::vector<std::chrono::milliseconds> hour{std::chrono::hours(1)};
+  const auto ctx = Context::Background().WithCancel();
+  std::jthread cancel([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ctx.Cancel();
+  });
+  EXPECT_FALSE(FetchModpacksWithRetry(ctx, sync, hour));
+  EXPECT_EQ(sync->list.Calls(), 1);
+
+  const auto soon = Context::Background().WithTimeout(std::chrono::seconds(1));
+  EXPECT_FALSE(FetchModpacksWithRetry(soon, sync, hour)) << "a deadline before the pause's end";
+  EXPECT_EQ(sync->list.Calls(), 2);
 }
 
 TEST(ServerStatus, PlayersOfTheModpackOrOffline) {

@@ -9,6 +9,7 @@
 #include "flow/flow_fixture.hpp"
 #include "game/meta/game_root.hpp"
 #include "support/fake_sync.hpp"
+#include "sync/rpc_status.hpp"
 
 namespace orvane::app {
 namespace {
@@ -21,6 +22,7 @@ class GameServices : public ::testing::Test {
     world.services.cacheDir = cache.Path() / "OrvaneLauncher";
     game::GameSettings settings;
     settings.statusInterval = 100ms;
+    settings.listRetryPauses = {1ms, 1ms};
     settings.meta.manifestBase = "http://127.0.0.1:1";  // nothing to resolve here
     settings.meta.appFolder = meta::test::kAppFolder;
     WireGameServices(world.services, sync, settings);
@@ -96,7 +98,7 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
   ADD_FAILURE() << "no offline status";
 }
 
-TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
+TEST_F(GameServices, ModpackListPostsTheVisibleOnesOrWhyItHasNone) {
   sync->list = [](const pb::ModpackFilters&) {
     pb::ModpackList l;
     l.add_modpacks()->mutable_modpack()->set_id("shown");
@@ -112,11 +114,25 @@ TEST_F(GameServices, ModpackListPostsTheVisibleOnesAndNothingOnFailure) {
   ASSERT_EQ(ready->ModPackList.size(), 1u);
   EXPECT_EQ(ready->ModPackList[0].Id, "shown");
 
-  sync->list = [](const pb::ModpackFilters&) {
-    return Result<pb::ModpackList>(Fail("unavailable"));
+  // The service goes down for longer than the retries: the page is told why
+  // (after three tries), and the player's Retry finds it back.
+  sync->list = [&](const pb::ModpackFilters&) {
+    return Result<pb::ModpackList>(
+        Fail(sync::StatusError(grpc::StatusCode::UNAVAILABLE, "connection refused")));
   };
-  world.services.modpackListTask(ctx, signals);  // returns without posting
-  EXPECT_FALSE(signals.TryRecv());
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  s = next();
+  EXPECT_EQ(sync->list.Calls(), 1 + 3);
+  const auto* failed = std::get_if<flow::ModpackListFailed>(&s);
+  ASSERT_NE(failed, nullptr) << flow::SignalName(s);
+  EXPECT_EQ(failed->Problem.Code, flow::ErrorCode::ServiceUnreachable);
+  EXPECT_EQ(failed->Problem.Chain.back(),
+            "rpc error: code = Unavailable desc = connection refused");
+
+  sync->list = [](const pb::ModpackFilters&) { return Result<pb::ModpackList>(pb::ModpackList{}); };
+  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  s = next();
+  EXPECT_TRUE(std::holds_alternative<flow::OpenServerSelectorReady>(s)) << flow::SignalName(s);
 }
 
 TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {

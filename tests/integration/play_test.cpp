@@ -299,6 +299,7 @@ TEST_F(Play, AFailingLibraryEndsInAnErrorAndRetryRecovers) {
 }
 
 TEST_F(Play, KeptPreparationPlaysWhileTheDemoWorldIsStopped) {
+  fs::create_directories(world.services.cacheDir);  // as the launcher makes it at start
   openSelector();
   ASSERT_EQ(field(select(kFabric).second, "/server/current/state"), "ready");
 

@@ -2,6 +2,7 @@
 // only records what the base asks of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "shell/shell.hpp"
 #include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvane::shell {
 namespace {
@@ -85,6 +87,32 @@ TEST(ShellPolicy, OnlyWebAddressesReachTheSystemBrowser) {
     EXPECT_EQ(shell.opened,
               c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{});
     EXPECT_EQ(logs.Contains("only http and https addresses are opened"), !c.opened) << logs.All();
+  }
+}
+
+TEST(ShellPolicy, OnlyExistingFilesAtAbsolutePathsOpenAsFileAddresses) {
+  test::TempDir dir;
+  const auto log = dir / "run log #1%.log";
+  std::ofstream(log) << "game output";
+  std::filesystem::create_symlink(log, dir / "link.log");
+  const struct {
+    std::filesystem::path path;
+    std::string opened;  // empty: refused
+  } cases[] = {
+      {log, "file://" + dir.Path().string() + "/run%20log%20%231%25.log"},
+      {dir / "missing.log", ""},
+      {dir.Path(), ""},
+      {dir / "link.log", ""},
+      {"relative/run.log", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    RecordingShell shell;
+    test::LogCapture logs;
+    shell.OpenLocalFile(c.path);
+    EXPECT_EQ(shell.opened,
+              c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
+    EXPECT_EQ(logs.Contains("not a file of the launcher's"), c.opened.empty()) << logs.All();
   }
 }
 

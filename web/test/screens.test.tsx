@@ -42,6 +42,8 @@ function services(news = "") {
     OpenLogsFolder: ok(),
     GetSettings: vi.fn(() => Promise.resolve({ ...storedSettings })),
     SaveSettings: vi.fn((values: object) => Promise.resolve({ ...storedSettings, ...values })),
+    RepairJava: ok(),
+    OpenGameLog: vi.fn((_id: string) => Promise.resolve(null)),
   };
   const runtime = { windowMinimise: ok(), windowToggleMaximise: ok(), quit: ok() };
   return { app, runtime, navigate: vi.fn(), t: (key: string) => t(key), setLanguage: vi.fn() };
@@ -296,6 +298,37 @@ describe("modpack selector", () => {
     expect(document.querySelector(".serverListing.selected")).toBeNull();
   });
 
+  it("takes the focus while open, keeps the page below out of reach, and gives the focus back", () => {
+    const { redraw } = draw(loggedIn({ list: [vanilla] }));
+    const opener = byId("server_selection_button")!;
+    opener.focus();
+    redraw(loggedIn({ show_servers_selector: true, list: [vanilla] }));
+    expect(byId("overlayContainer")!.contains(document.activeElement)).toBe(true);
+    expect(byId("main")?.hasAttribute("inert") || (byId("main") as HTMLElement & { inert?: boolean }).inert).toBeTruthy();
+    redraw(loggedIn({ show_servers_selector: false, list: [vanilla] }));
+    expect(document.activeElement).toBe(byId("server_selection_button"));
+    expect(byId("main")?.hasAttribute("inert")).toBe(false);
+  });
+
+  it("a list that could not be fetched says why, with the details folded and a Retry", () => {
+    const chain = ["unable to get modpacks", "rpc error: code = Unavailable desc = connection refused"];
+    const failed = (code: string) =>
+      loggedIn({ show_servers_selector: true, is_loading: false }, { list_error: { code, chain } });
+    const { s, redraw } = draw(failed("service_unreachable"));
+    expect(document.querySelector("#serverSelectList .loading")).toBeNull();
+    const notice = document.querySelector("#serverSelectList [role=alert]")!;
+    expect(notice.querySelector(".errorNoticeMessage")?.textContent).toBe(
+      "Can't reach the modpack server — check your connection and press Retry.",
+    );
+    fireEvent.click(notice.querySelector(".errorDetailsToggle")!);
+    expect(notice.querySelector("pre")?.textContent).toBe(chain.join("\n"));
+    fireEvent.click(byId("serverSelectRetry")!);
+    expect(s.app.OpenServerSelector).toHaveBeenCalledTimes(1);
+
+    redraw(failed("a code the page does not know"));
+    expect(document.querySelector(".errorNoticeMessage")?.textContent).toContain("Something went wrong");
+  });
+
   it("takes Escape as Cancel and Enter as Select", () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     cleanups.push(installKeySuppression(document.body, () => {}));
@@ -329,7 +362,42 @@ describe("offline play", () => {
   });
 });
 
+describe("game exit notice", () => {
+  it("reports the status, opens the modpack's run log and offers Repair Java only when the runtime is suspect", () => {
+    const ended = (repair_java: boolean) =>
+      loggedIn({ current: { modpack: fabric, state: "ready" } }, { game_exit: { status: 1, repair_java } });
+    const { s, redraw } = draw(ended(true));
+    expect(document.querySelector("#gameExitNotice .errorNoticeMessage")?.textContent).toBe(
+      "The game closed unexpectedly (exit status 1)",
+    );
+    fireEvent.click(byId("gameExitOpenLog")!);
+    expect(s.app.OpenGameLog).toHaveBeenCalledWith("fabric");
+    fireEvent.click(byId("gameExitRepairJava")!);
+    expect(s.app.RepairJava).toHaveBeenCalledTimes(1);
+
+    redraw(ended(false));
+    expect(byId("gameExitRepairJava")).toBeNull();
+    redraw(loggedIn({ current: { modpack: fabric, state: "ready" } }));
+    expect(byId("gameExitNotice")).toBeNull();
+  });
+});
+
 describe("landing screen", () => {
+  it("asks for news that failed again when the panel opens", async () => {
+    const s = services();
+    s.app.GetNews = vi
+      .fn()
+      .mockResolvedValueOnce("<h1>Error</h1><p>Could not resolve host</p>")
+      .mockResolvedValue("<p>Season Four</p>");
+    draw(loggedIn(), s);
+    await waitFor(() => expect(byId("news-root")?.textContent).toContain("Could not resolve host"));
+    fireEvent.click(byId("newsButton")!);
+    await waitFor(() => expect(byId("news-root")?.textContent).toBe("Season Four"));
+    fireEvent.click(byId("newsButton")!);
+    fireEvent.click(byId("newsButton")!);
+    expect(s.app.GetNews).toHaveBeenCalledTimes(2);
+  });
+
   it("asks for the news once, sanitises it and toggles the panel", async () => {
     const fragment = `<div class="news_block"><h3 class="news_block_title">Season Four</h3>
       <script>window.__newsScript = true</script>

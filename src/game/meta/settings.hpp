@@ -4,8 +4,10 @@
 // servers.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/meta/rules.hpp"
 #include "game/runtime/settings.hpp"
@@ -19,6 +21,11 @@ struct MetaSettings {
   // Version profiles and asset indexes are fetched from the addresses the
   // manifest and the profiles name.
   std::string manifestBase;
+  // The pauses before each new try of the manifest: growing, so that a host
+  // in trouble is not asked again and again within a second.
+  std::vector<std::chrono::milliseconds> manifestRetryPauses{
+      std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::seconds(1),
+      std::chrono::seconds(2), std::chrono::seconds(4)};
   // Library repository (ends in "/"), for libraries named only by coordinates.
   std::string librariesBase;
   // Asset object store (ends in "/"): <assetsBase><first two>/<hash>.

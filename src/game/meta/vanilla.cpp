@@ -104,12 +104,18 @@ std::string VanillaVersion::VersionName() const {
 Result<VersionJSON> FetchVersionManifest(const Context& ctx, const MetaSettings& settings) {
   VersionJSON manifest;
   const auto url = settings.manifestBase + kManifestPath;
-  auto fetched = net::TryUntilDone(ctx, 10, [&](const Context& c) {
-    manifest = VersionJSON{};
-    return net::GetRequest(c, url, manifest);
-  });
-  if (!fetched)
-    return Fail(Wrap(fetched.error(), "unable to get mojang versions: {}", fetched.error()));
+  auto fetched = net::RetryWithBackoff<void>(
+      ctx, settings.manifestRetryPauses,
+      [&](const Context& c) {
+        manifest = VersionJSON{};
+        return net::GetRequest(c, url, manifest);
+      },
+      [](const Error&) { return true; });
+  if (!fetched) {
+    const Error tries = Wrap(fetched.error(), "{} attempts failed: {}",
+                             settings.manifestRetryPauses.size(), fetched.error());
+    return Fail(Wrap(tries, "unable to get mojang versions: {}", tries));
+  }
   return manifest;
 }
 

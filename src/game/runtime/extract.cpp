@@ -148,7 +148,7 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
   const auto paths = LocateRuntime(cache->string(), appFolder, settings.traits, source.home);
-  if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java};
+  if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java, {}};
 
   if (settings.staticHostBase.empty()) {
     Error cause("no static file host is set for the Java runtime");
@@ -189,7 +189,7 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
   }();
   if (::unlink(archive.c_str()) != 0) log::Error("remove {}: {}", archive, std::strerror(errno));
   if (!installed) return Fail(installed.error());
-  return JavaRuntime{paths.home, paths.java};
+  return JavaRuntime{paths.home, paths.java, {}};
 }
 
 }  // namespace orvane::runtime

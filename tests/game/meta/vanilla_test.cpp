@@ -187,10 +187,23 @@ TEST_F(VanillaTest, FileWhereTheRootBelongs) {
 TEST_F(VanillaTest, ManifestUnreachable) {
   auto s = settings();
   s.manifestBase = "http://127.0.0.1:1";
+  s.manifestRetryPauses = {std::chrono::milliseconds(1)};
   auto v = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
   ASSERT_FALSE(v);
   EXPECT_TRUE(v.error().Message().starts_with("can't get meta: unable to get mojang versions: "))
       << v.error().Message();
+}
+
+TEST_F(VanillaTest, AnUnreachableManifestHostIsAskedAgainAfterGrowingPauses) {
+  auto s = settings();
+  s.manifestBase = "http://127.0.0.1:1";
+  const auto start = std::chrono::steady_clock::now();
+  auto v = FetchVersionManifest(Context::Background(), s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(v);
+  EXPECT_TRUE(v.error().Message().starts_with("unable to get mojang versions: 5 attempts failed: "))
+      << v.error().Message();
+  EXPECT_GE(took, std::chrono::milliseconds(7750)) << "no burst of tries within a second";
 }
 
 TEST_F(VanillaTest, AssetIndexWithoutUsableSha1GivesNoAssets) {

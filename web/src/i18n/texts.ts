@@ -80,6 +80,14 @@ export const en: Table = {
   "Details": "Details",
   "Copy": "Copy",
   "Copied": "Copied",
+  // Errors: one message with its next step per code (lib/errors.ts), and the game's end.
+  "error.service_unreachable": "Can't reach the modpack server — check your connection and press Retry.",
+  "error.network": "Can't reach the download server — check your connection and press Retry.",
+  "error.server_error": "The download server answered with an error — wait a minute and press Retry.",
+  "error.unknown": "Something went wrong — press Retry; if it happens again, send the details to the community.",
+  "gameExit": "The game closed unexpectedly (exit status {{status}})",
+  "Open log": "Open log",
+  "Repair Java": "Repair Java",
 };
 
 export const ru: Table = {
@@ -156,6 +164,13 @@ export const ru: Table = {
   "Details": "Подробнее",
   "Copy": "Копировать",
   "Copied": "Скопировано",
+  "error.service_unreachable": "Сервер сборок недоступен — проверьте подключение и нажмите «Повторить».",
+  "error.network": "Сервер загрузки недоступен — проверьте подключение и нажмите «Повторить».",
+  "error.server_error": "Сервер загрузки ответил ошибкой — подождите минуту и нажмите «Повторить».",
+  "error.unknown": "Что-то пошло не так — нажмите «Повторить»; если ошибка повторится, отправьте подробности сообществу.",
+  "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
+  "Open log": "Открыть журнал",
+  "Repair Java": "Восстановить Java",
 };
 
 export const ua: Table = {
@@ -232,4 +247,11 @@ export const ua: Table = {
   "Details": "Докладніше",
   "Copy": "Копіювати",
   "Copied": "Скопійовано",
+  "error.service_unreachable": "Сервер збірок недоступний — перевірте підключення й натисніть «Повторити».",
+  "error.network": "Сервер завантаження недоступний — перевірте підключення й натисніть «Повторити».",
+  "error.server_error": "Сервер завантаження відповів помилкою — зачекайте хвилину й натисніть «Повторити».",
+  "error.unknown": "Щось пішло не так — натисніть «Повторити»; якщо помилка повториться, надішліть подробиці спільноті.",
+  "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
+  "Open log": "Відкрити журнал",
+  "Repair Java": "Відновити Java",
 };

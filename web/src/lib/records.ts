@@ -66,6 +66,20 @@ export interface Server {
   offline?: { fetched_at?: number } | null;
 }
 
+// A failure as the native side reports it: a code (lib/errors.ts turns it
+// into a message) and the technical chain, outermost first.
+export interface PlayerError {
+  code?: string;
+  chain?: string[];
+}
+
+// A game that ended with a non-zero status; repair_java when the Java
+// runtime may be at fault.
+export interface GameExit {
+  status?: number;
+  repair_java?: boolean;
+}
+
 export interface ServerStatus {
   online?: boolean;
   players?: string[] | null;
@@ -85,6 +99,8 @@ export interface LoggedInState {
   server?: Server | null;
   popup?: string | null;
   server_status?: ServerStatus | null;
+  list_error?: PlayerError | null;
+  game_exit?: GameExit | null;
 }
 
 export type StateObject = { component?: unknown; [key: string]: unknown };

@@ -1,6 +1,6 @@
 // The landing screen of a signed-in player: logo and account at the top,
 // server status, news toggle and launch panel at the bottom, news panel.
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import avatarFallback from "../assets/avatar.png";
 import logo from "../assets/logo.png";
 import logoText from "../assets/logo_text.png";
@@ -9,7 +9,7 @@ import { fetchedTime } from "../lib/launch";
 import type { Server, ServerStatus, Session } from "../lib/records";
 import { act, useServices } from "./context";
 import { LaunchPanel } from "./LaunchPanel";
-import { NewsPanel } from "./NewsPanel";
+import { isNewsError, NewsPanel } from "./NewsPanel";
 import { ServerStatusView } from "./ServerStatus";
 
 interface Props {
@@ -118,19 +118,32 @@ export function Landing({ session, server, server_status, onOpenSettings }: Prop
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
   const [news, setNews] = useState("");
+  const [newsLoaded, setNewsLoaded] = useState(false);
+  const live = useRef(true);
 
-  useEffect(() => {
-    let live = true;
+  const loadNews = () =>
     app
       .GetNews()
       .then((fragment) => {
-        if (live && typeof fragment === "string") setNews(fragment);
+        if (!live.current || typeof fragment !== "string") return;
+        setNews(fragment);
+        setNewsLoaded(!isNewsError(fragment));
       })
       .catch((error) => console.warn("news not loaded", error));
+
+  useEffect(() => {
+    live.current = true;
+    loadNews();
     return () => {
-      live = false;
+      live.current = false;
     };
   }, []);
+
+  // News that could not load is asked for again each time the panel opens.
+  const toggleNews = () => {
+    if (!newsOpen && !newsLoaded) loadNews();
+    setNewsOpen(!newsOpen);
+  };
 
   return (
     <div id="landingContainer" class={newsOpen ? "newsOpen" : undefined}>
@@ -152,7 +165,7 @@ export function Landing({ session, server, server_status, onOpenSettings }: Prop
           {server?.current && <ServerStatusView status={server_status} />}
         </div>
         <div class="center">
-          <button id="newsButton" onClick={() => setNewsOpen(!newsOpen)}>
+          <button id="newsButton" onClick={toggleNews}>
             <i class="fa-solid fa-chevron-up" />
             <span id="newsButtonText">{t(newsOpen ? "Back" : "News")}</span>
           </button>

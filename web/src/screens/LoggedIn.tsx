@@ -2,13 +2,14 @@
 // selector or the settings panel as overlay, or the update notice.
 import { useCallback, useState } from "preact/hooks";
 import type { LoggedInState } from "../lib/records";
+import { GameExitNotice } from "./GameExitNotice";
 import { Landing } from "./Landing";
 import { ScreenFrame } from "./ScreenFrame";
 import { ServerSelector } from "./ServerSelector";
 import { SettingsPanel } from "./SettingsPanel";
 import { UpdateNotice } from "./UpdateNotice";
 
-export function LoggedInScreen({ state, popup, server, server_status }: LoggedInState) {
+export function LoggedInScreen({ state, popup, server, server_status, list_error, game_exit }: LoggedInState) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
   const session = state?.session;
@@ -21,7 +22,7 @@ export function LoggedInScreen({ state, popup, server, server_status }: LoggedIn
     );
   }
   const overlay = server?.show_servers_selector ? (
-    <ServerSelector server={server} />
+    <ServerSelector server={server} listError={list_error} />
   ) : settingsOpen ? (
     <SettingsPanel onClose={closeSettings} hasModpack={!!server?.current} />
   ) : undefined;
@@ -34,6 +35,7 @@ export function LoggedInScreen({ state, popup, server, server_status }: LoggedIn
         server_status={server_status}
         onOpenSettings={() => setSettingsOpen(true)}
       />
+      {game_exit && <GameExitNotice exit={game_exit} modpackId={server?.current?.modpack?.id ?? ""} />}
     </ScreenFrame>
   );
 }

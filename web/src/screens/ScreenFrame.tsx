@@ -9,30 +9,46 @@ interface Props {
   env?: EnvironmentInfo | null;
   children: ComponentChildren;
   overlay?: ComponentChildren;
-  // Names what the overlay shows; a change drops the focus.
+  // Names what the overlay shows; a change moves the focus.
   overlayKey?: string;
 }
+
+const focusable = "button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex='-1'])";
 
 export function ScreenFrame({ env, children, overlay, overlayKey = "" }: Props) {
   const hasOverlay = overlay !== undefined && overlay !== null && overlay !== false;
   const key = hasOverlay ? overlayKey || "overlay" : "";
   const previous = useRef(key);
+  const overlayLayer = useRef<HTMLDivElement>(null);
+  // Where the focus was before an overlay opened, to go back there.
+  const opener = useRef<HTMLElement | null>(null);
   useEffect(() => {
     if (previous.current === key) return;
+    const wasOpen = previous.current !== "";
     previous.current = key;
-    const focused = document.activeElement;
-    if (focused instanceof HTMLElement && focused !== document.body) {
-      console.log("BLUR", focused);
-      focused.blur();
+    // Keyboard and screen-reader users land in what opened and go back to
+    // where they were when it closes.
+    const focused = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (key) {
+      if (!wasOpen) opener.current = focused;
+      const first = overlayLayer.current?.querySelector<HTMLElement>(focusable);
+      if (first) first.focus();
+      else focused?.blur();
+      return;
     }
+    const back = opener.current;
+    opener.current = null;
+    if (back?.isConnected) back.focus();
+    else focused?.blur();
   }, [key]);
   return (
     <>
       <Frame env={env} />
-      <div id="main" class={hasOverlay ? "overlay_blank" : undefined}>
+      {/* The page under an overlay takes neither focus nor clicks. */}
+      <div id="main" class={hasOverlay ? "overlay_blank" : undefined} inert={hasOverlay}>
         {children}
       </div>
-      <div id="overlayContainer" class={hasOverlay ? "enabled" : undefined}>
+      <div id="overlayContainer" ref={overlayLayer} class={hasOverlay ? "enabled" : undefined}>
         {hasOverlay ? overlay : null}
       </div>
     </>

@@ -4,8 +4,9 @@ import { useEffect, useState } from "preact/hooks";
 import placeholder from "../assets/modpack.png";
 import { takeKeys } from "../lib/keys";
 import { fetchedTime } from "../lib/launch";
-import type { ModpackInfo, Server } from "../lib/records";
+import type { ModpackInfo, PlayerError, Server } from "../lib/records";
 import { act, useServices } from "./context";
+import { ErrorNotice } from "./ErrorNotice";
 
 function Listing({ info, selected, onPick }: { info: ModpackInfo; selected: boolean; onPick: () => void }) {
   return (
@@ -32,7 +33,7 @@ function Listing({ info, selected, onPick }: { info: ModpackInfo; selected: bool
   );
 }
 
-export function ServerSelector({ server }: { server: Server }) {
+export function ServerSelector({ server, listError }: { server: Server; listError?: PlayerError | null }) {
   const { app, t } = useServices();
   const [highlighted, setHighlighted] = useState("");
   const loading = server.is_loading === true;
@@ -71,6 +72,12 @@ export function ServerSelector({ server }: { server: Server }) {
             <div />
             <div />
           </div>
+        ) : listError ? (
+          <ErrorNotice error={listError}>
+            <button id="serverSelectRetry" class="btn btn-orvane" onClick={() => act(app.OpenServerSelector())}>
+              {t("Retry")}
+            </button>
+          </ErrorNotice>
         ) : (
           <div id="serverSelectListScrollable">
             {(server.list ?? []).map((info, index) => (
