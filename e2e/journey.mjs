@@ -20,6 +20,8 @@ export const playLabels = { en: "Play", ru: "Играть", ua: "Грати" };
 
 const stepTimeout = 30_000;
 const prepareTimeout = 240_000;
+// A game run, from Play until Play is offered again.
+const gameTimeout = 120_000;
 const stopGrace = 5_000;
 
 export function binaries(buildDir = defaultBuildDir) {
@@ -258,6 +260,29 @@ export function maskReport(report) {
 
 const withLanguage = (address, lng) => `${address}${address.includes("?") ? "&" : "?"}lng=${lng}`;
 
+// A new 1280 × 720 page of `browser` with the step timeout; `problems`
+// collects the page's uncaught errors.
+async function openPage(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.setDefaultTimeout(stepTimeout);
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  return { context, page, problems };
+}
+
+// Waits until the launch panel offers Play.
+function playOffered(page, timeout = stepTimeout) {
+  return page.waitForFunction(
+    () => {
+      const button = document.querySelector("#launch_button");
+      return button?.textContent === "Play" && !button.disabled;
+    },
+    null,
+    { timeout },
+  );
+}
+
 // Runs the journey in a new 1280 × 720 page of `browser` against `launcher`
 // (as startLauncher returns it: address, lines, waitForLine): welcome → Continue
 // → login options → the sign-in strip, its address opened in a tab of its own
@@ -277,11 +302,7 @@ export async function runJourney({
 }) {
   const { address } = launcher;
   await mkdir(output, { recursive: true });
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const page = await context.newPage();
-  page.setDefaultTimeout(stepTimeout);
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
+  const { context, page, problems } = await openPage(browser);
   const seen = { screenshots: [], percentages: [], problems };
   const shot = async (name) => {
     await page.mouse.move(640, 300);
@@ -382,14 +403,7 @@ export async function runJourney({
     await page.waitForFunction(() => window.__journey.buttons.includes("Playing"), null, { polling: 50 });
     await shot("08-playing");
     begin("played", "the game ended: Play again");
-    await page.waitForFunction(
-      () => {
-        const button = document.querySelector("#launch_button");
-        return button?.textContent === "Play" && !button.disabled;
-      },
-      null,
-      { timeout: 120_000 },
-    );
+    await playOffered(page, gameTimeout);
     seen.buttons = await page.evaluate(() => window.__journey.buttons);
     await shot("09-play-again");
 
@@ -430,11 +444,8 @@ export async function runJourney({
 // keyboard leads to the login options. Resolves with what it saw.
 export async function runReturn({ browser, launcher, output }) {
   await mkdir(output, { recursive: true });
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const page = await context.newPage();
-  page.setDefaultTimeout(stepTimeout);
-  const seen = { problems: [], screens: [] };
-  page.on("pageerror", (error) => seen.problems.push(String(error)));
+  const { context, page, problems } = await openPage(browser);
+  const seen = { problems, screens: [] };
   try {
     await page.goto(withLanguage(launcher.address, "en"));
     // Every screen the page draws on the way, so that a passing welcome or
@@ -462,6 +473,46 @@ export async function runReturn({ browser, launcher, output }) {
     await page.waitForSelector("#loginOptionMicrosoft");
     seen.screens = await page.evaluate(() => window.__screens);
     await page.screenshot({ path: join(output, "02-signed-out.png") });
+    return seen;
+  } finally {
+    await context.close();
+  }
+}
+
+// A later start of the launcher over a saved session and prepared game data
+// while the demo world is stopped: the selector shows the kept list under the
+// offline banner, the Fabric modpack is checked against its kept preparation
+// and Play starts the game. Resolves with what it saw.
+export async function runOffline({ browser, launcher, output }) {
+  await mkdir(output, { recursive: true });
+  const { context, page, problems } = await openPage(browser);
+  const seen = { problems, buttons: [] };
+  try {
+    await page.goto(withLanguage(launcher.address, "en"));
+    await page.waitForSelector("#user_text a");
+    await page.click("#server_selection_button");
+    await page.waitForSelector("#overlayContainer.enabled");
+    seen.banner = (await page.waitForSelector("#offline_banner")) !== null;
+    seen.header = await page.textContent("#serverSelectHeader");
+    await page.locator(".serverListing", { hasText: fabricModpack.name }).click();
+    await page.waitForFunction(() => !document.querySelector("#serverSelectConfirm")?.disabled);
+    await page.screenshot({ path: join(output, "01-kept-list.png") });
+    await page.click("#serverSelectConfirm");
+    await playOffered(page);
+    await page.screenshot({ path: join(output, "02-ready-offline.png") });
+    await page.evaluate(() => {
+      const log = (window.__buttons = []);
+      const record = () => {
+        const text = document.querySelector("#launch_button")?.textContent;
+        if (text && log.at(-1) !== text) log.push(text);
+      };
+      new MutationObserver(record).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.click("#launch_button");
+    await page.waitForFunction(() => window.__buttons.includes("Playing"), null, { polling: 50 });
+    await playOffered(page, gameTimeout);
+    seen.buttons = await page.evaluate(() => window.__buttons);
+    await page.screenshot({ path: join(output, "03-played-offline.png") });
     return seen;
   } finally {
     await context.close();

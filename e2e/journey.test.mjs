@@ -5,7 +5,7 @@
 // ports, so the test runs beside a running demo or another test run.
 // Screenshots go to ORVANE_TEST_OUTPUT/journey (default e2e/output/journey).
 import assert from "node:assert/strict";
-import { access, mkdtemp, rm } from "node:fs/promises";
+import { access, mkdtemp, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
@@ -18,7 +18,9 @@ import {
   demoPlayer,
   launcherHome,
   playLabels,
+  reportPath,
   runJourney,
+  runOffline,
   runReturn,
   startDevworld,
   startLauncher,
@@ -87,6 +89,22 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
   const files = fileCounts(running.launcher.lines);
   assert.ok(files.downloaded > 0, "the first run downloads the game files");
   assert.equal(files.verified, true);
+  await running.stop();
+  running = null;
+
+  // Offline: the launcher started again over that session while its world is
+  // stopped plays the modpack from what the first run kept.
+  const stopped = await startDevworld({ buildDir, logDir: root });
+  await stopped.stop();
+  const reportBefore = (await stat(reportPath(home))).mtimeMs;
+  running = await startLauncher({ buildDir, home, logDir: root, world: stopped });
+  const offline = await runOffline({ browser, launcher: running.launcher, output: join(output, "offline") });
+  assert.equal(offline.banner, true);
+  assert.match(offline.header, /Offline/);
+  assert.deepEqual(offline.buttons.slice(offline.buttons.indexOf("Playing")), ["Playing", "Play"]);
+  assert.deepEqual(offline.problems, []);
+  assert.ok((await stat(reportPath(home))).mtimeMs > reportBefore, "the game ran again");
+  assert.deepEqual(fileCounts(running.launcher.lines), { downloaded: 0, missing: 0, verified: false });
   await running.stop();
   running = null;
 

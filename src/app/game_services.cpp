@@ -5,8 +5,10 @@
 #include <mutex>
 #include <string>
 
+#include "flow/state.hpp"
 #include "game/game_folder.hpp"
 #include "game/kept_modpack_list.hpp"
+#include "game/kept_preparation.hpp"
 #include "game/launcher.hpp"
 #include "game/modpack_list.hpp"
 #include "game/prepare.hpp"
@@ -152,6 +154,16 @@ class ModpackListSource {
   std::atomic_bool retrying_ = false;
 };
 
+// The launcher of a modpack selected from the kept list: from its kept
+// preparation, never from the network.
+Result<std::unique_ptr<game::Launcher>> keptLauncher(const Context& ctx,
+                                                     const std::filesystem::path& gameDir,
+                                                     const game::GameSettings& settings) {
+  auto kept = game::ReadKeptPreparation(gameDir);
+  if (!kept) return Fail(flow::kNeedsNetwork);
+  return game::KeptLauncher(ctx, *kept, gameDir, settings);
+}
+
 }  // namespace
 
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,
@@ -195,6 +207,28 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
     game::FullPrepare(server, ctx, client, sink, gameDir, prepareSettings);
   };
 
+  services.keptCheck = [current](const Context& ctx, flow::SignalChannel& signals,
+                                 game::Server server, std::filesystem::path gameDir) {
+    if (!post(signals, ctx, flow::ValidatingModpack{})) return;
+    const std::string id = server.Current ? server.Current->Modpack.Id : "";
+    auto kept = game::ReadKeptPreparation(gameDir);
+    if (!kept) {
+      log::Info("modpack {} has no kept preparation", id);
+      post(signals, ctx, Error(flow::kNeedsNetwork));
+      return;
+    }
+    auto unmatched = game::CountUnmatchedFiles(*kept, gameDir, current());
+    if (!unmatched) {
+      log::Warning("modpack {} not checked: {}", id, unmatched.error());
+      post(signals, ctx, Error(flow::kNeedsNetwork));
+    } else if (*unmatched > 0) {
+      post(signals, ctx, Error(flow::FilesNeedNetwork(*unmatched)));
+    } else {
+      log::Info("modpack {} matches its kept preparation", id);
+      post(signals, ctx, flow::DownloadingComplete{});
+    }
+  };
+
   services.gameTask = [&services, client, current](const Context& ctx, flow::SignalChannel& signals,
                                                    game::Server server,
                                                    std::shared_ptr<auth::Session> session) {
@@ -202,7 +236,9 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
       auto gameDir =
           game::GameFolder(services.cacheDir, server.Current ? server.Current->Modpack.Id : "");
       if (!gameDir) return Fail(gameDir.error());
-      auto launcher = game::GetLauncher(server, ctx, client, *gameDir, current());
+      auto launcher = server.OfflineListFetchedAt
+                          ? keptLauncher(ctx, *gameDir, current())
+                          : game::GetLauncher(server, ctx, client, *gameDir, current());
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };

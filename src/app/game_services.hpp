@@ -12,14 +12,16 @@
 
 namespace orvane::app {
 
-// Fills `modpackListTask`, `fullPrepare` and `gameTask` of `services`, which
+// Fills `modpackListTask`, `fullPrepare`, `keptCheck` and `gameTask` of `services`, which
 // talk to the sync service through `client`. Game folders live under
 // services.cacheDir, which must be set already. Once a modpack is selected its
 // server status is fetched at once and every settings.statusInterval (30
 // seconds) until the context ends, and posted as ServerStatus. Each live
 // modpack list is kept in services.cacheDir; while the sync service cannot be
 // reached the kept list is posted instead and the live one is fetched again at
-// the same interval. Each preparation and launch first passes its copy of
+// the same interval. A modpack selected from the kept list is checked against
+// the preparation its last complete preparation kept (keptCheck), and Play
+// starts it from there. Each preparation and launch first passes its copy of
 // `settings` through `applyPlayerSettings`, when given, so the player's latest
 // choices reach it.
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,

@@ -34,6 +34,10 @@ Result<> store(Session& session, const Profile& profile) {
 
 }  // namespace
 
+bool GameTokenValid(const Profile& profile) {
+  return !gameTokenEnding(profile, std::chrono::seconds(0));
+}
+
 bool Renewable(const SessionData& data) {
   return !data.Profile.ID.empty() && data.Profile.MSToken &&
          !data.Profile.MSToken->RefreshToken.empty();

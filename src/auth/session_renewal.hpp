@@ -15,6 +15,10 @@ namespace orvane::auth {
 // Whether the session's account has a refresh token to renew it with.
 bool Renewable(const SessionData& data);
 
+// Whether the game token may still be used as it is: present and not past
+// its recorded end (an unrecorded end counts as good).
+bool GameTokenValid(const Profile& profile);
+
 class SessionRenewer {
  public:
   explicit SessionRenewer(Settings settings) : settings_(std::move(settings)) {}

@@ -32,6 +32,12 @@ struct Services {
   std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir,
                      bool verifyEveryFile)>
       fullPrepare;
+  // Checks the selected modpack of the kept list against its kept
+  // preparation, without the network: posts ValidatingModpack, then
+  // DownloadingComplete when every file is right or an error saying what
+  // needs the network.
+  std::function<void(const Context&, SignalChannel&, game::Server, std::filesystem::path gameDir)>
+      keptCheck;
   std::function<void(const Context&, SignalChannel&, game::Server, std::shared_ptr<auth::Session>)>
       gameTask;
   std::shared_ptr<const auth::SessionStorage> sessionStorage;  // for sessions created by the flow

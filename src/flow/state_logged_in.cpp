@@ -1,4 +1,5 @@
 #include "auth/oauth_client.hpp"
+#include "auth/session_renewal.hpp"
 #include "flow/state.hpp"
 #include "game/game_folder.hpp"
 #include "util/log.hpp"
@@ -14,8 +15,16 @@ game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text)
 // The game gets a token that lasts: one about to end is renewed first. A
 // refused renewal leads to the sign-in options; a failed one shows as a
 // failed start with its retry.
+// Offline, nothing is renewed: a game token still valid is used as it is,
+// and one that has run out is reported.
 bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& services,
-                     const std::shared_ptr<auth::Session>& session) {
+                     const std::shared_ptr<auth::Session>& session, bool offline) {
+  if (offline) {
+    if (session && auth::GameTokenValid(session->Snapshot().Profile)) return true;
+    log::Warning("no play: the game token has run out and cannot be renewed offline");
+    signals.Send(Error(kSignInOffline), ctx.StopToken());
+    return false;
+  }
   if (!services.renewSession || !session) return true;
   auto renewed = services.renewSession(ctx, *session);
   if (renewed) return true;
@@ -26,16 +35,6 @@ bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& servi
   return false;
 }
 
-void startPreparation(Services& services, const Context& ctx, SignalChannel& signals,
-                      const game::Server& server, std::filesystem::path gameDir,
-                      bool verifyEveryFile) {
-  if (!services.fullPrepare) return;
-  services.tasks.Spawn(
-      [&services, ctx, &signals, server, dir = std::move(gameDir), verifyEveryFile] {
-        services.fullPrepare(ctx, signals, server, dir, verifyEveryFile);
-      });
-}
-
 game::ServerInfo needsNetwork(const game::ServerInfo& current) {
   log::Warning("modpack {} not prepared: the sync service cannot be reached", current.Modpack.Id);
   auto failed = freshCurrent(current, game::ServerState::Failed);
@@ -43,13 +42,34 @@ game::ServerInfo needsNetwork(const game::ServerInfo& current) {
   return failed;
 }
 
+// Prepares the selection of `server`; from the kept list its files are only
+// checked against its kept preparation, or it is marked as needing the
+// network when nothing can check them.
+void startPreparation(Services& services, const Context& ctx, SignalChannel& signals,
+                      game::Server& server, std::filesystem::path gameDir, bool verifyEveryFile) {
+  if (server.OfflineListFetchedAt) {
+    if (!services.keptCheck) {
+      server.Current = needsNetwork(*server.Current);
+      return;
+    }
+    services.tasks.Spawn([&services, ctx, &signals, server, dir = std::move(gameDir)] {
+      services.keptCheck(ctx, signals, server, dir);
+    });
+    return;
+  }
+  if (!services.fullPrepare) return;
+  services.tasks.Spawn(
+      [&services, ctx, &signals, server, dir = std::move(gameDir), verifyEveryFile] {
+        services.fullPrepare(ctx, signals, server, dir, verifyEveryFile);
+      });
+}
+
 void fetchModpackList(Services& services, const Context& ctx, SignalChannel& signals) {
   if (services.modpackListTask)
     services.tasks.Spawn([&services, ctx, &signals] { services.modpackListTask(ctx, signals); });
 }
 
-// Makes `modpack` the selection and prepares it; from the kept list it is
-// only marked as needing the network.
+// Makes `modpack` the selection and prepares it.
 void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const Context& ctx,
                    SignalChannel& signals, Services& services) {
   auto& server = state.Server;
@@ -61,10 +81,6 @@ void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const
   server.Current = game::ServerInfo{modpack, game::ServerState::Selected, {}, {}};
   state.GameEnded.reset();
   server.ShowServersSelector = false;
-  if (server.OfflineListFetchedAt) {
-    server.Current = needsNetwork(*server.Current);
-    return;
-  }
   startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
 }
 
@@ -109,8 +125,8 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (!copy.PendingSelection.empty() && !current) {
       chooseModpack(copy, copy.PendingSelection, ctx, signals, services);
       copy.PendingSelection.clear();
-    } else if (backOnline && current && current->Error == kNeedsNetwork) {
-      // A selection that waited for the network is prepared once it is back.
+    } else if (backOnline && current && !busy(*current)) {
+      // A selection made offline is prepared normally once the network is back.
       for (const auto& entry : *server.List) {
         if (entry.Id == current->Modpack.Id) selectModpack(copy, entry, ctx, signals, services);
       }
@@ -136,10 +152,6 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       log::Warning("not verifying {}: it is {}", current->Modpack.Id, current->State);
       return copy;
     }
-    if (server.OfflineListFetchedAt) {
-      current = needsNetwork(*current);
-      return copy;
-    }
     auto gameDir = game::GameFolder(services.cacheDir, current->Modpack.Id);
     if (!gameDir) {
       log::Warning("{}", gameDir.error());
@@ -163,7 +175,8 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (!current) return std::nullopt;
     if (services.gameTask) {
       services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session] {
-        if (!renewBeforePlay(ctx, signals, services, session)) return;
+        const bool offline = server.OfflineListFetchedAt.has_value();
+        if (!renewBeforePlay(ctx, signals, services, session, offline)) return;
         services.gameTask(ctx, signals, server, session);
       });
     }

@@ -95,23 +95,34 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
   auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
   sch->UseIndex(meta::JoinPath({gameDir, kVerifyIndexName}), !settings.verifyEveryFile);
   auto natives = std::make_shared<NativesRecord>();
+  std::vector<CheckedFile> checked;
+  const std::string root = mc->RootDir();
+  // Queues a file under the game root or the game folder and notes it as checked.
+  auto queue = [&](FileBase base, const net::DownloadInfo& info,
+                   net::PostProcess postProcess = nullptr) -> Result<> {
+    const std::string& folder = base == FileBase::GameFolder ? gameDir : root;
+    if (auto done = sch->PrepareAbsolute(folder, info, std::move(postProcess)); !done) return done;
+    checked.push_back({base, info.FilePath(), info.FileSha1(), info.FileSize()});
+    return {};
+  };
   auto failed = [](const std::string& name, const Error& cause) {
     return Fail(Wrap(cause, "preparing '{}' failed: {}", name, cause));
   };
 
   for (const auto& item : mc->ListJARs()) {
-    if (auto done = sch->Prepare(*item); !done) return failed(item->FilePath(), done.error());
+    if (auto done = queue(FileBase::GameRoot, *item); !done)
+      return failed(item->FilePath(), done.error());
   }
 
   const std::string nativesDir = mc->NativesDir();
   for (const auto& file : LibraryFiles(*mc, settings.meta.Rules())) {
     const auto& artifact = file.artifact;
     if (!file.native) {
-      if (auto done = sch->Prepare(artifact); !done)
+      if (auto done = queue(FileBase::GameRoot, artifact); !done)
         return failed(artifact.FilePath(), done.error());
       continue;
     }
-    const std::string path = meta::JoinPath({mc->RootDir(), artifact.FilePath()});
+    const std::string path = meta::JoinPath({root, artifact.FilePath()});
     {
       std::lock_guard lock(natives->mu);
       natives->archives.push_back(path);
@@ -121,12 +132,13 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
       std::lock_guard lock(natives->mu);
       (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
     };
-    if (auto done = sch->Prepare(artifact, unpack); !done)
+    if (auto done = queue(FileBase::GameRoot, artifact, unpack); !done)
       return failed(artifact.FilePath(), done.error());
   }
 
   for (const auto& [name, asset] : mc->ListAssets().Objects) {
-    if (auto done = sch->Prepare(asset); !done) return failed(asset.FilePath(), done.error());
+    if (auto done = queue(FileBase::GameRoot, asset); !done)
+      return failed(asset.FilePath(), done.error());
   }
 
   std::optional<runtime::RuntimePlan> runtime;
@@ -136,6 +148,8 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
     if (!planned) return failed("the Java runtime " + java.Component, planned.error());
     if (auto queued = runtime::QueueRuntime(*sch, *planned); !queued)
       return failed("the Java runtime " + java.Component, queued.error());
+    for (const auto& file : planned->files)
+      checked.push_back({FileBase::Runtime, file->FilePath(), file->FileSha1(), file->FileSize()});
     runtime = std::move(*planned);
   }
 
@@ -144,14 +158,16 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
       const auto& file = entry.file();
       auto info = sync::Info(file, client);
       if (!info) return failed(file.uri(), info.error());
-      if (auto done = sch->PrepareAbsolute(gameDir, *info); !done)
+      if (auto done = queue(FileBase::GameFolder, *info); !done)
         return failed(file.uri(), done.error());
     }
   }
 
-  return std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest),
-                                    gameDir, settings, std::move(natives), std::move(server),
-                                    std::move(runtime));
+  auto launcher = std::make_unique<Launcher>(
+      ctx, std::move(mc), std::move(sch), std::move(manifest), gameDir, settings,
+      std::move(natives), std::move(server), std::move(runtime));
+  launcher->checked_ = std::move(checked);
+  return launcher;
 }
 
 }  // namespace orvane::game

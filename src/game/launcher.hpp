@@ -40,6 +40,20 @@ struct NativesRecord {
   std::vector<std::string> failed;
 };
 
+// The folders a preparation checks files in.
+enum class FileBase { GameRoot, GameFolder, Runtime };
+
+// A file a preparation checks: its path under its base folder, its digest
+// (all zero when none is known) and size (0 when unknown).
+struct CheckedFile {
+  FileBase base = FileBase::GameRoot;
+  std::string path;
+  net::Sha1Digest sha1{};
+  std::int64_t size = 0;
+
+  bool operator==(const CheckedFile&) const = default;
+};
+
 // The verification index of a game folder: what its last preparation found
 // right, so the next one hashes only what changed.
 inline constexpr const char* kVerifyIndexName = ".orvane-index";
@@ -93,6 +107,10 @@ class Launcher {
   const meta::MinecraftVersion& Version() const { return *mc_; }
   const std::string& GameDir() const { return gameDir_; }
   const std::optional<pb::Manifest>& Manifest() const { return manifest_; }
+  // Every file Create registered, in order.
+  const std::vector<CheckedFile>& CheckedFiles() const { return checked_; }
+  // The runtime the index provides; none when a community archive does.
+  const std::optional<runtime::RuntimePlan>& Runtime() const { return runtime_; }
 
  private:
   // The game-argument features this launch switches on.
@@ -107,6 +125,7 @@ class Launcher {
   std::shared_ptr<NativesRecord> natives_;
   std::optional<ServerAddress> server_;
   std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
+  std::vector<CheckedFile> checked_;
 };
 
 }  // namespace orvane::game

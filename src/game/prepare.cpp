@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "game/kept_preparation.hpp"
 #include "platform/file_system.hpp"
 #include "sync/client.hpp"
 #include "util/channel.hpp"
@@ -110,6 +111,8 @@ void FullPrepare(const Server& server, const Context& ctx,
     return;
   }
   log::Info("Modpack has been verified");
+  if (auto kept = KeepPreparation(**launcher, server.Current->Modpack); !kept)
+    log::Warning("preparation not kept for offline play: {}", kept.error());
   sink(Completed{});
 }
 

@@ -5,6 +5,7 @@
 #include <latch>
 #include <mutex>
 #include <semaphore>
+#include <thread>
 #include <vector>
 
 #include "flow/state.hpp"
@@ -247,6 +248,87 @@ TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
   EXPECT_FALSE(ToPageJSON(s)["server"].contains("offline"));
   EXPECT_EQ(server(s).Current->State, "") << "the waiting selection is prepared";
   prepared.wait();
+}
+
+TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> calls;  // "kept <dir>" or "live <dir>"
+  world.services.keptCheck = [&](const Context&, SignalChannel&, game::Server,
+                                 std::filesystem::path dir) {
+    std::lock_guard lock(mu);
+    calls.push_back("kept " + dir.filename().string());
+    cv.notify_all();
+  };
+  world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server,
+                                   std::filesystem::path dir, bool) {
+    std::lock_guard lock(mu);
+    calls.push_back("live " + dir.filename().string());
+    cv.notify_all();
+  };
+  const auto made = [&](std::size_t count) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return calls.size() >= count; });
+    return calls;
+  };
+
+  State s = apply(start, OpenServerSelectorReady{{modpack("a")}, 1700000000});
+  s = apply(s, SelectServer{"a"});
+  EXPECT_EQ(server(s).Current->State, "");
+  s = apply(apply(s, ValidatingModpack{}), DownloadingComplete{});
+  EXPECT_EQ(server(s).Current->State, "ready") << "Play is enabled offline";
+  s = apply(s, VerifyAllFiles{});
+  EXPECT_EQ(made(2), (std::vector<std::string>{"kept a", "kept a"}));
+
+  s = apply(s, Error(FilesNeedNetwork(1)));
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"], "Files that need the network: 1");
+
+  // Back online, the modpack is prepared as any live selection is.
+  s = apply(s, OpenServerSelectorReady{{modpack("a")}});
+  EXPECT_EQ(made(3).back(), "live a");
+}
+
+TEST_F(LoggedIn, OfflinePlayUsesAValidGameTokenAndRenewsNothing) {
+  std::atomic<int> renewals{0}, played{0};
+  world.services.renewSession = [&](const Context&, auth::Session&) -> Result<> {
+    ++renewals;
+    return Fail("cannot fetch token: connection refused");
+  };
+  world.services.gameTask = [&](const Context&, SignalChannel&, game::Server,
+                                std::shared_ptr<auth::Session>) { ++played; };
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::seconds> gameTokenLeft;  // none: no end recorded
+    bool plays;
+  };
+  for (const auto& c : {Case{"no end recorded", std::nullopt, true}, Case{"valid", 1h, true},
+                        Case{"expired", -1min, false}}) {
+    SCOPED_TRACE(c.name);
+    auto session = world.session("abc", -5s);  // the Microsoft token has run out too
+    session->Update([&](auth::SessionData& d) {
+      if (c.gameTokenLeft)
+        d.Profile.AccessTokenExpiry = std::chrono::time_point_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now()) +
+                                      *c.gameTokenLeft;
+    });
+    State s = LoggedInFrom(StateBootstrap{"Bootstrap", session, testing::kEnv, {}});
+    s = apply(s, OpenServerSelectorReady{{modpack("a")}, 1700000000});
+    played = 0;
+    s = apply(apply(apply(s, SelectServer{"a"}), DownloadingComplete{}), RunGame{});
+    if (c.plays) {
+      for (int i = 0; i < 500 && played == 0; ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(played, 1);
+      continue;
+    }
+    auto posted = signals.Recv(Context::Background().WithTimeout(10s).StopToken());
+    ASSERT_TRUE(posted);
+    const auto failed = ToPageJSON(apply(s, *posted));
+    EXPECT_EQ(failed["server"]["current"]["state"], "error");
+    EXPECT_EQ(failed["server"]["current"]["error"], kSignInOffline);
+    EXPECT_EQ(played, 0);
+  }
+  EXPECT_EQ(renewals, 0) << "offline, no renewal is tried";
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ struct FakeVersion : meta::MinecraftVersion {
   std::string RootDir() const override { return root; }
   std::string VersionName() const override { return "1.0"; }
   runtime::JavaVersion Java() const override { return {"java-runtime-gamma", 17}; }
+  std::vector<std::string> ProfileFiles() const override { return profiles; }
+  std::vector<std::string> profiles;  // relative to root
 };
 
 inline meta::JSONVanillaArtifact artifact(const std::string& path, std::string_view content,

@@ -298,5 +298,61 @@ TEST_F(Play, AFailingLibraryEndsInAnErrorAndRetryRecovers) {
   EXPECT_TRUE(field(ready, "/server/current/error").is_null());
 }
 
+TEST_F(Play, KeptPreparationPlaysWhileTheDemoWorldIsStopped) {
+  fs::create_directories(world.services.cacheDir);  // as the launcher makes it at start
+  openSelector();
+  ASSERT_EQ(field(select(kFabric).second, "/server/current/state"), "ready");
+
+  // The demo world stops: the sync service is gone and no metadata host is
+  // asked for anything from here on.
+  const int port = sync->Port();
+  sync->Stop();
+  const int hits = host.Hits("");
+  post(flow::OpenServerSelector{});
+  auto kept = waitFor([](const json& s) {
+    return field(s, "/server/offline").is_object() && field(s, "/server/is_loading") == false;
+  });
+  EXPECT_EQ(field(kept, "/server/list").size(), 2u) << kept.dump();
+
+  auto [texts, ready] = select(kFabric);
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "validating", "ready"}));
+  fs::remove(gameDir(kFabric) / "orvane-demo-report.json");
+  post(flow::RunGame{});
+  ASSERT_FALSE(waitFor([](const json& s) {
+                 return field(s, "/server/current/state") == "running";
+               }).is_null());
+  ASSERT_FALSE(waitFor([](const json& s) {
+                 return field(s, "/server/current/state") == "ready";
+               }).is_null());
+  EXPECT_FALSE(log.Contains("launch failed")) << log.All();
+  const auto report =
+      json::parse(orvane::test::ReadFile(gameDir(kFabric) / "orvane-demo-report.json"));
+  EXPECT_EQ(report["mods"], json::parse(R"(["meadow-hello-1.0.0.jar","meadow-paths-0.2.0.jar"])"));
+  EXPECT_EQ(report["server"], "127.0.0.1:25565");
+  EXPECT_EQ(report["mainClass"], "net.fabricmc.loader.impl.launch.knot.KnotClient");
+
+  EXPECT_EQ(field(select(kVanilla).second, "/server/current/error"),
+            "this modpack needs the network")
+      << "never prepared";
+  orvane::test::WriteFile(gameDir(kFabric) / "mods/meadow-hello-1.0.0.jar", "tampered");
+  EXPECT_EQ(field(select(kFabric).second, "/server/current/error"),
+            "Files that need the network: 1");
+  EXPECT_EQ(host.Hits(""), hits);
+
+  // The demo world starts again: the live list returns and the selection is
+  // prepared normally, the tampered file fetched again.
+  auto restarted = devworld::SyncServer::Start(
+      {.root = ORVANE_SOURCE_DIR "/tools/devworld/sample", .port = port});
+  ASSERT_TRUE(restarted) << restarted.error().Message();
+  sync = std::move(*restarted);
+  ASSERT_TRUE(client->ListModpacks(ctx.WithTimeout(120s), {}, {orvane::sync::FailFast{false}}));
+  post(flow::OpenServerSelector{});
+  auto live = waitFor([](const json& s) {
+    return !field(s, "/server/offline").is_object() && field(s, "/server/current/state") == "ready";
+  });
+  EXPECT_TRUE(field(live, "/server/current/error").is_null()) << live.dump();
+  EXPECT_NE(orvane::test::ReadFile(gameDir(kFabric) / "mods/meadow-hello-1.0.0.jar"), "tampered");
+}
+
 }  // namespace
 }  // namespace orvane::integration

@@ -80,7 +80,8 @@ std::optional<fs::path> placeOf(const std::string& served, const std::set<std::s
 bool allowedExtra(const fs::path& relative) {
   const std::string text = relative.generic_string();
   static const std::set<std::string> files = {"launcher_profiles.json", "fabric-installer.jar",
-                                              "orvane-demo-report.json", ".orvane-index"};
+                                              "orvane-demo-report.json", ".orvane-index",
+                                              ".orvane-kept.json"};
   if (files.contains(text)) return true;
   if (text.find("/natives/") != std::string::npos || text.starts_with("natives/")) return true;
   // The game's output of each run, kept beside the game.

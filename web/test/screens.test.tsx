@@ -397,6 +397,8 @@ describe("offline play", () => {
 
     redraw(loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error: "this modpack needs the network" } }));
     expect(byId("launch_error_message")?.textContent).toBe("This modpack needs the network");
+    redraw(loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error: "Files that need the network: 12" } }));
+    expect(byId("launch_error_message")?.textContent).toBe("Files that need the network: 12");
 
     redraw(loggedIn({ list: [vanilla] }));
     expect(byId("offline_banner")).toBeNull();

@@ -12,6 +12,45 @@
 
 namespace orvane::meta {
 
+namespace {
+
+// The loader and game versions of `id`, which must also be a folder name.
+Result<std::tuple<std::string, std::string>> checkedId(const std::string& id) {
+  auto versions = ParseFabricId(id);
+  if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
+  if (!platform::IsPlainName(id)) {
+    Error cause = Errorf("{:?} is not a folder name", id);
+    return Fail(Wrap(cause, "invalid launcher id: {}", cause));
+  }
+  return versions;
+}
+
+std::string profileFile(const std::string& id) {
+  return JoinPath({"versions", id, id + ".json"});
+}
+
+// The loader profile at `path`, its libraries in fixed form and its names
+// checked.
+Result<JSONFabric> loadCheckedProfile(const std::string& path, const MetaSettings& settings) {
+  auto profile = LoadFabricProfile(path);
+  if (!profile) return Fail(profile.error());
+  profile->Libraries = FixLibraries(profile->Libraries, settings.fabricMavenBase, settings.traits);
+  if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
+  return profile;
+}
+
+FabricVersion assemble(VanillaVersion base, JSONFabric profile, const std::string& id,
+                       const std::string& loader) {
+  FabricVersion f;
+  f.base = std::move(base);
+  f.meta = std::move(profile);
+  f.id = id;
+  f.loaderVersion = loader;
+  return f;
+}
+
+}  // namespace
+
 Result<> InstallFabric(const Context& ctx, const std::string& root, const std::string& game,
                        const std::string& loader, const MetaSettings& settings) {
   // The installer runs on the Java of the game version it installs for.
@@ -42,18 +81,14 @@ Result<> InstallFabric(const Context& ctx, const std::string& root, const std::s
 
 Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& id,
                                         const std::string& root, const MetaSettings& settings) {
-  auto versions = ParseFabricId(id);
-  if (!versions) return Fail(Wrap(versions.error(), "invalid launcher id: {}", versions.error()));
-  if (!platform::IsPlainName(id)) {
-    Error cause = Errorf("{:?} is not a folder name", id);
-    return Fail(Wrap(cause, "invalid launcher id: {}", cause));
-  }
+  auto versions = checkedId(id);
+  if (!versions) return Fail(versions.error());
   const auto& [loader, game] = *versions;
 
   if (auto extracted = ExtractFabricInstaller(root, settings.fabricInstallerJar); !extracted)
     return Fail(Wrap(extracted.error(), "extraction failed: {}", extracted.error()));
 
-  const auto profilePath = JoinPath({root, "versions", id, id + ".json"});
+  const auto profilePath = JoinPath({root, profileFile(id)});
   struct stat st {};
   bool installed = false;
   if (::stat(profilePath.c_str(), &st) != 0) {
@@ -62,14 +97,7 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
     installed = true;
   }
 
-  auto load = [&]() -> Result<JSONFabric> {
-    auto profile = LoadFabricProfile(profilePath);
-    if (!profile) return Fail(profile.error());
-    profile->Libraries =
-        FixLibraries(profile->Libraries, settings.fabricMavenBase, settings.traits);
-    if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
-    return profile;
-  };
+  auto load = [&] { return loadCheckedProfile(profilePath, settings); };
   auto profile = load();
   if (!profile) return Fail(profile.error());
   // Downloading never restores a loader library without a digest that has
@@ -91,13 +119,27 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
 
   auto base = LoadVanillaVersion(ctx, profile->InheritsFrom, root, settings);
   if (!base) return Fail(base.error());
+  return assemble(std::move(*base), std::move(*profile), id, loader);
+}
 
-  FabricVersion f;
-  f.base = std::move(*base);
-  f.meta = std::move(*profile);
-  f.id = id;
-  f.loaderVersion = loader;
-  return f;
+Result<FabricVersion> ReadFabricVersion(const Context& ctx, const std::string& id,
+                                        const std::string& root, const MetaSettings& settings,
+                                        const KeptDigest& keptDigest) {
+  auto versions = checkedId(id);
+  if (!versions) return Fail(versions.error());
+  const auto relative = profileFile(id);
+  if (auto right = KeptFileDigest(root, relative, keptDigest); !right) return Fail(right.error());
+  auto profile = loadCheckedProfile(JoinPath({root, relative}), settings);
+  if (!profile) return Fail(profile.error());
+  auto base = ReadVanillaVersion(ctx, profile->InheritsFrom, root, settings, keptDigest);
+  if (!base) return Fail(base.error());
+  return assemble(std::move(*base), std::move(*profile), id, std::get<0>(*versions));
+}
+
+std::vector<std::string> FabricVersion::ProfileFiles() const {
+  auto files = base.ProfileFiles();
+  files.insert(files.begin(), profileFile(id));
+  return files;
 }
 
 // The loader's own arguments follow the inherited version's, in the form

@@ -33,6 +33,7 @@ struct FabricVersion : MinecraftVersion {
   std::string RootDir() const override { return base.RootDir(); }
   std::string VersionName() const override { return base.VersionName(); }
   runtime::JavaVersion Java() const override { return base.Java(); }
+  std::vector<std::string> ProfileFiles() const override;
 };
 
 // "fabric-loader-<a>.<b>.<c>-<d>.<e>.<f>" -> (loader version, game version),
@@ -52,5 +53,12 @@ Result<JSONFabric> LoadFabricProfile(const std::string& path);
 
 Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& id,
                                         const std::string& root, const MetaSettings& settings);
+
+// Builds the version of `id` from the loader and game profiles in the game
+// root, checked against `keptDigest`, without the metadata hosts or the
+// installer.
+Result<FabricVersion> ReadFabricVersion(const Context& ctx, const std::string& id,
+                                        const std::string& root, const MetaSettings& settings,
+                                        const KeptDigest& keptDigest);
 
 }  // namespace orvane::meta

@@ -35,6 +35,12 @@ Result<> writeLauncherProfiles(const std::string& root) {
   return Fail(Wrap(cause, "unable write to profile json: {}", cause));
 }
 
+template <class Version>
+Result<std::shared_ptr<const MinecraftVersion>> shared(Result<Version> version) {
+  if (!version) return Fail(version.error());
+  return std::make_shared<const Version>(std::move(*version));
+}
+
 }  // namespace
 
 std::string LauncherKindName(LauncherKind kind) {
@@ -70,26 +76,38 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
 
   Result<std::shared_ptr<const MinecraftVersion>> built;
   switch (kind) {
-    case LauncherKind::Vanilla: {
-      auto v = LoadVanillaVersion(ctx, version, *root, settings);
-      if (v)
-        built = std::make_shared<const VanillaVersion>(std::move(*v));
-      else
-        built = Fail(v.error());
+    case LauncherKind::Vanilla:
+      built = shared(LoadVanillaVersion(ctx, version, *root, settings));
       break;
-    }
-    case LauncherKind::Fabric: {
-      auto f = LoadFabricVersion(ctx, version, *root, settings);
-      if (f)
-        built = std::make_shared<const FabricVersion>(std::move(*f));
-      else
-        built = Fail(f.error());
+    case LauncherKind::Fabric:
+      built = shared(LoadFabricVersion(ctx, version, *root, settings));
       break;
-    }
     default:
       return Fail("unknown launcher kind: {}", LauncherKindName(kind));
   }
   if (!built) return Fail(Wrap(built.error(), "can't get meta: {}", built.error()));
+  return built;
+}
+
+Result<std::shared_ptr<const MinecraftVersion>> ReadKeptVersion(const Context& ctx,
+                                                                LauncherKind kind,
+                                                                const std::string& version,
+                                                                const MetaSettings& settings,
+                                                                const KeptDigest& keptDigest) {
+  auto root = GameRootDir(settings.appFolder);
+  if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
+  Result<std::shared_ptr<const MinecraftVersion>> built;
+  switch (kind) {
+    case LauncherKind::Vanilla:
+      built = shared(ReadVanillaVersion(ctx, version, *root, settings, keptDigest));
+      break;
+    case LauncherKind::Fabric:
+      built = shared(ReadFabricVersion(ctx, version, *root, settings, keptDigest));
+      break;
+    default:
+      return Fail("unknown launcher kind: {}", LauncherKindName(kind));
+  }
+  if (!built) return Fail(Wrap(built.error(), "the kept version is not usable: {}", built.error()));
   return built;
 }
 

@@ -2,7 +2,9 @@
 // builds it. Paths are absolute or relative to the game root as noted.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,9 @@ class MinecraftVersion {
   virtual std::string VersionName() const = 0;
   // The Java the game runs on.
   virtual runtime::JavaVersion Java() const = 0;
+  // The profile files the version was read from, relative to RootDir; a start
+  // without the metadata hosts reads them again (ReadKeptVersion).
+  virtual std::vector<std::string> ProfileFiles() const = 0;
 };
 
 // The launcher kind of the sync protocol's ModpackMeta.Launcher enum.
@@ -58,5 +63,18 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
                                                                  LauncherKind kind,
                                                                  const std::string& version,
                                                                  const MetaSettings& settings);
+
+// The digest a kept preparation holds for a file under the game root, by its
+// path relative to the root; nothing when it holds none.
+using KeptDigest = std::function<std::optional<net::Sha1Digest>(const std::string& relative)>;
+
+// Resolves `version` from the profile files a complete preparation left in
+// the game root, without the metadata hosts. Each profile file must hold the
+// digest `keptDigest` gives for it; any other is refused, not fetched.
+Result<std::shared_ptr<const MinecraftVersion>> ReadKeptVersion(const Context& ctx,
+                                                                LauncherKind kind,
+                                                                const std::string& version,
+                                                                const MetaSettings& settings,
+                                                                const KeptDigest& keptDigest);
 
 }  // namespace orvane::meta

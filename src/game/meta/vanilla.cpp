@@ -150,33 +150,76 @@ Result<JSONVanilla> FetchVanillaProfile(const VersionJSON& manifest, const Conte
   return profile;
 }
 
+namespace {
+
+std::string profileFile(const std::string& version) {
+  return JoinPath({"versions", version, version + ".json"});
+}
+
+// The version of `profile`, its asset index in place and checked.
+Result<VanillaVersion> completeVersion(const Context& ctx, JSONVanilla profile,
+                                       const std::string& version, const std::string& root,
+                                       const MetaSettings& settings) {
+  profile.Libraries = FixLibraries(profile.Libraries, settings.librariesBase, settings.traits);
+  if (auto safe = CheckProfilePaths(profile); !safe) return Fail(safe.error());
+
+  VanillaVersion v;
+  const auto indexPath = JoinPath({root, profile.AssetIndex.Path()});
+  if (auto got = net::DownloadWithValidation(ctx, profile.AssetIndex.URL, indexPath, v.assets, {},
+                                             profile.AssetIndex.Sha1.Raw());
+      !got)
+    return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
+  for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;
+
+  v.meta = std::move(profile);
+  v.gameVersion = version;
+  v.root = root;
+  v.traits = settings.traits;
+  v.osVersion = settings.osVersion;
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> VanillaVersion::ProfileFiles() const {
+  return {profileFile(gameVersion), meta.AssetIndex.Path()};
+}
+
 Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string& version,
                                           const std::string& root, const MetaSettings& settings) {
   auto manifest = FetchVersionManifest(ctx, settings);
   if (!manifest) return Fail(manifest.error());
   if (!platform::IsPlainName(version)) return Fail("invalid game version {:?}", version);
 
-  const auto profilePath = JoinPath({root, "versions", version, version + ".json"});
+  const auto profilePath = JoinPath({root, profileFile(version)});
   auto profile = FetchVanillaProfile(*manifest, ctx, version, profilePath);
   if (!profile) return Fail(Wrap(profile.error(), "download meta json err: {}", profile.error()));
+  return completeVersion(ctx, std::move(*profile), version, root, settings);
+}
 
-  profile->Libraries = FixLibraries(profile->Libraries, settings.librariesBase, settings.traits);
-  if (auto safe = CheckProfilePaths(*profile); !safe) return Fail(safe.error());
+Result<net::Sha1Digest> KeptFileDigest(const std::string& root, const std::string& relative,
+                                       const KeptDigest& keptDigest) {
+  const auto sha1 = keptDigest(relative);
+  if (!sha1) return Fail("{} is not in the kept preparation", relative);
+  if (!net::FileHolds(JoinPath({root, relative}), *sha1))
+    return Fail("{} is not as the kept preparation found it", relative);
+  return *sha1;
+}
 
-  VanillaVersion v;
-  const auto indexPath = JoinPath({root, profile->AssetIndex.Path()});
-  if (auto got = net::DownloadWithValidation(ctx, profile->AssetIndex.URL, indexPath, v.assets, {},
-                                             profile->AssetIndex.Sha1.Raw());
-      !got)
-    return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
-  for (auto& [name, item] : v.assets.Objects) item.storeBase = settings.assetsBase;
-
-  v.meta = std::move(*profile);
-  v.gameVersion = version;
-  v.root = root;
-  v.traits = settings.traits;
-  v.osVersion = settings.osVersion;
-  return v;
+Result<VanillaVersion> ReadVanillaVersion(const Context& ctx, const std::string& version,
+                                          const std::string& root, const MetaSettings& settings,
+                                          const KeptDigest& keptDigest) {
+  if (!platform::IsPlainName(version)) return Fail("invalid game version {:?}", version);
+  const auto relative = profileFile(version);
+  auto sha1 = KeptFileDigest(root, relative, keptDigest);
+  if (!sha1) return Fail(sha1.error());
+  JSONVanilla profile;
+  // The file holds the kept digest, so nothing is fetched: it is only decoded.
+  if (auto read =
+          net::DownloadWithValidation(ctx, "", JoinPath({root, relative}), profile, {}, *sha1);
+      !read)
+    return Fail(Wrap(read.error(), "unable to read {}: {}", relative, read.error()));
+  return completeVersion(ctx, std::move(profile), version, root, settings);
 }
 
 }  // namespace orvane::meta

@@ -40,6 +40,7 @@ struct VanillaVersion : MinecraftVersion {
   runtime::JavaVersion Java() const override {
     return runtime::ChooseJava(meta.JavaVersion, meta.ReleaseTime);
   }
+  std::vector<std::string> ProfileFiles() const override;
 };
 
 // Fetches the version manifest, retrying up to ten more times.
@@ -52,6 +53,17 @@ Result<JSONVanilla> FetchVanillaProfile(const VersionJSON& manifest, const Conte
 // Builds the vanilla profile of an exact manifest id in the game root `root`.
 Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string& version,
                                           const std::string& root, const MetaSettings& settings);
+
+// The digest `keptDigest` gives for `relative`, once the file of that name
+// under the game root `root` is found to hold it.
+Result<net::Sha1Digest> KeptFileDigest(const std::string& root, const std::string& relative,
+                                       const KeptDigest& keptDigest);
+
+// Builds the vanilla profile of `version` from the files in the game root,
+// checked against `keptDigest`, without the metadata hosts.
+Result<VanillaVersion> ReadVanillaVersion(const Context& ctx, const std::string& version,
+                                          const std::string& root, const MetaSettings& settings,
+                                          const KeptDigest& keptDigest);
 
 // Refuses a profile whose names would reach outside the game root when
 // joined to it: the profile and asset index ids, the library paths.

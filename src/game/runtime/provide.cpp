@@ -123,13 +123,26 @@ net::Downloader RuntimeFile::GetDownloader(const Context&) const {
   };
 }
 
-Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder,
-                                const RuntimeSettings& settings, const std::string& component) {
+Result<RuntimePlan> CheckedRuntime(const std::string& appFolder, const RuntimeSettings& settings,
+                                   const std::string& component) {
   if (!platform::IsPlainName(component))
     return Fail("the Java runtime {:?} is not a folder name", component);
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
   const auto root = meta::JoinPath({cache->string(), appFolder, "runtime"});
+  RuntimePlan out;
+  out.component = component;
+  out.home = meta::JoinPath({root, component});
+  out.java = meta::JoinPath({out.home, settings.traits.javaProgram});
+  out.lockFile = meta::JoinPath({root, component + ".lock"});
+  return out;
+}
+
+Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder,
+                                const RuntimeSettings& settings, const std::string& component) {
+  auto out = CheckedRuntime(appFolder, settings, component);
+  if (!out) return Fail(out.error());
+  const auto root = fs::path(out->home).parent_path().string();
 
   auto release =
       findRelease(ctx, settings.manifestURL, settings.traits.javaRuntimePlatform, component);
@@ -147,12 +160,7 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
     return Fail(Wrap(got.error(), "unable to get the manifest of the Java runtime {}: {}",
                      component, got.error()));
 
-  RuntimePlan out;
-  out.component = component;
-  out.home = meta::JoinPath({root, component});
-  out.java = meta::JoinPath({out.home, settings.traits.javaProgram});
-  out.lockFile = meta::JoinPath({root, component + ".lock"});
-  return planFiles(manifest, std::move(out), settings.traits);
+  return planFiles(manifest, std::move(*out), settings.traits);
 }
 
 Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan) {

@@ -62,6 +62,11 @@ struct RuntimePlan {
 Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder,
                                 const RuntimeSettings& settings, const std::string& component);
 
+// The folders and the java program of `component`'s runtime, with nothing to
+// fetch or finish: for a start whose runtime files were checked already.
+Result<RuntimePlan> CheckedRuntime(const std::string& appFolder, const RuntimeSettings& settings,
+                                   const std::string& component);
+
 // Makes the plan's folders and queues its files on `scheduler`.
 Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan);
 

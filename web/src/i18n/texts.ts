@@ -42,9 +42,13 @@ export const en: Table = {
   // The launch panel's failed preparation.
   "Preparation failed": "Preparation failed",
   "Retry": "Retry",
-  // Offline play: the kept modpack list and a selection it cannot prepare.
+  // Offline play: the kept modpack list, a selection it cannot start and an
+  // account it cannot renew.
   "offlineBanner": "Offline play: the services cannot be reached. Modpack list from",
   "this modpack needs the network": "This modpack needs the network",
+  "filesNeedNetwork": "Files that need the network: {count}",
+  "Can't sign in while offline — connect to the internet and try again":
+    "Can't sign in while offline — connect to the internet and try again",
   // The account: sign-out and a stored sign-in that could not be renewed.
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
@@ -139,6 +143,9 @@ export const ru: Table = {
   "Retry": "Повторить",
   "offlineBanner": "Офлайн-игра: сервисы недоступны. Список сборок от",
   "this modpack needs the network": "Этой сборке нужна сеть",
+  "filesNeedNetwork": "Файлов, которым нужна сеть: {count}",
+  "Can't sign in while offline — connect to the internet and try again":
+    "Без сети войти нельзя — подключитесь к интернету и попробуйте снова",
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
   "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
@@ -230,6 +237,9 @@ export const ua: Table = {
   "Retry": "Повторити",
   "offlineBanner": "Офлайн-гра: сервіси недоступні. Список збірок від",
   "this modpack needs the network": "Цій збірці потрібна мережа",
+  "filesNeedNetwork": "Файлів, яким потрібна мережа: {count}",
+  "Can't sign in while offline — connect to the internet and try again":
+    "Без мережі увійти не можна — підключіться до інтернету та спробуйте ще раз",
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
   "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",

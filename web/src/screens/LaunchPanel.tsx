@@ -2,7 +2,7 @@
 // progress, or a failed preparation with Retry.
 import { useRef } from "preact/hooks";
 import { errorDetails, errorMessageKey } from "../lib/errors";
-import { launchPanelFor, needsNetwork, progressPercent } from "../lib/launch";
+import { launchErrorText, launchPanelFor, progressPercent } from "../lib/launch";
 import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
 import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
@@ -68,9 +68,9 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
   if (panel === "error") {
     const id = current?.modpack?.id ?? "";
     // A failure with a code reads as its message with a next step, its chain
-    // under Details; one without keeps its text.
+    // under Details; one without keeps its text (the offline ones translated).
     const problem = current?.error_problem;
-    const text = current?.error === needsNetwork ? t(needsNetwork) : (current?.error ?? "");
+    const text = launchErrorText(current?.error ?? "", t);
     const message = problem ? t(errorMessageKey(problem)) : text;
     return (
       <div id="launch_content" class="launch_error">

@@ -1,0 +1,250 @@
+#include "game/kept_preparation.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "game/meta/hash_sha1.hpp"
+#include "game/meta/minecraft_version.hpp"
+#include "game/runtime/provide.hpp"
+#include "net/download.hpp"
+#include "net/verify_index.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/file_stamp.hpp"
+#include "platform/file_system.hpp"
+#include "util/json_read.hpp"
+#include "util/log.hpp"
+
+namespace orvane::game {
+
+namespace {
+
+constexpr const char* kFileName = ".orvane-kept.json";
+
+constexpr std::pair<FileBase, const char*> kBaseNames[] = {
+    {FileBase::GameRoot, "root"}, {FileBase::GameFolder, "game"}, {FileBase::Runtime, "runtime"}};
+
+// The folders a kept preparation's paths are relative to.
+struct Folders {
+  std::string root, game, runtime;
+
+  const std::string& Of(FileBase base) const {
+    return base == FileBase::GameRoot ? root : base == FileBase::GameFolder ? game : runtime;
+  }
+  // Where `file` is on disk, as the download scheduler names it.
+  Result<std::string> PathOf(const CheckedFile& file) const {
+    auto path = platform::SafeJoin(Of(file.base), file.path);
+    if (!path) return Fail(path.error());
+    return path->string();
+  }
+};
+
+Result<Folders> foldersOf(const KeptPreparation& kept, const std::filesystem::path& gameDir,
+                          const GameSettings& settings) {
+  auto root = meta::GameRootDir(settings.meta.appFolder);
+  if (!root) return Fail(root.error());
+  Folders folders{*root, gameDir.string(), ""};
+  if (!kept.RuntimeComponent.empty()) {
+    auto runtime = runtime::CheckedRuntime(settings.meta.appFolder, settings.meta.runtime,
+                                           kept.RuntimeComponent);
+    if (!runtime) return Fail(runtime.error());
+    folders.runtime = runtime->home;
+  }
+  return folders;
+}
+
+// The stored form of one file.
+struct StoredFile {
+  std::string In, Path, Sha1;
+  std::int64_t Size = 0;
+};
+
+Result<> ReadJSON(const nlohmann::json& value, StoredFile& out) {
+  return json::Fields(value, "kept file is not an object")
+      .Required("in", out.In)
+      .Required("path", out.Path)
+      .Required("size", out.Size)
+      .Required("sha1", out.Sha1)
+      .Done();
+}
+
+struct StoredPreparation {
+  std::int32_t Kind = Vanilla;
+  std::string Version, Server, Runtime;
+  std::vector<StoredFile> Files;
+};
+
+Result<> ReadJSON(const nlohmann::json& value, StoredPreparation& out) {
+  return json::Fields(value, "kept preparation is not an object")
+      .Required("kind", out.Kind)
+      .Required("version", out.Version)
+      .Required("server", out.Server)
+      .Required("runtime", out.Runtime)
+      .Required("files", out.Files)
+      .Done();
+}
+
+nlohmann::json stored(const KeptPreparation& kept) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& file : kept.Files) {
+    std::string in;
+    for (const auto& [base, name] : kBaseNames)
+      if (base == file.base) in = name;
+    files.push_back({{"in", in},
+                     {"path", file.path},
+                     {"size", file.size},
+                     {"sha1", meta::HashSha1::FromDigest(file.sha1).Text()}});
+  }
+  return {{"kind", kept.Kind},
+          {"version", kept.Version},
+          {"server", kept.Server ? kept.Server->Text() : ""},
+          {"runtime", kept.RuntimeComponent},
+          {"files", std::move(files)}};
+}
+
+Result<CheckedFile> restoredFile(const StoredFile& file, bool hasRuntime) {
+  CheckedFile out;
+  bool known = false;
+  for (const auto& [base, name] : kBaseNames) {
+    if (file.In != name) continue;
+    out.base = base;
+    known = true;
+  }
+  if (!known || (out.base == FileBase::Runtime && !hasRuntime))
+    return Fail("unknown folder {:?} of {:?}", file.In, file.Path);
+  if (!platform::IsContainedRelativePath(file.Path)) return Fail("unsafe path {:?}", file.Path);
+  auto sha1 = meta::convertSha1(file.Sha1);
+  if (!sha1) return Fail(Wrap(sha1.error(), "digest of {:?}: {}", file.Path, sha1.error()));
+  out.path = file.Path;
+  out.sha1 = *sha1;
+  out.size = file.Size;
+  return out;
+}
+
+// The preparation a stored one describes, under the checks a live one passes.
+Result<KeptPreparation> restored(const StoredPreparation& stored) {
+  KeptPreparation kept;
+  kept.Kind = stored.Kind;
+  if (!platform::IsPlainName(stored.Version))
+    return Fail("version {:?} is not a folder name", stored.Version);
+  kept.Version = stored.Version;
+  if (!stored.Server.empty()) {
+    auto server = ParseServerAddress(stored.Server);
+    if (!server) return Fail(server.error());
+    kept.Server = std::move(*server);
+  }
+  if (!stored.Runtime.empty() && !platform::IsPlainName(stored.Runtime))
+    return Fail("runtime {:?} is not a folder name", stored.Runtime);
+  kept.RuntimeComponent = stored.Runtime;
+  for (const auto& file : stored.Files) {
+    auto restoredOne = restoredFile(file, !kept.RuntimeComponent.empty());
+    if (!restoredOne) return Fail(restoredOne.error());
+    kept.Files.push_back(std::move(*restoredOne));
+  }
+  return kept;
+}
+
+// Whether `file`, at `path`, holds its size and digest.
+bool matches(const CheckedFile& file, const std::string& path, const net::VerifyIndex& index) {
+  auto stamp = platform::StatFile(path);
+  if (!stamp || stamp->size != file.size) return false;
+  if (index.Vouches(path, *stamp, file.sha1)) return true;
+  auto digest = net::FileSha1(path);
+  return digest && *digest == file.sha1;
+}
+
+}  // namespace
+
+Result<> KeepPreparation(const Launcher& launcher, const ModpackInfo& modpack) {
+  KeptPreparation kept;
+  kept.Kind = modpack.Kind;
+  kept.Version = modpack.LauncherID();
+  kept.Server = modpack.Server;
+  const auto& runtime = launcher.Runtime();
+  if (runtime) kept.RuntimeComponent = runtime->component;
+  kept.Files = launcher.CheckedFiles();
+  for (const auto& profile : launcher.Version().ProfileFiles())
+    kept.Files.push_back({FileBase::GameRoot, profile, {}, 0});
+
+  const Folders folders{launcher.Version().RootDir(), launcher.GameDir(),
+                        runtime ? runtime->home : ""};
+  for (auto& file : kept.Files) {
+    if (!net::IsZero(file.sha1) && file.size > 0) continue;
+    auto path = folders.PathOf(file);
+    if (!path) return Fail(path.error());
+    auto hashed = net::HashFile(*path);
+    if (!hashed) return Fail(Wrap(hashed.error(), "unable to keep {}: {}", *path, hashed.error()));
+    file.sha1 = hashed->digest;
+    file.size = hashed->bytes;
+  }
+  // Only a cache: a file a crash cut short is ignored when read.
+  return platform::ReplaceFileAtomically(std::filesystem::path(launcher.GameDir()) / kFileName,
+                                         stored(kept).dump(), 0600, platform::Durability::Unsynced);
+}
+
+std::optional<KeptPreparation> ReadKeptPreparation(const std::filesystem::path& gameDir) {
+  const auto file = gameDir / kFileName;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto decoded = json::Decode<StoredPreparation>(text);
+  auto kept = decoded ? restored(*decoded) : Result<KeptPreparation>(Fail(decoded.error()));
+  if (!kept) {
+    log::Warning("kept preparation {} ignored: {}", file.string(), kept.error());
+    return std::nullopt;
+  }
+  return std::move(*kept);
+}
+
+Result<std::size_t> CountUnmatchedFiles(const KeptPreparation& kept,
+                                        const std::filesystem::path& gameDir,
+                                        const GameSettings& settings) {
+  auto folders = foldersOf(kept, gameDir, settings);
+  if (!folders) return Fail(folders.error());
+  const auto index = net::VerifyIndex::Load((gameDir / kVerifyIndexName).string());
+  std::size_t unmatched = 0;
+  for (const auto& file : kept.Files) {
+    auto path = folders->PathOf(file);
+    if (path && matches(file, *path, index)) continue;
+    log::Debug("{} does not match the kept preparation", path ? *path : file.path);
+    ++unmatched;
+  }
+  return unmatched;
+}
+
+Result<std::unique_ptr<Launcher>> KeptLauncher(const Context& ctx, const KeptPreparation& kept,
+                                               const std::filesystem::path& gameDir,
+                                               const GameSettings& settings) {
+  auto unmatched = CountUnmatchedFiles(kept, gameDir, settings);
+  if (!unmatched) return Fail(unmatched.error());
+  if (*unmatched > 0)
+    return Fail(Errorf("{} files do not match the kept preparation", *unmatched)
+                    .With(UnmatchedFiles{*unmatched}));
+
+  std::map<std::string, net::Sha1Digest> rootDigests;
+  for (const auto& file : kept.Files)
+    if (file.base == FileBase::GameRoot) rootDigests[file.path] = file.sha1;
+  auto mc = meta::ReadKeptVersion(
+      ctx, static_cast<meta::LauncherKind>(kept.Kind), kept.Version, settings.meta,
+      [&](const std::string& relative) -> std::optional<net::Sha1Digest> {
+        const auto found = rootDigests.find(relative);
+        if (found == rootDigests.end()) return std::nullopt;
+        return found->second;
+      });
+  if (!mc) return Fail(mc.error());
+
+  std::optional<runtime::RuntimePlan> runtime;
+  if (!kept.RuntimeComponent.empty()) {
+    auto checked = runtime::CheckedRuntime(settings.meta.appFolder, settings.meta.runtime,
+                                           kept.RuntimeComponent);
+    if (!checked) return Fail(checked.error());
+    runtime = std::move(*checked);
+  }
+  auto scheduler = std::make_unique<net::DownloadScheduler>(ctx, (*mc)->RootDir());
+  return std::make_unique<Launcher>(
+      ctx, std::move(*mc), std::move(scheduler), std::nullopt, gameDir.string(), settings, nullptr,
+      settings.joinServer ? kept.Server : std::nullopt, std::move(runtime));
+}
+
+}  // namespace orvane::game
