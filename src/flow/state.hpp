@@ -68,6 +68,9 @@ struct StateLoggedIn {
   std::string PendingSelection;
   std::optional<PlayerError> ListError;     // why the selector has no list
   std::optional<game::GameExit> GameEnded;  // the last game's unexpected end
+  // The network came back while the selection was checked or played from its
+  // kept preparation: it is prepared the normal way once that is over.
+  bool PrepareWhenIdle = false;
 
   bool operator==(const StateLoggedIn&) const = default;
 };

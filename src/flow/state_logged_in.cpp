@@ -97,6 +97,16 @@ void chooseModpack(StateLoggedIn& state, const std::string& id, const Context& c
   log::Warning("server not found: {}", id);
 }
 
+// Selects the current modpack again from the list, which prepares it.
+void prepareAgain(StateLoggedIn& state, const Context& ctx, SignalChannel& signals,
+                  Services& services) {
+  const auto& current = state.Server.Current;
+  if (!current || !state.Server.List) return;
+  for (const auto& entry : *state.Server.List) {
+    if (entry.Id == current->Modpack.Id) return selectModpack(state, entry, ctx, signals, services);
+  }
+}
+
 // Whether a preparation or the game is under way for the selection.
 bool busy(const game::ServerInfo& current) {
   return current.State == game::ServerState::Validating ||
@@ -125,10 +135,13 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     if (!copy.PendingSelection.empty() && !current) {
       chooseModpack(copy, copy.PendingSelection, ctx, signals, services);
       copy.PendingSelection.clear();
-    } else if (backOnline && current && !busy(*current)) {
-      // A selection made offline is prepared normally once the network is back.
-      for (const auto& entry : *server.List) {
-        if (entry.Id == current->Modpack.Id) selectModpack(copy, entry, ctx, signals, services);
+    } else if (backOnline && current) {
+      // A selection made offline is prepared normally once the network is
+      // back, or once its check or game is over.
+      if (busy(*current)) {
+        copy.PrepareWhenIdle = true;
+      } else {
+        prepareAgain(copy, ctx, signals, services);
       }
     }
     copy.ListError.reset();
@@ -171,6 +184,12 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   } else if (std::holds_alternative<DownloadingComplete>(signal) ||
              std::holds_alternative<StopGame>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Ready);
+    if (copy.PrepareWhenIdle && current && !server.OfflineListFetchedAt) {
+      copy.PrepareWhenIdle = false;
+      const auto ended = copy.GameEnded;  // the notice outlives the new preparation
+      prepareAgain(copy, ctx, signals, services);
+      copy.GameEnded = ended;
+    }
   } else if (std::holds_alternative<RunGame>(signal)) {
     if (!current) return std::nullopt;
     if (services.gameTask) {

@@ -286,6 +286,17 @@ TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
   // Back online, the modpack is prepared as any live selection is.
   s = apply(s, OpenServerSelectorReady{{modpack("a")}});
   EXPECT_EQ(made(3).back(), "live a");
+
+  // A game started offline outlives the outage: the modpack is prepared the
+  // normal way once it ends, never while it runs.
+  s = apply(s, OpenServerSelectorReady{{modpack("a")}, 1700000000});
+  s = apply(apply(apply(s, SelectServer{"a"}), DownloadingComplete{}), RunGame{});
+  EXPECT_EQ(made(4).back(), "kept a");
+  s = apply(s, OpenServerSelectorReady{{modpack("a")}});
+  EXPECT_EQ(server(s).Current->State, "running");
+  s = apply(apply(s, game::GameExit{1, false}), StopGame{});
+  EXPECT_EQ(made(5).back(), "live a");
+  EXPECT_TRUE(ToPageJSON(s).contains("game_exit")) << "the game's end is still told";
 }
 
 TEST_F(LoggedIn, OfflinePlayUsesAValidGameTokenAndRenewsNothing) {
