@@ -24,6 +24,7 @@ import {
   runReturn,
   startDevworld,
   startLauncher,
+  writeJSON,
 } from "./journey.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -94,10 +95,13 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
 
   // Offline: the launcher started again over that session while its world is
   // stopped plays the modpack from what the first run kept.
+  // The stopped world takes its address file with it: the launcher reads a copy.
   const stopped = await startDevworld({ buildDir, logDir: root });
   await stopped.stop();
+  const deadAddresses = join(root, "stopped-world.json");
+  await writeJSON(deadAddresses, stopped.addresses);
   const reportBefore = (await stat(reportPath(home))).mtimeMs;
-  running = await startLauncher({ buildDir, home, logDir: root, world: stopped });
+  running = await startLauncher({ buildDir, home, logDir: root, world: { ...stopped, addressFile: deadAddresses } });
   const offline = await runOffline({ browser, launcher: running.launcher, output: join(output, "offline") });
   assert.equal(offline.banner, true);
   assert.match(offline.header, /Offline/);
