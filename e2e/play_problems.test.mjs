@@ -165,3 +165,28 @@ async function waitFor(condition, timeout = 10_000) {
     await new Promise((done) => setTimeout(done, 100));
   }
 }
+
+test("sign-in: Cancel ends the attempt so its link no longer signs in, and a refused consent says Sign-in cancelled", { skip, timeout: 120_000 }, async () => {
+  // Signed out by the previous test: the sign-in options are showing.
+  await page.click("#loginOptionMicrosoft");
+  await page.waitForSelector("#signInStrip");
+  const cancelled = await page.inputValue("#signInLink");
+  await page.click("#signInCancel");
+  await page.waitForSelector("#loginOptionMicrosoft");
+  const late = await page.context().newPage();
+  await late.goto(cancelled);
+  await late.click("#allow");
+  // The attempt's redirect server is gone: the browser cannot reach it.
+  await late.waitForLoadState("domcontentloaded").catch(() => {});
+  await late.close();
+  assert.equal(await page.locator("#user_text a").count(), 0, "a cancelled attempt never signs in");
+
+  await page.click("#loginOptionMicrosoft");
+  await page.waitForSelector("#signInStrip");
+  const refused = await page.context().newPage();
+  await refused.goto(await page.inputValue("#signInLink"));
+  await refused.click("#deny");
+  await refused.waitForSelector("h1");
+  await refused.close();
+  assert.equal((await page.textContent("#signInNotice"))?.trim(), "Sign-in cancelled");
+});
