@@ -27,7 +27,6 @@ class Runtime {
   virtual ~Runtime() = default;
   virtual platform::EnvironmentInfo Environment() = 0;
   virtual void Quit() = 0;
-  virtual void ReloadPage() = 0;
   virtual void WindowMinimise() = 0;
   virtual void WindowToggleMaximise() = 0;
   // Brings the window to the front, as when the launcher is started again.

@@ -23,7 +23,6 @@ class RecordingShell : public Shell {
  public:
   platform::EnvironmentInfo Environment() override { return {"dev", "linux", "amd64"}; }
   void Quit() override {}
-  void ReloadPage() override {}
   void WindowMinimise() override {}
   void WindowPresent() override {}
   void WindowToggleMaximise() override {}

@@ -1,5 +1,5 @@
 // What tests of the application object start it with: the shell's runtime
-// (a fixed environment, counted quits and page reloads, no window) and user
+// (a fixed environment, counted quits, no window) and user
 // folders of the test's own.
 #pragma once
 
@@ -17,12 +17,10 @@ class FakeRuntime : public shell::Runtime {
  public:
   platform::EnvironmentInfo Environment() override { return {"dev", "linux", "amd64"}; }
   void Quit() override { quits++; }
-  void ReloadPage() override { reloads++; }
   void WindowMinimise() override {}
   void WindowPresent() override {}
   void WindowToggleMaximise() override {}
   std::atomic<int> quits{0};
-  std::atomic<int> reloads{0};
 
  protected:
   void openInBrowser(const std::string&) override {}

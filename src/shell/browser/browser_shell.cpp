@@ -81,9 +81,6 @@ void BrowserShell::Quit() {
   log::Info("[RUNTIME] Quit");
   server_.stop();
 }
-void BrowserShell::ReloadPage() {
-  log::Info("[RUNTIME] ReloadPage");
-}
 void BrowserShell::WindowMinimise() {
   log::Info("[RUNTIME] WindowMinimise");
 }

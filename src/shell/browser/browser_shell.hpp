@@ -31,7 +31,6 @@ class BrowserShell : public Shell {
 
   platform::EnvironmentInfo Environment() override { return config_.environment; }
   void Quit() override;
-  void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
   void WindowPresent() override;

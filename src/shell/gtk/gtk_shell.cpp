@@ -77,14 +77,6 @@ void ShellCore::Quit() {
   });
 }
 
-void ShellCore::ReloadPage() {
-  // Back to the start page, not a reload of whatever is shown: after a
-  // sign-in the web view shows the identity platform's last page.
-  PostToMainThread([self = shared_from_this()] {
-    if (self->view_) webkit_web_view_load_uri(self->view_, std::string(kStartAddress).c_str());
-  });
-}
-
 void ShellCore::WindowMinimise() {
   PostToMainThread([self = shared_from_this()] {
     if (self->window_) gtk_window_iconify(GTK_WINDOW(self->window_));
@@ -177,7 +169,6 @@ bool ShellCore::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecis
   const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string target = to ? to : "";
   const auto verdict = DecideNavigation({
-      .from = committed_,
       .to = target,
       .linkClicked = webkit_navigation_action_get_navigation_type(action) ==
                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
@@ -379,9 +370,6 @@ platform::EnvironmentInfo GtkShell::Environment() {
 }
 void GtkShell::Quit() {
   core_->Quit();
-}
-void GtkShell::ReloadPage() {
-  core_->ReloadPage();
 }
 void GtkShell::WindowMinimise() {
   core_->WindowMinimise();

@@ -35,7 +35,6 @@ class GtkShell : public Shell {
   // thread. Calls made while no window is open do nothing.
   platform::EnvironmentInfo Environment() override;
   void Quit() override;
-  void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
   void WindowPresent() override;

@@ -17,10 +17,9 @@ std::string OriginOf(std::string_view uri) {
 
 NavigationVerdict DecideNavigation(const NavigationRequest& request) {
   if (request.newWindow) return NavigationVerdict::Refuse;
-  if (request.linkClicked && IsLauncherAddress(request.from) && !IsLauncherAddress(request.to)) {
-    return IsWebAddress(request.to) ? NavigationVerdict::OpenInBrowser : NavigationVerdict::Refuse;
-  }
-  return NavigationVerdict::Allow;
+  if (IsLauncherAddress(request.to)) return NavigationVerdict::Allow;
+  if (request.linkClicked && IsWebAddress(request.to)) return NavigationVerdict::OpenInBrowser;
+  return NavigationVerdict::Refuse;
 }
 
 }  // namespace orvane::shell::gtk

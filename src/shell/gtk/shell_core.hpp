@@ -23,7 +23,6 @@ class ShellCore final : public Runtime, public std::enable_shared_from_this<Shel
 
   platform::EnvironmentInfo Environment() override;
   void Quit() override;
-  void ReloadPage() override;
   void WindowMinimise() override;
   void WindowToggleMaximise() override;
   void WindowPresent() override;

@@ -275,10 +275,14 @@ TEST_F(GtkShellTest, ABlockedCallLeavesOtherCallsFree) {
   EXPECT_EQ(results, json::parse(R"([{"ok":"\"released\""},{"ok":"\"done\""}])")) << results;
 }
 
-TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
+// The window shows only the launcher's page: a script that hands it to
+// another site is refused, and the page keeps its bridge.
+TEST_F(GtkShellTest, ThePageCannotHandTheWindowToAnotherSite) {
   test::LogCapture logs;
   httplib::Server outside;
-  outside.Get("/signin", [](const httplib::Request&, httplib::Response& res) {
+  std::atomic<int> visits{0};
+  outside.Get("/signin", [&](const httplib::Request&, httplib::Response& res) {
+    ++visits;
     res.set_content("<!doctype html><title>sign in</title><p>identity platform</p>", "text/html");
   });
   const int port = outside.bind_to_any_port("127.0.0.1");
@@ -290,36 +294,26 @@ TEST_F(GtkShellTest, OutsidePageCannotCallAndReloadBringsBackTheLauncher) {
   options_.bound = {
       {"Secret", [&](const json&) -> Result<json> { return json(++secretCalls); }},
   };
-  json before, outsideAddress, refused, after, afterCall;
+  json before, address, after;
   run([&] {
     before = evaluate(R"js(return await settle(post("Secret"));)js");
-    // The page hands the web view to the sign-in address, as the logged-out screen does.
     evaluate("location.href = '" + origin + "/signin?code=hush'; return null;");
-    outsideAddress = evaluateUntil(
-        "return document.readyState === 'complete' ? location.href : null;",
-        [&](const json& r) { return r.is_string() && r.get<std::string>().starts_with(origin); });
-    // No bridge script runs there: the call goes unanswered and the
-    // handler is out of the page's reach.
-    refused = evaluate(R"js(
-      const late = new Promise((r) => setTimeout(() => r("unanswered"), 1000));
-      return [await Promise.race([settle(post("Secret")), late]),
-              typeof window.webkit?.messageHandlers?.orvane];
+    // Give a navigation time to happen, were it allowed.
+    address = evaluate(R"js(
+      await new Promise((r) => setTimeout(r, 1000));
+      return location.href;
     )js");
-    shell_.ReloadPage();
-    if (!loads_.WaitFor(2)) ADD_FAILURE() << "the launcher's page did not come back";
-    after = evaluate("return location.href;");
-    afterCall = evaluate(R"js(return await settle(post("Secret"));)js");
+    after = evaluate(R"js(return await settle(post("Secret"));)js");
   });
   outside.stop();
   serving.join();
 
   EXPECT_EQ(before, json({{"ok", "1"}}));
-  EXPECT_EQ(outsideAddress, origin + "/signin?code=hush");
-  EXPECT_EQ(refused, json::parse(R"(["unanswered", "undefined"])")) << refused;
-  EXPECT_FALSE(logs.Contains("hush")) << "the sign-in address's parameters reached the log";
-  EXPECT_EQ(after, "orvane://app/");
-  EXPECT_EQ(afterCall, json({{"ok", "2"}}));
-  EXPECT_EQ(secretCalls, 2);
+  EXPECT_EQ(address, "orvane://app/");
+  EXPECT_EQ(after, json({{"ok", "2"}}));
+  EXPECT_EQ(visits, 0);
+  EXPECT_TRUE(logs.Contains("refused to open " + origin + " in the launcher's window"));
+  EXPECT_FALSE(logs.Contains("hush")) << "the address's parameters reached the log";
 }
 
 TEST_F(GtkShellTest, AFrameInTheLauncherPageIsBlockedAndNeverReachesTheBridge) {

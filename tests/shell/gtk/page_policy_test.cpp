@@ -24,28 +24,26 @@ TEST(PagePolicy, OriginLeavesOutPathAndParameters) {
 
 TEST(PagePolicy, Navigation) {
   using enum NavigationVerdict;
-  const char* app = "orvane://app/";
-  const char* signin = "https://login.example/oauth2/authorize?client_id=x";
   struct Case {
     NavigationRequest request;
     NavigationVerdict verdict;
   } cases[] = {
-      // The page hands itself to the sign-in address (a script navigation).
-      {{app, signin, false, false}, Allow},
-      // The identity platform's own links and redirects, and the way back.
-      {{signin, "https://login.example/password", true, false}, Allow},
-      {{signin, "http://localhost:41234/?code=c", false, false}, Allow},
-      {{signin, app, false, false}, Allow},
-      // A link on the launcher's page leaves for the system browser.
-      {{app, "https://community.example/news", true, false}, OpenInBrowser},
-      {{app, "file:///etc/passwd", true, false}, Refuse},
-      {{app, "orvane://app/index.html", true, false}, Allow},
+      {{"orvane://app/index.html", false, false}, Allow},
+      {{"orvane://app/", true, false}, Allow},
+      // A clicked link leaves for the system browser.
+      {{"https://community.example/news", true, false}, OpenInBrowser},
+      {{"file:///etc/passwd", true, false}, Refuse},
+      // The page never hands the window to another site, not even the
+      // sign-in's (it happens in the player's browser).
+      {{"https://login.example/oauth2/authorize?client_id=x", false, false}, Refuse},
+      {{"http://localhost:41234/?code=c", false, false}, Refuse},
+      {{"about:blank", false, false}, Refuse},
       // No page opens windows.
-      {{app, "https://community.example/", true, true}, Refuse},
-      {{signin, "https://login.example/help", true, true}, Refuse},
+      {{"https://community.example/", true, true}, Refuse},
+      {{"orvane://app/", false, true}, Refuse},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecideNavigation(c.request), c.verdict) << c.request.from << " -> " << c.request.to;
+    EXPECT_EQ(DecideNavigation(c.request), c.verdict) << c.request.to;
   }
 }
 
