@@ -1,7 +1,8 @@
 // What the player meets when things go wrong, against the real launcher
 // (orvane-devworld and orvane-browser from the debug build, Debian's
 // chromium): a sync service that is down and then back, a game that ends
-// with status 1 at once, and the settings reaching the game. Skipped when the
+// with status 1 at once, the settings reaching the game, a cancelled and a
+// refused sign-in, and the way from welcome to Play by keyboard. Skipped when the
 // binaries are missing unless ORVANE_BUILD_DIR names the build.
 import assert from "node:assert/strict";
 import { access, chmod, mkdir, mkdtemp, readFile, rm, unlink, writeFile } from "node:fs/promises";
@@ -189,4 +190,51 @@ test("sign-in: Cancel ends the attempt so its link no longer signs in, and a ref
   await refused.waitForSelector("h1");
   await refused.close();
   assert.equal((await page.textContent("#signInNotice"))?.trim(), "Sign-in cancelled");
+});
+
+// Presses Tab until the focused element matches `selector` (and `accept`).
+async function tabTo(target, selector, accept = () => true) {
+  for (let i = 0; i < 60; i++) {
+    await target.keyboard.press("Tab");
+    const focused = await target.evaluate((s) => {
+      const element = document.activeElement;
+      return element?.matches(s) ? element.textContent : null;
+    }, selector);
+    if (focused !== null && accept(focused)) return;
+  }
+  assert.fail(`Tab never reached ${selector}`);
+}
+
+test("from the welcome screen to Play with the keyboard alone", { skip, timeout: 300_000 }, async () => {
+  await running.stop();
+  running = null;
+  const fresh = await launcherHome(root, "keyboard");
+  running = await startLauncher({ buildDir, home: fresh, logDir: root });
+  await page.goto(`${running.launcher.address}&lng=en`);
+  await tabTo(page, "#welcomeButton");
+  await page.keyboard.press("Enter");
+  await tabTo(page, "#loginOptionMicrosoft");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#signInStrip");
+  // The consent, in the player's browser, by keyboard too.
+  const signin = await page.context().newPage();
+  await signin.goto(await page.inputValue("#signInLink"));
+  await tabTo(signin, "#allow");
+  await signin.keyboard.press("Enter");
+  await signin.waitForSelector("h1");
+  await signin.close();
+
+  await page.waitForSelector("#server_selection_button:not(.inert)");
+  await tabTo(page, "#server_selection_button");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(".serverListing");
+  await tabTo(page, ".serverListing", (text) => text.includes(fabricModpack.name));
+  await page.keyboard.press("Enter");
+  await tabTo(page, "#serverSelectConfirm");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#launch_button:not([disabled])", { timeout: 240_000 });
+  await rm(reportPath(fresh), { force: true });
+  await tabTo(page, "#launch_button");
+  await page.keyboard.press("Enter");
+  await waitFor(() => access(reportPath(fresh)).then(() => true, () => false), 120_000);
 });
