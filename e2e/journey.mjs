@@ -172,7 +172,7 @@ export async function startDevworld({ buildDir = defaultBuildDir, logDir, args =
 // Starts orvane-devworld with `worldArgs` (unless `world` is given) and
 // orvane-browser with the folders of `home`. The game gets no display: it
 // only writes its report.
-export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world, worldArgs = [] }) {
+export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world, worldArgs = [], env: extraEnv = {} }) {
   const bin = binaries(buildDir);
   for (const path of Object.values(bin)) {
     await stat(path).catch(() => {
@@ -195,6 +195,7 @@ export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, 
       XDG_DATA_HOME: home.data,
       XDG_RUNTIME_DIR: home.runtime,
       ORVANE_DEVWORLD_ADDRESSES: world.addressFile,
+      ...extraEnv,
     };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;

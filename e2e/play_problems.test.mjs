@@ -205,6 +205,34 @@ async function tabTo(target, selector, accept = () => true) {
   assert.fail(`Tab never reached ${selector}`);
 }
 
+test("sign-in: an attempt that runs out says so, and a new one can start", { skip, timeout: 120_000 }, async () => {
+  await running.stop();
+  running = null;
+  const hurried = await launcherHome(root, "hurried");
+  running = await startLauncher({ buildDir, home: hurried, logDir: root, env: { ORVANE_DEMO_SIGN_IN_SECONDS: "2" } });
+  await page.goto(`${running.launcher.address}&lng=en`);
+  await page.click("#welcomeButton");
+  await page.click("#loginOptionMicrosoft");
+  await page.waitForSelector("#signInStrip");
+  const stale = await page.inputValue("#signInLink");
+  await page.waitForSelector("#signInNotice", { timeout: 15_000 });
+  assert.equal((await page.textContent("#signInNotice"))?.trim(), "Sign-in took too long — try again");
+
+  // The old link leads nowhere; a new attempt signs in.
+  const late = await page.context().newPage();
+  await late.goto(stale);
+  await late.click("#allow");
+  await late.close();
+  await page.click("#loginOptionMicrosoft");
+  await page.waitForSelector("#signInStrip");
+  const signin = await page.context().newPage();
+  await signin.goto(await page.inputValue("#signInLink"));
+  await signin.click("#allow");
+  await signin.waitForSelector("h1");
+  await signin.close();
+  await page.waitForSelector("#user_text a");
+});
+
 test("from the welcome screen to Play with the keyboard alone", { skip, timeout: 300_000 }, async () => {
   await running.stop();
   running = null;

@@ -1,6 +1,8 @@
 #include "app/demo_settings.hpp"
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace orvane::app {
@@ -16,7 +18,17 @@ Result<Settings> DemoSettingsFromEnvironment(const char* runtimeDigestFile) {
   if (!world) return Fail(world.error());
   std::string digest;
   std::ifstream(runtimeDigestFile) >> digest;
-  return Settings::Demo(*world, digest);
+  Settings settings = Settings::Demo(*world, digest);
+  if (const char* text = std::getenv(kDemoSignInSecondsVariable);
+      text != nullptr && *text != '\0') {
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), seconds);
+    if (error != std::errc() || *end != '\0' || seconds < 1 || seconds > 300)
+      return Fail("{} must be a whole number of seconds from 1 to 300, not {:?}",
+                  kDemoSignInSecondsVariable, text);
+    settings.auth.AttemptLifetime = std::chrono::seconds(seconds);
+  }
+  return settings;
 }
 
 }  // namespace orvane::app
