@@ -60,6 +60,12 @@ async function signIn(page) {
   await page.goto(`${running.launcher.address}&lng=en`);
   await page.click("#welcomeButton");
   await page.click("#loginOptionMicrosoft");
+  await approveInBrowser(page);
+}
+
+// Opens the strip's link in a tab of its own, approves there, and waits for
+// the launcher's landing screen.
+async function approveInBrowser(page) {
   await page.waitForSelector("#signInStrip");
   const signin = await page.context().newPage();
   await signin.goto(await page.inputValue("#signInLink"));
@@ -224,13 +230,7 @@ test("sign-in: an attempt that runs out says so, and a new one can start", { ski
   await late.click("#allow");
   await late.close();
   await page.click("#loginOptionMicrosoft");
-  await page.waitForSelector("#signInStrip");
-  const signin = await page.context().newPage();
-  await signin.goto(await page.inputValue("#signInLink"));
-  await signin.click("#allow");
-  await signin.waitForSelector("h1");
-  await signin.close();
-  await page.waitForSelector("#user_text a");
+  await approveInBrowser(page);
 });
 
 test("from the welcome screen to Play with the keyboard alone", { skip, timeout: 300_000 }, async () => {
