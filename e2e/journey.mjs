@@ -491,6 +491,8 @@ export async function runOffline({ browser, launcher, output }) {
   try {
     await page.goto(withLanguage(launcher.address, "en"));
     await page.waitForSelector("#user_text a");
+    // The modpack chosen last is checked again at start; the button waits for it.
+    await page.waitForSelector("#server_selection_button:not(.inert)", { timeout: 60_000 });
     await page.click("#server_selection_button");
     await page.waitForSelector("#overlayContainer.enabled");
     seen.banner = (await page.waitForSelector("#offline_banner")) !== null;
