@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "net/part_fetch.hpp"
+#include "platform/file_walk.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -38,25 +39,23 @@ std::vector<fs::path> outermost(const std::vector<std::string>& folders) {
 std::size_t SweepParts(const std::vector<std::string>& folders,
                        const std::unordered_set<std::string>& wanted, fs::file_time_type before) {
   std::size_t removed = 0;
-  for (const auto& folder : outermost(folders)) {
+  const auto isPart = [](std::string_view name) { return !PartOwnerName(name).empty(); };
+  const auto sweep = [&](const std::string& part) {
+    const auto slash = part.rfind('/');
+    const std::string owner = PartOwnerName(std::string_view(part).substr(slash + 1));
+    if (wanted.contains(part.substr(0, slash + 1) + owner)) return;
     std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      const auto& entry = *it;
-      const std::string owner = PartOwnerName(entry.path().filename().native());
-      if (owner.empty()) continue;
-      std::error_code statEc;
-      if (!entry.is_regular_file(statEc) || entry.is_symlink(statEc)) continue;
-      if (wanted.contains((entry.path().parent_path() / owner).string())) continue;
-      const auto written = entry.last_write_time(statEc);
-      if (statEc || written >= before) continue;
-      if (fs::remove(entry.path(), statEc)) {
-        ++removed;
-      } else if (statEc) {
-        log::Warning("unable to remove {}: {}", entry.path().string(), statEc.message());
-      }
+    if (!fs::is_regular_file(fs::symlink_status(part, ec))) return;
+    const auto written = fs::last_write_time(part, ec);
+    if (ec || written >= before) return;
+    if (fs::remove(part, ec)) {
+      ++removed;
+    } else if (ec) {
+      log::Warning("unable to remove {}: {}", part, ec.message());
     }
-  }
+  };
+  for (const auto& folder : outermost(folders))
+    platform::ForEachFileNamed(folder.string(), isPart, sweep);
   if (removed > 0) log::Debug("removed {} parts of files no longer wanted", removed);
   return removed;
 }

@@ -14,9 +14,11 @@ namespace orvane::net {
 
 namespace {
 
-// Files waiting to be tested before PrepareDownload makes its caller wait.
+// Files waiting to be tested before PrepareDownload makes its caller wait,
+// until testers have taken half of them.
 constexpr std::size_t kPrepareRoom = 1024;
-// Files a tester takes at once: fewer hand-offs, each a lock and a wake-up.
+// Files a tester takes at once, and what it is woken for: fewer hand-offs,
+// each a lock and a wake-up.
 constexpr std::size_t kTestBatch = 32;
 
 }  // namespace
@@ -32,7 +34,7 @@ DownloadScheduler::~DownloadScheduler() {
 
 void DownloadScheduler::UseIndex(std::string file, bool trust) {
   if (trust) trusted_ = VerifyIndex::Load(file);
-  found_.Reserve(trusted_.Size());
+  found_.reserve(trusted_.Size());
   indexFile_ = std::move(file);
 }
 
@@ -67,9 +69,7 @@ Result<> DownloadScheduler::PrepareDownload(std::string url, std::string path,
     return {};
   }
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] {
-    return untested_.size() < kPrepareRoom || stopping_ || phase_ != Phase::Preparing;
-  });
+  cv_.wait(lock, [&] { return !full_ || stopping_ || phase_ != Phase::Preparing; });
   // Files prepared once downloading has begun are not run.
   if (stopping_ || phase_ != Phase::Preparing) return {};
   Task task;
@@ -81,8 +81,10 @@ Result<> DownloadScheduler::PrepareDownload(std::string url, std::string path,
   task.downloader = std::move(downloader);
   task.postProcess = std::move(postProcess);
   untested_.push_back(std::move(task));
+  if (untested_.size() >= kPrepareRoom) full_ = true;
   startTestersLocked();
-  if (idleTesters_ > 0) testerCv_.notify_one();
+  // A short rest waits for WaitPrepared or DownloadAll, which wake the testers for it.
+  if (idleTesters_ > 0 && untested_.size() % kTestBatch == 0) testerCv_.notify_one();
   return {};
 }
 
@@ -101,19 +103,22 @@ void DownloadScheduler::testerLoop() {
   std::unique_lock lock(mu_);
   for (;;) {
     ++idleTesters_;
-    testerCv_.wait(lock, [&] { return stopping_ || !untested_.empty(); });
+    testerCv_.wait(lock, [&] {
+      return stopping_ || untested_.size() >= kTestBatch ||
+             (!untested_.empty() && (waiters_ > 0 || phase_ != Phase::Preparing));
+    });
     --idleTesters_;
     if (stopping_) return;
     // A fair share, so that every tester has work while many files wait.
     const std::size_t share = std::clamp<std::size_t>(
         untested_.size() / std::max<std::size_t>(1, testers_.size()), 1, kTestBatch);
-    const bool wasFull = untested_.size() >= kPrepareRoom;
     for (std::size_t i = 0; i < share && !untested_.empty(); ++i) {
       batch.push_back(std::move(untested_.front()));
       untested_.pop_front();
     }
     testing_ += batch.size();
-    const bool roomMade = wasFull && untested_.size() < kPrepareRoom;
+    const bool roomMade = full_ && untested_.size() <= kPrepareRoom / 2;
+    if (roomMade) full_ = false;
     lock.unlock();
     if (roomMade) cv_.notify_all();
 
@@ -130,7 +135,8 @@ void DownloadScheduler::testerLoop() {
     if (!indexFile_.empty() && !right.empty()) {
       std::lock_guard foundLock(foundMu_);
       // The tasks of right files go with the batch: their paths move into the index.
-      for (const auto& [task, stamp] : right) found_.Add(std::move(task->path), stamp, task->sha1);
+      for (const auto& [task, stamp] : right)
+        found_.push_back({std::move(task->path), stamp, task->sha1});
     }
 
     lock.lock();
@@ -178,7 +184,7 @@ void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) 
   auto stamp = platform::StatFile(path);
   if (!stamp) return;
   std::lock_guard lock(foundMu_);
-  found_.Add(path, *stamp, sha1);
+  found_.push_back({path, *stamp, sha1});
 }
 
 void DownloadScheduler::saveIndex() {
@@ -186,13 +192,13 @@ void DownloadScheduler::saveIndex() {
   std::lock_guard lock(foundMu_);
   // Nothing changed: the file on disk already says it, and rewriting it
   // (with its sync) would cost more than all the rest of such a run.
-  if (found_.SameEntries(trusted_)) return;
+  if (trusted_.Holds(found_)) return;
   const auto folder = std::filesystem::path(indexFile_).parent_path();
   if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("unable to save the verification index: {}", made.error());
     return;
   }
-  if (auto saved = found_.Save(indexFile_); !saved)
+  if (auto saved = SaveVerifyIndex(indexFile_, found_); !saved)
     log::Warning("unable to save the verification index: {}", saved.error());
 }
 
@@ -210,8 +216,11 @@ void DownloadScheduler::stopTesters() {
 
 PreparedFiles DownloadScheduler::WaitPrepared() {
   std::unique_lock lock(mu_);
+  ++waiters_;
+  testerCv_.notify_all();
   cv_.wait(lock, ctx_.StopToken(),
            [&] { return stopping_ || (untested_.empty() && testing_ == 0); });
+  --waiters_;
   return PreparedFiles{needed_.size() + tasks_.size(), totalSize_, hashed_};
 }
 
@@ -230,6 +239,7 @@ Result<> DownloadScheduler::DownloadAll(int n) {
       return {};
     }
     phase_ = Phase::Downloading;
+    testerCv_.notify_all();
     cv_.wait(lock, ctx_.StopToken(), [&] { return untested_.empty() && testing_ == 0; });
     for (auto& [seq, task] : needed_) tasks_.push_back(std::move(task));
     needed_.clear();

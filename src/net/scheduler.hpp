@@ -71,7 +71,8 @@ class DownloadScheduler {
                            PostProcess postProcess = nullptr);
   // Queues the file for testing; it becomes a task when it is missing or its
   // digest is wrong. A zero digest skips the file altogether. Returns at once
-  // (it blocks only while 1024 files wait to be tested) and never fails.
+  // (once 1024 files wait to be tested, it blocks until half of them are
+  // taken) and never fails.
   Result<> PrepareDownload(std::string url, std::string path, const Sha1Digest& sha1,
                            std::int64_t size, PostProcess postProcess, Downloader downloader);
 
@@ -124,12 +125,14 @@ class DownloadScheduler {
   std::string indexFile_;  // empty: no index
   VerifyIndex trusted_;    // read before preparing, then only read
   std::mutex foundMu_;
-  VerifyIndex found_;  // what this run found right
+  std::vector<IndexedFile> found_;  // what this run found right
 
   std::mutex mu_;
   std::condition_variable_any cv_;
   std::condition_variable testerCv_;  // work for an idle tester
   int idleTesters_ = 0;
+  int waiters_ = 0;    // in WaitPrepared: testers take short rests too
+  bool full_ = false;  // PrepareDownload waits until testers have made room
   Phase phase_ = Phase::Preparing;
   std::uint64_t nextSeq_ = 0;
   std::deque<Task> untested_;             // waiting for a tester

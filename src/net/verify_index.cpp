@@ -21,15 +21,23 @@ constexpr std::string_view kHeader = "orvane-index 1\n";
 constexpr std::string_view kEnd = "end ";
 constexpr std::int64_t kMaxIndexBytes = 256 * 1024 * 1024;
 
-std::string hex(const Sha1Digest& digest) {
+void appendHex(std::string& out, const Sha1Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(digest.size() * 2);
   for (std::uint8_t b : digest) {
     out.push_back(kDigits[b >> 4]);
     out.push_back(kDigits[b & 15]);
   }
-  return out;
+}
+
+template <class T>
+void appendNumber(std::string& out, T value) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  out.append(digits, end);
+}
+
+bool indexable(const std::string& path) {
+  return !path.empty() && path.find('\n') == std::string::npos;
 }
 
 bool parseHex(std::string_view text, Sha1Digest& digest) {
@@ -124,23 +132,41 @@ bool VerifyIndex::Vouches(const std::string& path, const platform::FileStamp& st
          stamp.ctimeNs < writtenNs_;
 }
 
-void VerifyIndex::Add(std::string path, const platform::FileStamp& stamp, const Sha1Digest& sha1) {
-  // A name that would break the line format is simply hashed every time.
-  if (path.empty() || path.find('\n') != std::string::npos) return;
-  entries_.insert_or_assign(std::move(path), Entry{stamp, sha1});
+bool VerifyIndex::Holds(const std::vector<IndexedFile>& files) const {
+  std::size_t held = 0;
+  for (const auto& file : files) {
+    if (!indexable(file.path)) continue;
+    const auto it = entries_.find(file.path);
+    if (it == entries_.end() || it->second != Entry{file.stamp, file.sha1}) return false;
+    ++held;
+  }
+  return held == entries_.size();
 }
 
-Result<> VerifyIndex::Save(const std::string& file) const {
+Result<> SaveVerifyIndex(const std::string& file, const std::vector<IndexedFile>& files) {
   std::string text(kHeader);
-  text.reserve(kHeader.size() + entries_.size() * 160);
-  for (const auto& [path, entry] : entries_) {
-    const auto& s = entry.stamp;
-    fmt::format_to(std::back_inserter(text), "{} {} {} {} {} {} {}\n", hex(entry.sha1), s.size,
-                   s.mtimeNs, s.ctimeNs, s.inode, s.device, path);
+  text.reserve(kHeader.size() + files.size() * 160);
+  for (const auto& [path, s, sha1] : files) {
+    if (!indexable(path)) continue;
+    appendHex(text, sha1);
+    for (const std::int64_t number : {s.size, s.mtimeNs, s.ctimeNs}) {
+      text += ' ';
+      appendNumber(text, number);
+    }
+    for (const std::uint64_t number : {s.inode, s.device}) {
+      text += ' ';
+      appendNumber(text, number);
+    }
+    text += ' ';
+    text += path;
+    text += '\n';
   }
   Sha1Hasher hasher;
   hasher.Update(text);
-  text += fmt::format("{}{}\n", kEnd, hex(hasher.Finish()));
+  const Sha1Digest checksum = hasher.Finish();
+  text += kEnd;
+  appendHex(text, checksum);
+  text += '\n';
   // Not synced: an index a crash damaged fails its checksum and only costs
   // one full hashing.
   return platform::ReplaceFileAtomically(file, text, 0644, platform::Durability::Unsynced);

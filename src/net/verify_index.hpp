@@ -8,12 +8,20 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/download_info.hpp"
 #include "platform/file_stamp.hpp"
 #include "util/error.hpp"
 
 namespace orvane::net {
+
+// One file as a preparation found it right.
+struct IndexedFile {
+  std::string path;
+  platform::FileStamp stamp;
+  Sha1Digest sha1{};
+};
 
 class VerifyIndex {
  public:
@@ -26,14 +34,9 @@ class VerifyIndex {
   // Whether `path`, as `stamp` shows it now, was found to hold `sha1`.
   bool Vouches(const std::string& path, const platform::FileStamp& stamp,
                const Sha1Digest& sha1) const;
-  void Add(std::string path, const platform::FileStamp& stamp, const Sha1Digest& sha1);
-  void Reserve(std::size_t files) { entries_.reserve(files); }
   std::size_t Size() const { return entries_.size(); }
-  // Whether both hold the same files with the same stamps and digests.
-  bool SameEntries(const VerifyIndex& other) const { return entries_ == other.entries_; }
-
-  // Replaces `file` as a whole.
-  Result<> Save(const std::string& file) const;
+  // Whether saving `files` (one entry per path) would write what this index holds.
+  bool Holds(const std::vector<IndexedFile>& files) const;
 
  private:
   struct Entry {
@@ -44,5 +47,9 @@ class VerifyIndex {
   std::unordered_map<std::string, Entry> entries_;
   std::int64_t writtenNs_ = 0;  // the loaded file's own modification time
 };
+
+// Replaces `file` as a whole with an index of `files`. A path that the line
+// format cannot hold is left out, so that file is simply hashed every time.
+Result<> SaveVerifyIndex(const std::string& file, const std::vector<IndexedFile>& files);
 
 }  // namespace orvane::net

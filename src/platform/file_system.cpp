@@ -32,14 +32,15 @@ Result<> MakeDirs(const std::filesystem::path& dir, mode_t mode) {
 
 bool IsContainedRelativePath(std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return false;
-  if (relative.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+  // One pass, since every file of an install comes through here.
   std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t end = relative.find('/', start);
-    if (end == std::string_view::npos) end = relative.size();
-    const auto element = relative.substr(start, end - start);
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    const char c = i < relative.size() ? relative[i] : '/';
+    if (c == '\\' || c == ':' || c == '\0') return false;
+    if (c != '/') continue;
+    const auto element = relative.substr(start, i - start);
     if (element.empty() || element == "." || element == "..") return false;
-    start = end + 1;
+    start = i + 1;
   }
   return true;
 }
@@ -55,13 +56,14 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& ba
 
 Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
                                        std::string_view relative) {
-  auto refuse = [&] {
+  // Plain elements only, so the join cannot leave the base, whatever the base.
+  if (!IsContainedRelativePath(relative))
     return Fail("path {:?} would leave its base folder {:?}", relative, base.string());
-  };
-  if (!IsContainedRelativePath(relative)) return refuse();
-  std::filesystem::path joined = base / std::filesystem::path(relative);
-  // The element check already keeps the join inside; this states the promise.
-  if (!IsInside(joined, base)) return refuse();
+  // Appending text costs far less than joining paths element by element.
+  std::filesystem::path joined = base;
+  if (!joined.empty() && !joined.native().ends_with(std::filesystem::path::preferred_separator))
+    joined += std::filesystem::path::preferred_separator;
+  joined += relative;
   return joined;
 }
 

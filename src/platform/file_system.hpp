@@ -33,8 +33,8 @@ bool IsPlainName(std::string_view name);
 // Whether `path`, cleaned, is the cleaned `base` or lies under it.
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& base);
 
-// `base` joined with `relative`, when `relative` passes the check above and
-// the join stays inside `base`.
+// `base` joined with `relative`, when `relative` passes the check above (so
+// the join stays inside `base`).
 Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
                                        std::string_view relative);
 

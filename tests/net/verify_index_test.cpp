@@ -26,16 +26,14 @@ FileStamp oldStamp() {
       .size = 5, .mtimeNs = 1000 * kSecond, .ctimeNs = 1000 * kSecond, .inode = 42, .device = 7};
 }
 
-VerifyIndex roundTrip(const VerifyIndex& index, const fs::path& file) {
-  EXPECT_TRUE(index.Save(file.string()));
+VerifyIndex roundTrip(const std::vector<IndexedFile>& files, const fs::path& file) {
+  EXPECT_TRUE(SaveVerifyIndex(file.string(), files));
   return VerifyIndex::Load(file.string());
 }
 
 TEST(VerifyIndex, VouchesOnlyForTheSameStampAndDigest) {
   TempDir dir;
-  VerifyIndex index;
-  index.Add("/game/a.jar", oldStamp(), Sha1Of("hello"));
-  const auto loaded = roundTrip(index, dir / "index");
+  const auto loaded = roundTrip({{"/game/a.jar", oldStamp(), Sha1Of("hello")}}, dir / "index");
   ASSERT_EQ(loaded.Size(), 1u);
   EXPECT_TRUE(loaded.Vouches("/game/a.jar", oldStamp(), Sha1Of("hello")));
   EXPECT_FALSE(loaded.Vouches("/game/b.jar", oldStamp(), Sha1Of("hello")));
@@ -63,20 +61,18 @@ TEST(VerifyIndex, TimesNotBeforeTheIndexWriteAreNotTrusted) {
   FileStamp lateMtime = oldStamp(), lateCtime = oldStamp();
   lateMtime.mtimeNs = future;
   lateCtime.ctimeNs = future;
-  VerifyIndex index;
-  index.Add("/m", lateMtime, Sha1Of("x"));
-  index.Add("/c", lateCtime, Sha1Of("x"));
-  const auto loaded = roundTrip(index, dir / "index");
+  const auto loaded =
+      roundTrip({{"/m", lateMtime, Sha1Of("x")}, {"/c", lateCtime, Sha1Of("x")}}, dir / "index");
   EXPECT_FALSE(loaded.Vouches("/m", lateMtime, Sha1Of("x")));
   EXPECT_FALSE(loaded.Vouches("/c", lateCtime, Sha1Of("x")));
 }
 
 TEST(VerifyIndex, AMissingOrDamagedIndexVouchesForNothing) {
   TempDir dir;
-  VerifyIndex index;
+  std::vector<IndexedFile> files;
   for (int i = 0; i < 50; ++i)
-    index.Add("/game/file-" + std::to_string(i), oldStamp(), Sha1Of(std::to_string(i)));
-  ASSERT_TRUE(index.Save((dir / "good").string()));
+    files.push_back({"/game/file-" + std::to_string(i), oldStamp(), Sha1Of(std::to_string(i))});
+  ASSERT_TRUE(SaveVerifyIndex((dir / "good").string(), files));
   const std::string good = test::ReadFile(dir / "good");
 
   std::string flipped = good;
@@ -97,6 +93,33 @@ TEST(VerifyIndex, AMissingOrDamagedIndexVouchesForNothing) {
   }
   EXPECT_EQ(VerifyIndex::Load((dir / "absent").string()).Size(), 0u);
   EXPECT_EQ(VerifyIndex::Load((dir / "good").string()).Size(), 50u);
+}
+
+TEST(VerifyIndex, HoldsExactlyTheFilesItWasSavedWith) {
+  TempDir dir;
+  const std::vector<IndexedFile> files = {{"/game/a", oldStamp(), Sha1Of("a")},
+                                          {"/game/b", oldStamp(), Sha1Of("b")}};
+  // A name the line format cannot hold is never saved, so it changes nothing.
+  auto withUnsaveable = files;
+  withUnsaveable.push_back({"/game/two\nlines", oldStamp(), Sha1Of("c")});
+  const auto loaded = roundTrip(withUnsaveable, dir / "index");
+  EXPECT_TRUE(loaded.Holds(files));
+  EXPECT_TRUE(loaded.Holds(withUnsaveable));
+
+  auto restamped = files;
+  restamped[1].stamp.ctimeNs += 1;
+  auto redigested = files;
+  redigested[0].sha1 = Sha1Of("other");
+  const std::pair<const char*, std::vector<IndexedFile>> others[] = {
+      {"a file less", {files[0]}},
+      {"a file more", {files[0], files[1], {"/game/c", oldStamp(), Sha1Of("c")}}},
+      {"a new stamp", restamped},
+      {"a new digest", redigested},
+  };
+  for (const auto& [name, other] : others) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(loaded.Holds(other));
+  }
 }
 
 }  // namespace
