@@ -89,6 +89,9 @@ Result<> KeepModpackList(const std::filesystem::path& cacheDir, const KeptModpac
   nlohmann::json modpacks = nlohmann::json::array();
   for (const auto& m : list.Modpacks) modpacks.push_back(stored(m));
   const nlohmann::json doc = {{"fetched_at", list.FetchedAt}, {"modpacks", std::move(modpacks)}};
+  // The player may have cleared the cache folder while the launcher runs;
+  // it is made again as the launcher makes it at start.
+  if (auto made = platform::MakeDirs(cacheDir, 0750); !made) return made;
   // Only a cache: a file a crash cut short is ignored when read.
   return platform::ReplaceFileAtomically(cacheDir / kFileName, doc.dump(), 0600,
                                          platform::Durability::Unsynced);

@@ -26,9 +26,11 @@ TEST(KeptModpackList, KeepsWhatThePageAndTheGameNeed) {
   meadow.Server = ServerAddress{"play.example.org", 25565};
   ModpackInfo bare;
   bare.Id = "bare";
-  ASSERT_TRUE(KeepModpackList(dir.Path(), {{meadow, bare}, 1700000000}));
+  // Into a cache folder the player removed while the launcher ran.
+  const auto cacheDir = dir / "cache";
+  ASSERT_TRUE(KeepModpackList(cacheDir, {{meadow, bare}, 1700000000}));
 
-  const auto kept = ReadKeptModpackList(dir.Path());
+  const auto kept = ReadKeptModpackList(cacheDir);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->FetchedAt, 1700000000);
   EXPECT_EQ(kept->Modpacks, (std::vector<ModpackInfo>{meadow, bare}));
