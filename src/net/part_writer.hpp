@@ -14,14 +14,14 @@ namespace orvane::net {
 
 class PartWriter final : public ByteSink {
  public:
-  // Opens `path` as it is for writing after what it holds is kept or
-  // dropped: made 0666 (less the umask) when missing, with missing folders
-  // (0755), never through a link at `path`. Writes that would make the file
-  // longer than `limit` bytes (0: no limit) are refused.
+  // Opens `path` with what it holds, for the caller to keep (KeepFirst) or
+  // drop (Restart): made 0666 (less the umask) when missing, with missing
+  // folders (0755), never through a link at `path`. Writes that would make the
+  // file longer than `limit` bytes (0: no limit) are refused.
   static Result<PartWriter> Open(const std::string& path, std::int64_t limit);
 
   // Opens `path` emptied, for a fetch that starts from nothing; a file already
-  // there is logged and replaced. The same folders, mode and limit as Open.
+  // there is logged. The same folders, mode and limit as Open.
   static Result<PartWriter> Create(const std::string& path, std::int64_t limit);
 
   PartWriter(PartWriter&& other) noexcept;
@@ -43,6 +43,8 @@ class PartWriter final : public ByteSink {
   // Empties the file and forgets what was written.
   Result<> Restart();
 
+  // Fails with "more than the expected <limit> bytes" past the limit, else
+  // with the system's error naming the path.
   Result<> Write(std::string_view bytes) override;
 
   // Whether a write was refused for going past the limit.
@@ -51,7 +53,8 @@ class PartWriter final : public ByteSink {
   // Puts the content on storage, so that a rename after it survives a crash.
   Result<> Sync();
 
-  // Closes the file; a failure is logged. Done by the destructor otherwise.
+  // Closes the file; a failure is logged. A writer not closed by then is
+  // closed quietly when it goes.
   void Close();
 
   // Closes and deletes the file.
