@@ -22,6 +22,10 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 Result<int> openPart(const std::string& path, int flags) {
   flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags, kFileMode);
+  // A link at a part's name is never the launcher's: it goes, its target stays,
+  // or the file could never be fetched again.
+  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), flags, kFileMode);
   if (fd < 0 && errno == ENOENT) {
     const auto parent = std::filesystem::path(path).parent_path();
     if (auto made = platform::MakeDirs(parent); !made)

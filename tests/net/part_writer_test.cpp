@@ -57,6 +57,25 @@ TEST(PartWriter, CreateMakesFoldersAndEmptiesWhatWasThere) {
   EXPECT_TRUE(log.Contains("info: " + path + " is already exists. overriding")) << log.All();
 }
 
+TEST(PartWriter, ALinkAtThePartsNameIsReplacedAndItsTargetKept) {
+  TempDir dir;
+  WriteFile(dir / "target", "not a part");
+  for (const auto* name : {".to-file.part", ".dangling.part"}) {
+    SCOPED_TRACE(name);
+    const auto path = dir / name;
+    fs::create_symlink(name == std::string(".to-file.part") ? dir / "target" : dir / "nowhere",
+                       path);
+    auto part = PartWriter::Open(path.string(), 0);
+    ASSERT_TRUE(part) << part.error().Message();
+    ASSERT_TRUE(part->Write("fetched"));
+    part->Close();
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(ReadFile(path), "fetched");
+  }
+  EXPECT_EQ(ReadFile(dir / "target"), "not a part");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 TEST(PartWriter, CreateFailuresNameThePathAndLeaveWhatIsThere) {
   TempDir dir;
   WriteFile(dir / "plain", "keep");
