@@ -12,9 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "net/byte_sink.hpp"
 #include "net/part_fetch.hpp"
-#include "net/request.hpp"
 #include "net/sha1.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
@@ -100,40 +98,6 @@ bool FileHolds(const std::string& path, const Sha1Digest& sha1) {
     return false;
   }
   return *digest == sha1;
-}
-
-Result<> Download(const Context& ctx, const std::string& url, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int code = errno;
-    if (code != ENOENT)
-      return Fail(Wrap(platform::SystemError("stat", path, code), "unable to stat {}: {}", path,
-                       platform::SystemError("stat", path, code)));
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    if (!parent.empty()) {
-      if (auto made = platform::MakeDirs(parent); !made)
-        return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
-    }
-  }
-
-  // A link at the wanted name is replaced, never followed.
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  std::FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
-  if (file == nullptr) {
-    if (fd >= 0) ::close(fd);
-    const Error cause = platform::SystemError("open", path, errno);
-    return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
-  }
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  FileSink sink(file);
-  if (auto fetched = GetRequest(ctx, url, sink); !fetched) {
-    std::fclose(file);
-    std::remove(path.c_str());
-    return Fail(Wrap(fetched.error(), "request failed: {}", fetched.error()));
-  }
-  if (std::fclose(file) != 0) log::Info("unable to close fp for {}", path);
-  return {};
 }
 
 Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,

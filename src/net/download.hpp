@@ -14,11 +14,6 @@
 
 namespace orvane::net {
 
-// Fetches `url` into `path` with GetRequest, creating missing parent folders
-// (0755) and replacing any earlier content (file 0666; a link at `path` is
-// replaced, not followed). On failure the partial file is removed.
-Result<> Download(const Context& ctx, const std::string& url, const std::string& path);
-
 // Makes sure `path` holds content with digest `sha1`: a file that already
 // matches is kept, otherwise it is fetched with FetchVerified (`downloader`,
 // or HTTP when empty); when no fetch gave the right content the file is

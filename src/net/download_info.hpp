@@ -15,9 +15,12 @@ namespace orvane::net {
 
 using Sha1Digest = std::array<std::uint8_t, 20>;
 
-// Fetches `url` into the file at `path`, creating or replacing it.
+class PartWriter;
+
+// Fetches `url` into `out`, the part file of one try, which hashes the bytes as
+// they are written (and names the file for errors).
 using Downloader =
-    std::function<Result<>(const Context& ctx, const std::string& url, const std::string& path)>;
+    std::function<Result<>(const Context& ctx, const std::string& url, PartWriter& out)>;
 
 class DownloadInfo {
  public:

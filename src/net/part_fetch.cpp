@@ -1,7 +1,6 @@
 #include "net/part_fetch.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,10 +9,9 @@
 #include <optional>
 
 #include "net/byte_sink.hpp"
-#include "net/download.hpp"
+#include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
-#include "net/sha1.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -21,8 +19,6 @@ namespace orvane::net {
 
 namespace {
 
-constexpr mode_t kFileMode = 0666;
-constexpr std::size_t kReadBlock = 256 * 1024;
 // A validator longer than this is not one a server sends; it is not kept.
 constexpr std::size_t kMaxValidator = 1024;
 
@@ -147,35 +143,11 @@ void writeValidator(const std::string& part, const std::string& validator) {
   if (!writeAll(fd, validator, path)) ::unlink(path.c_str());
 }
 
-// Hashes the first `length` bytes of `fd` into `hasher`.
-bool hashPrefix(int fd, std::int64_t length, Sha1Hasher& hasher) {
-  std::string block(kReadBlock, '\0');
-  std::int64_t at = 0;
-  while (at < length) {
-    const auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(length - at, static_cast<std::int64_t>(block.size())));
-    const ssize_t n = ::pread(fd, block.data(), want, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    hasher.Update(std::string_view(block.data(), static_cast<std::size_t>(n)));
-    at += n;
-  }
-  return true;
-}
-
-// The part file of one HTTP try: appends after what an earlier try kept when
-// the server answers the range, otherwise starts over.
-class PartSink : public ByteSink {
+// Puts one HTTP try into the part file: after what an earlier try kept when
+// the server answers the range, otherwise from the start.
+class HttpPartSink : public ByteSink {
  public:
-  // `hasher` has taken the `kept` bytes already in the file.
-  PartSink(int fd, std::string part, std::int64_t kept, Sha1Hasher hasher, std::int64_t limit,
-           bool resumable)
-      : fd_(fd),
-        part_(std::move(part)),
-        kept_(kept),
-        hasher_(std::move(hasher)),
-        limit_(limit),
-        resumable_(resumable) {}
+  HttpPartSink(PartWriter& part, bool resumable) : part_(part), resumable_(resumable) {}
 
   void TakeHeader(std::string_view line) { head_.Take(line); }
 
@@ -183,12 +155,9 @@ class PartSink : public ByteSink {
     if (!started_) {
       if (auto began = begin(); !began) return began;
     }
-    if (limit_ > 0 && written_ + static_cast<std::int64_t>(bytes.size()) > limit_)
-      return Fail("more than the expected {} bytes", limit_);
-    if (auto w = writeAll(fd_, bytes, part_); !w) return Fail("write: {}", w.error());
-    hasher_.Update(bytes);
-    written_ += static_cast<std::int64_t>(bytes.size());
-    return {};
+    auto written = part_.Write(bytes);
+    if (!written && !part_.Overflowed()) return Fail("write: {}", written.error());
+    return written;
   }
 
   // After a successful response: the digest of the whole part.
@@ -196,105 +165,88 @@ class PartSink : public ByteSink {
     if (!started_) {
       if (auto began = begin(); !began) return Fail(began.error());
     }
-    return hasher_.Finish();
+    return part_.Digest();
   }
 
  private:
   Result<> begin() {
     started_ = true;
-    written_ = kept_;
-    if (kept_ > 0 && head_.status == 206) {
-      if (head_.rangeStart != kept_) return Fail("the server resumed at the wrong place");
-      log::Debug("{}: resumed after {} bytes", part_, kept_);
+    const std::int64_t kept = part_.Size();
+    if (kept > 0 && head_.status == 206) {
+      if (head_.rangeStart != kept) return Fail("the server resumed at the wrong place");
+      log::Debug("{}: resumed after {} bytes", part_.Path(), kept);
       return {};
     }
     // The whole body follows: what was kept goes.
-    if (kept_ > 0) {
-      if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
-        return Fail(platform::SystemError("truncate", part_, errno));
-      hasher_.Reset();
-      kept_ = written_ = 0;
+    if (kept > 0) {
+      if (auto emptied = part_.Restart(); !emptied) return emptied;
     }
-    if (resumable_) writeValidator(part_, head_.Validator());
+    if (resumable_) writeValidator(part_.Path(), head_.Validator());
     return {};
   }
 
-  int fd_;
-  std::string part_;
-  std::int64_t kept_;
-  Sha1Hasher hasher_;
-  std::int64_t limit_;
+  PartWriter& part_;
   bool resumable_;
   ResponseHead head_;
   bool started_ = false;
-  std::int64_t written_ = 0;
 };
 
-Result<int> openPart(const std::string& part) {
-  int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  if (fd < 0 && errno == ENOENT) {
-    const auto parent = std::filesystem::path(part).parent_path();
-    if (auto made = platform::MakeDirs(parent); !made)
-      return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", part, made.error()));
-    fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-  }
-  if (fd < 0) {
-    const Error cause = platform::SystemError("open", part, errno);
-    return Fail(Wrap(cause, "unable to create file {}: {}", part, cause));
-  }
-  return fd;
-}
-
 // One HTTP try into the part file; the digest of its whole content.
-Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const std::string& part,
+Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const std::string& path,
                              std::int64_t size) {
-  auto opened = openPart(part);
+  auto opened = PartWriter::Open(path, size);
   if (!opened) return Fail(opened.error());
-  FileDescriptor file(*opened);
-  const int fd = file.Get();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const Error cause = platform::SystemError("stat", part, errno);
-    return Fail(Wrap(cause, "unable to stat {}: {}", part, cause));
-  }
+  PartWriter& part = *opened;
+  auto stored = part.StoredSize();
+  if (!stored) return Fail(Wrap(stored.error(), "unable to stat {}: {}", path, stored.error()));
   const bool resumable = size >= kResumableSize;
-  std::int64_t kept = st.st_size;
-  const std::string validator = kept > 0 && resumable ? readValidator(part) : "";
-  Sha1Hasher hasher;
-  const bool keep = !validator.empty() && (size <= 0 || kept < size) &&
-                    hashPrefix(fd, kept, hasher) && ::lseek(fd, kept, SEEK_SET) == kept;
-  if (!keep) {
-    hasher.Reset();
-    kept = 0;
-    // What an earlier run left is of no use: a shorter body must not keep its tail.
-    if (st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
-      const Error cause = platform::SystemError("truncate", part, errno);
-      return Fail(Wrap(cause, "unable to create file {}: {}", part, cause));
-    }
+  const std::string validator = *stored > 0 && resumable ? readValidator(path) : "";
+  const bool keep = !validator.empty() && (size <= 0 || *stored < size) && part.KeepFirst(*stored);
+  // What an earlier run left is of no use: a shorter body must not keep its tail.
+  if (!keep && *stored > 0) {
+    if (auto emptied = part.Restart(); !emptied)
+      return Fail(Wrap(emptied.error(), "unable to create file {}: {}", path, emptied.error()));
   }
 
   std::vector<std::string> headers;
-  if (kept > 0) {
-    headers.push_back(fmt::format("Range: bytes={}-", kept));
+  if (part.Size() > 0) {
+    headers.push_back(fmt::format("Range: bytes={}-", part.Size()));
     headers.push_back("If-Range: " + validator);
   }
-  PartSink sink(fd, part, kept, std::move(hasher), size, resumable);
+  HttpPartSink sink(part, resumable);
   auto fetched = GetRequest(ctx, url, sink, std::move(headers),
                             [&sink](std::string_view line) { sink.TakeHeader(line); });
   if (!fetched) {
     // A range the server cannot serve means the kept part is of no use.
     const auto* code = fetched.error().Find<ErrHttpCode>();
-    if (!resumable || (code != nullptr && code->Code == 416)) discard(part);
+    if (!resumable || (code != nullptr && code->Code == 416)) discard(path);
     return Fail(Wrap(fetched.error(), "request failed: {}", fetched.error()));
   }
   return sink.Finish();
 }
 
-// One try with an own downloader, which writes the part file itself.
+Error digestMismatch() {
+  return Error("sha1 doesn't match").With(DigestMismatch{});
+}
+
+// One try with an own downloader, which streams into the part file. A
+// downloader that sends more than `size` bytes cannot have sent the file.
 Result<Sha1Digest> fetchWith(const Downloader& downloader, const Context& ctx,
-                             const std::string& url, const std::string& part) {
-  if (auto fetched = downloader(ctx, url, part); !fetched) return Fail(fetched.error());
-  return FileSha1(part);
+                             const std::string& url, const std::string& path, std::int64_t size) {
+  auto created = PartWriter::Create(path, size);
+  if (!created) return Fail(created.error());
+  PartWriter& part = *created;
+  auto fetched = downloader(ctx, url, part);
+  if (!fetched || part.Overflowed()) {
+    part.Discard();
+    return Fail(part.Overflowed() ? digestMismatch() : fetched.error());
+  }
+  if (auto synced = part.Sync(); !synced) {
+    part.Close();
+    return Fail(Wrap(synced.error(), "unable to sync file {}: {}", path, synced.error()));
+  }
+  part.Close();
+  return part.Digest();
 }
 
 }  // namespace
@@ -316,12 +268,12 @@ Result<> FetchVerified(const Context& ctx, const std::string& url, const std::st
                        const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
   const std::string part = PartPathOf(path);
   return TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
-    auto digest = downloader ? fetchWith(downloader, attemptCtx, url, part)
+    auto digest = downloader ? fetchWith(downloader, attemptCtx, url, part, size)
                              : fetchHttp(attemptCtx, url, part, size);
     if (!digest) return Fail(digest.error());
     if (*digest != sha1) {
       discard(part);
-      return Fail(Error("sha1 doesn't match").With(DigestMismatch{}));
+      return Fail(digestMismatch());
     }
     if (::rename(part.c_str(), path.c_str()) != 0) {
       const Error cause = platform::SystemError("rename", part, errno);

@@ -32,8 +32,9 @@ std::string PartOwnerName(std::string_view fileName);
 // where the previous try stopped (Range guarded by If-Range with the
 // server's ETag or Last-Modified, kept beside the part); a server that
 // answers with the whole body is taken from the start. An own downloader
-// writes the part file, which is then hashed. `size` (0: unknown) bounds the
-// body.
+// writes into the part file, which hashes the bytes as they come and puts
+// them on storage before the rename. `size` (0: unknown) bounds the body; an
+// own downloader that sends more fails as content with the wrong digest.
 Result<> FetchVerified(const Context& ctx, const std::string& url, const std::string& path,
                        const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader);
 

@@ -27,8 +27,9 @@ class SyncFileInfo final : public net::DownloadInfo {
   // The first 20 bytes of the entry's digest.
   net::Sha1Digest FileSha1() const override;
   std::int64_t FileSize() const override;
-  // A function streaming the file into a target path through the sync client
-  // this entry was made with; it fails on every call when there is none.
+  // A function streaming the file into the part writer it is given through the
+  // sync client this entry was made with; it fails on every call when there is
+  // none.
   net::Downloader GetDownloader(const Context& ctx) const override;
 
   const pb::FileID& File() const { return file_; }
@@ -46,10 +47,10 @@ class SyncFileInfo final : public net::DownloadInfo {
 // folder (IsContainedRelativePath). Its bytes come through `client`.
 Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> client);
 
-// Streams `file` through `client` into `path`, replacing what is there. `url`
-// names the file in errors. Checks neither size nor digest: the validated
-// download does that and retries.
+// Streams `file` through `client` into `out`. `url` names the file in errors.
+// Checks neither size nor digest: the validated download does that, discards
+// the part of a failed try and retries.
 Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Context& ctx,
-                          const std::string& url, const std::string& path);
+                          const std::string& url, net::PartWriter& out);
 
 }  // namespace orvane::sync

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "net/part_fetch.hpp"
+#include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -142,11 +143,10 @@ TEST(DownloadWithValidation, OwnDownloaderIsUsedAndCacheErrorsAreReported) {
   const std::string path = (dir / "v.json").string();
   int calls = 0;
   Downloader writeGarbageJson = [&](const Context&, const std::string& url,
-                                    const std::string& p) -> Result<> {
+                                    PartWriter& out) -> Result<> {
     ++calls;
     EXPECT_EQ(url, "tsync://file/7");
-    WriteFile(p, "{not json");
-    return {};
+    return out.Write("{not json");
   };
   Profile cache;
   auto r = DownloadWithValidation(Context::Background(), "tsync://file/7", path, cache,

@@ -1,16 +1,20 @@
 // Fetching beside the final name: a try that breaks off keeps what arrived
 // and the next asks only for the rest (when the file is large and the server
 // gave a validator); a server that ignores ranges gets a full fetch; the
-// final name only ever receives verified content.
+// final name only ever receives verified content. An own downloader's bytes
+// are hashed as it writes them.
 #include "net/part_fetch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "net/part_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -147,6 +151,85 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_TRUE(ReadFile(path) == body);
   EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
+}
+
+// Bytes this process has read through system calls so far.
+std::int64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+TEST(FetchVerified, AnOwnDownloadersBytesAreHashedAsWrittenNotReadBack) {
+  const std::string body = test::Bytes(4 * 1024 * 1024);
+  TempDir dir;
+  const std::string path = (dir / "mods/a.jar").string();
+  Downloader inChunks = [&](const Context&, const std::string&, PartWriter& out) -> Result<> {
+    for (std::size_t at = 0; at < body.size(); at += 64 * 1024)
+      if (auto w = out.Write(std::string_view(body).substr(at, 64 * 1024)); !w) return w;
+    return {};
+  };
+  const std::int64_t before = bytesReadSoFar();
+  ASSERT_TRUE(FetchVerified(Context::Background(), "tsync://mods/a.jar", path, Sha1Of(body),
+                            static_cast<std::int64_t>(body.size()), inChunks));
+  EXPECT_LT(bytesReadSoFar() - before, static_cast<std::int64_t>(body.size() / 4));
+  EXPECT_TRUE(ReadFile(path) == body);
+  EXPECT_FALSE(fs::exists(PartPathOf(path)));
+}
+
+TEST(FetchVerified, AnOwnDownloadersFailedTriesLeaveNothingUnderTheFinalName) {
+  struct Case {
+    const char* name;
+    std::function<Result<>(PartWriter&)> send;
+    std::string message;
+    // A fifo at the part's name, which fsync refuses: what failed to reach
+    // storage is left as it is.
+    bool fifoPart;
+  } cases[] = {
+      {"fails after writing",
+       [](PartWriter& out) -> Result<> {
+         EXPECT_TRUE(out.Write("ab"));
+         return Fail("offline");
+       },
+       "3 attempts failed: offline", false},
+      // Refused at the size, not read to its end.
+      {"sends more than the size",
+       [](PartWriter& out) -> Result<> {
+         EXPECT_TRUE(out.Write("abc"));
+         auto more = out.Write("d");
+         EXPECT_FALSE(more);
+         return more;
+       },
+       "3 attempts failed: sha1 doesn't match", false},
+      {"cannot be put on storage", [](PartWriter& out) { return out.Write("abc"); },
+       "3 attempts failed: unable to sync file {part}: sync {part}: Invalid argument", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir / "a.jar").string();
+    const std::string part = PartPathOf(path);
+    if (c.fifoPart) ASSERT_EQ(::mkfifo(part.c_str(), 0666), 0);
+    int calls = 0;
+    Downloader downloader = [&](const Context&, const std::string&, PartWriter& out) {
+      ++calls;
+      EXPECT_EQ(out.Path(), part);
+      return c.send(out);
+    };
+    auto r =
+        FetchVerified(Context::Background(), "tsync://a.jar", path, Sha1Of("abc"), 3, downloader);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Message(), fmt::format(fmt::runtime(c.message), fmt::arg("part", part)));
+    EXPECT_EQ(r.error().Is<DigestMismatch>(), c.message.ends_with("sha1 doesn't match"));
+    EXPECT_EQ(calls, 4);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(fs::is_fifo(part), c.fifoPart);
+    EXPECT_EQ(fs::exists(part), c.fifoPart);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -189,22 +190,21 @@ TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetch) {
   for (const auto& path : kept) leftover(path, path.filename() == ".fresh.part" ? later : old);
 
   DownloadScheduler sch(Context::Background(), root.string());
-  bool partKeptForFetch = false;
-  Downloader fetch = [&](const Context&, const std::string&, const std::string& part) -> Result<> {
-    partKeptForFetch = ReadFile(part) == "left";
-    WriteFile(part, "fetched");
-    return {};
+  LogCapture log;
+  Downloader fetch = [&](const Context&, const std::string&, PartWriter& out) -> Result<> {
+    return out.Write("fetched");
   };
   ASSERT_TRUE(sch.Prepare(Item("u", "lib/right.jar", Sha1Of("right"), 5)));
   ASSERT_TRUE(sch.Prepare(Item("u", "lib/fetched", Sha1Of("fetched"), 7, fetch)));
-  Downloader offline = [](const Context&, const std::string&, const std::string&) -> Result<> {
+  Downloader offline = [](const Context&, const std::string&, PartWriter&) -> Result<> {
     return Fail("offline");
   };
   ASSERT_TRUE(
       sch.PrepareAbsolute(game.string(), Item("u", "mods/new.jar", Sha1Of("x"), 1, offline)));
   EXPECT_FALSE(sch.DownloadAll(2));
 
-  EXPECT_TRUE(partKeptForFetch);
+  // The part of the file to fetch was still there when its fetch began.
+  EXPECT_TRUE(log.Contains((lib / ".fetched.part").string() + " is already exists. overriding"));
   for (const auto& path : swept) EXPECT_FALSE(fs::exists(path)) << path;
   for (const auto& path : kept)
     if (path.filename() != ".fetched.part") EXPECT_TRUE(fs::exists(path)) << path;
@@ -369,9 +369,8 @@ TEST(DownloadScheduler, OwnDownloaderGetsTheSchedulersContext) {
     using Item::Item;
     Downloader GetDownloader(const Context& ctx) const override {
       seen = !ctx.Done();
-      return [](const Context&, const std::string& url, const std::string& path) -> Result<> {
-        WriteFile(path, url.substr(std::string("mem://").size()));
-        return {};
+      return [](const Context&, const std::string& url, PartWriter& out) -> Result<> {
+        return out.Write(url.substr(std::string("mem://").size()));
       };
     }
     mutable bool seen = false;

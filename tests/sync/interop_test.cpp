@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "net/part_fetch.hpp"
+#include "net/sha1.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/rpc_status.hpp"
@@ -92,36 +94,39 @@ TEST(Interop, OurClientAgainstANodeService) {
   EXPECT_TRUE(list->modpacks(1).hidden());
 
   orvane::test::TempDir dir;
-  auto fetch = [&](const std::string& uri) {
+  // Fetched as a modpack file is: into its part, verified, then moved into place.
+  auto fetch = [&](const std::string& uri, std::string_view content) {
+    net::Sha1Hasher hasher;
+    hasher.Update(content);
+    const net::Sha1Digest digest = hasher.Finish();
     pb::FileID file;
     file.set_modpack("node-vanilla");
     file.set_uri(uri);
-    file.set_sha1(std::string(20, '\0'));
+    file.set_sha1(std::string(digest.begin(), digest.end()));
     auto info = Info(file, *client);
     EXPECT_TRUE(info);
-    return info->GetDownloader(ctx)(ctx, info->FileURL(), (dir / info->FilePath()).string());
+    return net::FetchVerified(ctx, info->FileURL(), (dir / info->FilePath()).string(),
+                              info->FileSha1(), 0, info->GetDownloader(ctx));
   };
 
-  ASSERT_TRUE(fetch("data/pattern.bin"));
-  const std::string body = orvane::test::ReadFile(dir / "data/pattern.bin");
-  ASSERT_EQ(body.size(), 100000u);
-  bool same = true;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    same = same && static_cast<unsigned char>(body[i]) == (i * 7 + 3) % 251;
-  }
-  EXPECT_TRUE(same);
+  std::string pattern(100000, '\0');
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<char>((i * 7 + 3) % 251);
+  ASSERT_TRUE(fetch("data/pattern.bin", pattern));
+  EXPECT_TRUE(orvane::test::ReadFile(dir / "data/pattern.bin") == pattern);
 
-  ASSERT_TRUE(fetch("data/empty.bin"));
+  ASSERT_TRUE(fetch("data/empty.bin", ""));
   EXPECT_EQ(orvane::test::ReadFile(dir / "data/empty.bin"), "");
 
-  auto broken = fetch("data/broken.bin");
+  auto broken = fetch("data/broken.bin", "");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().Message(),
-            "unable to read tsync response tsync://data/broken.bin: rpc error: code = DataLoss "
-            "desc = broken on purpose");
+            "3 attempts failed: unable to read tsync response tsync://data/broken.bin: rpc error: "
+            "code = DataLoss desc = broken on purpose");
   EXPECT_FALSE(fs::exists(dir / "data/broken.bin"));
+  EXPECT_FALSE(fs::exists(dir / "data/.broken.bin.part"));
 
-  auto missing = fetch("data/none");
+  auto missing = fetch("data/none", "");
   ASSERT_FALSE(missing);
   EXPECT_EQ(CodeOf(missing.error()), grpc::StatusCode::NOT_FOUND);
 }

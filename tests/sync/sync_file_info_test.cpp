@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "net/part_writer.hpp"
+#include "net/sha1.hpp"
 #include "support/fake_sync.hpp"
-#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/grpc_client.hpp"
 #include "test_server.hpp"
@@ -17,13 +16,10 @@
 namespace orvane::sync {
 namespace {
 
-namespace fs = std::filesystem;
 using orvane::test::FakeStream;
 using orvane::test::FakeSync;
-using orvane::test::LogCapture;
 using orvane::test::ReadFile;
 using orvane::test::TempDir;
-using orvane::test::WriteFile;
 
 pb::FileID fileID(const std::string& uri, std::string sha1 = std::string(20, '\x01'),
                   std::uint32_t size = 3) {
@@ -50,12 +46,6 @@ std::shared_ptr<FakeSync> streaming(std::vector<std::string> chunks,
     return std::unique_ptr<FileDataClientStream>(std::make_unique<FakeStream>(chunks, end));
   };
   return client;
-}
-
-mode_t currentUmask() {
-  const mode_t m = umask(0);
-  umask(m);
-  return m;
 }
 
 TEST(SyncFileInfo, PresentsTheManifestEntry) {
@@ -97,101 +87,75 @@ TEST(SyncFileInfo, RefusesEntriesThatCannotBeVerifiedOrLeaveTheFolder) {
   for (const char* uri : {"a..b/c", "mods/..x"}) EXPECT_TRUE(Info(fileID(uri), nullptr)) << uri;
 }
 
+// The part writer a fetch gives the downloader, at `path`.
+net::PartWriter partAt(const std::string& path) {
+  auto out = net::PartWriter::Create(path, 0);
+  EXPECT_TRUE(out) << out.error().Message();
+  return std::move(*out);
+}
+
+net::Sha1Digest sha1Of(std::string_view bytes) {
+  net::Sha1Hasher hasher;
+  hasher.Update(bytes);
+  return hasher.Finish();
+}
+
 TEST(SyncFileInfo, DownloaderStreamsThroughTheClientTheEntryWasMadeWith) {
   TempDir dir;
   auto client = streaming({"ab", "c"});
   const auto i = info(fileID("mods/a.jar"), client);
   const auto ctx = Context::Background();
   auto download = i.GetDownloader(ctx);
-  ASSERT_TRUE(download(ctx, i.FileURL(), (dir / "a.jar").string()));
+  auto out = partAt((dir / "a.jar").string());
+  ASSERT_TRUE(download(ctx, i.FileURL(), out));
   EXPECT_EQ(ReadFile(dir / "a.jar"), "abc");
+  EXPECT_EQ(out.Digest(), sha1Of("abc"));
   const auto requests = client->download.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].SerializeAsString(), fileID("mods/a.jar").SerializeAsString());
 
   auto none = info(fileID("mods/a.jar")).GetDownloader(ctx);
-  auto failed = none(Context::Background(), i.FileURL(), (dir / "b.jar").string());
+  auto other = partAt((dir / "b.jar").string());
+  auto failed = none(Context::Background(), i.FileURL(), other);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(),
             "unable to make tsync request tsync://mods/a.jar: no sync client in context");
 }
 
-TEST(DownloadSyncFile, WritesNewAndExistingTargets) {
+TEST(DownloadSyncFile, WritesEveryChunkInOrder) {
   TempDir dir;
-  const mode_t mask = currentUmask();
-  LogCapture log;
   const auto file = fileID("x/y/z.bin");
-  const std::string target = (dir / "x/y/z.bin").string();
+  const std::string target = (dir / "z.bin").string();
 
-  // Missing folders are made; a stream with no chunks leaves an empty file.
-  ASSERT_TRUE(DownloadSyncFile(*streaming({}), file, Context::Background(), "tsync://x", target));
+  // A stream with no chunks leaves an empty file.
+  auto empty = partAt(target);
+  ASSERT_TRUE(DownloadSyncFile(*streaming({}), file, Context::Background(), "tsync://x", empty));
   EXPECT_EQ(ReadFile(target), "");
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "x").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755 & ~mask);
-  ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-  EXPECT_FALSE(log.Contains("already exists"));
 
-  // An existing file is truncated and rewritten; empty chunks add nothing.
-  WriteFile(target, "old content that is longer");
+  // Empty chunks add nothing.
+  auto out = partAt(target);
   ASSERT_TRUE(DownloadSyncFile(*streaming({"new", "", "!"}), file, Context::Background(),
-                               "tsync://x", target));
+                               "tsync://x", out));
   EXPECT_EQ(ReadFile(target), "new!");
-  EXPECT_TRUE(log.Contains("info: " + target + " is already exists. overriding")) << log.All();
+  EXPECT_EQ(out.Digest(), sha1Of("new!"));
 }
 
-// Each failure row: the message, and what stays on disk.
-TEST(DownloadSyncFile, FailuresBeforeTheStream) {
+TEST(DownloadSyncFile, RequestFailure) {
   TempDir dir;
-  const auto file = fileID("f");
-  auto client = streaming({"abc"});
-
-  // The lookup fails for another reason than "missing": a file where a folder should be.
-  WriteFile(dir / "plain", "keep");
-  const std::string underFile = (dir / "plain/f").string();
-  auto stat = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", underFile);
-  ASSERT_FALSE(stat);
-  EXPECT_EQ(stat.error().Message(),
-            "unable to stat " + underFile + " path: stat " + underFile + ": Not a directory");
-  EXPECT_EQ(ReadFile(dir / "plain"), "keep");
-
-  // The parent cannot be made: it is a link to nowhere.
-  fs::create_symlink(dir / "nowhere/deeper", dir / "dangling");
-  const std::string viaLink = (dir / "dangling/f").string();
-  auto mkdir = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", viaLink);
-  ASSERT_FALSE(mkdir);
-  EXPECT_EQ(mkdir.error().Message(), "unable to create dir for " + viaLink + " path: mkdir " +
-                                         (dir / "dangling").string() + ": File exists");
-  EXPECT_FALSE(fs::exists(dir / "nowhere"));
-
-  // The target cannot be opened: it is a folder.
-  fs::create_directory(dir / "folder");
-  WriteFile(dir / "folder/inside", "keep");
-  const std::string folder = (dir / "folder").string();
-  auto open = DownloadSyncFile(*client, file, Context::Background(), "tsync://f", folder);
-  ASSERT_FALSE(open);
-  EXPECT_EQ(open.error().Message(),
-            "unable to create file " + folder + ": open " + folder + ": Is a directory");
-  EXPECT_EQ(ReadFile(dir / "folder/inside"), "keep");
-
-  // The request cannot be made: the file that was opened is deleted.
   auto refusing = std::make_shared<FakeSync>();
   refusing->download = [](const pb::FileID&) -> Result<std::unique_ptr<FileDataClientStream>> {
     return Fail(StatusError(grpc::StatusCode::UNAVAILABLE, "connection refused"));
   };
-  WriteFile(dir / "existing", "old");
-  auto request = DownloadSyncFile(*refusing, file, Context::Background(), "tsync://f",
-                                  (dir / "existing").string());
+  auto out = partAt((dir / "f").string());
+  auto request = DownloadSyncFile(*refusing, fileID("f"), Context::Background(), "tsync://f", out);
   ASSERT_FALSE(request);
   EXPECT_EQ(request.error().Message(),
             "unable to make tsync request tsync://f: rpc error: code = Unavailable desc = "
             "connection refused");
   EXPECT_EQ(CodeOf(request.error()), grpc::StatusCode::UNAVAILABLE);
-  EXPECT_FALSE(fs::exists(dir / "existing"));
 }
 
-TEST(DownloadSyncFile, ReceiveFailureMidStreamDeletesThePartialFile) {
+TEST(DownloadSyncFile, ReceiveFailureMidStreamNamesTheFileNotThePath) {
   test::ScriptedService service;
   service.files["mods/broken.jar"] = {{"first chunk", "second chunk"},
                                       grpc::Status(grpc::StatusCode::DATA_LOSS, "disk on fire")};
@@ -201,16 +165,13 @@ TEST(DownloadSyncFile, ReceiveFailureMidStreamDeletesThePartialFile) {
 
   TempDir dir;
   const auto i = info(fileID("mods/broken.jar"), *client);
-  const std::string target = (dir / "mods/broken.jar").string();
+  auto out = partAt((dir / "mods/.broken.jar.part").string());
   const auto ctx = Context::Background();
-  auto got = i.GetDownloader(ctx)(ctx, i.FileURL(), target);
+  auto got = i.GetDownloader(ctx)(ctx, i.FileURL(), out);
   ASSERT_FALSE(got);
-  // The address names the file, not the local path.
   EXPECT_EQ(got.error().Message(),
             "unable to read tsync response tsync://mods/broken.jar: rpc error: code = DataLoss "
             "desc = disk on fire");
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_TRUE(fs::is_directory(dir / "mods"));
 }
 
 // Files may grow only to a few bytes while it lives.
@@ -232,32 +193,19 @@ class FileSizeLimit {
   sighandler_t oldHandler_;
 };
 
-TEST(DownloadSyncFile, WriteFailureDeletesThePartialFile) {
+TEST(DownloadSyncFile, WriteFailureNamesThePartFile) {
   TempDir dir;
   const std::string target = (dir / "big.bin").string();
+  auto out = partAt(target);
   Result<> got;
   {
     FileSizeLimit limit(10);
     got = DownloadSyncFile(*streaming({"12345678", "12345678", "12345678"}), fileID("big.bin"),
-                           Context::Background(), "tsync://big.bin", target);
+                           Context::Background(), "tsync://big.bin", out);
   }
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().Message(),
             "unable to write to file " + target + ": write " + target + ": File too large");
-  EXPECT_FALSE(fs::exists(target));
-}
-
-TEST(DownloadSyncFile, FlushFailureKeepsTheFile) {
-  // A pipe takes the bytes but cannot be flushed to storage.
-  TempDir dir;
-  const std::string target = (dir / "pipe").string();
-  ASSERT_EQ(mkfifo(target.c_str(), 0666), 0);
-  auto got = DownloadSyncFile(*streaming({"abc", "def"}), fileID("pipe"), Context::Background(),
-                              "tsync://pipe", target);
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().Message(),
-            "unable to sync file " + target + ": sync " + target + ": Invalid argument");
-  EXPECT_TRUE(fs::is_fifo(target));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/runtime/manifest.hpp"
 #include "net/body_limits.hpp"
 #include "net/download.hpp"
+#include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
@@ -115,11 +116,13 @@ RuntimeFile::RuntimeFile(std::string path, net::Sha1Digest sha1, std::int64_t si
 
 net::Downloader RuntimeFile::GetDownloader(const Context&) const {
   return [lockFile = lockFile_, component = component_](const Context& ctx, const std::string& url,
-                                                        const std::string& path) -> Result<> {
-    // `path` is the part beside the runtime file; the file is renamed over
+                                                        net::PartWriter& out) -> Result<> {
+    // `out` is the part beside the runtime file; the file is renamed over
     // only once the part is verified, and never while a game runs on it.
     if (auto free = CheckNotInUse(lockFile, component); !free) return free;
-    return net::Download(ctx, url, path);
+    if (auto got = net::GetRequest(ctx, url, out); !got)
+      return Fail(Wrap(got.error(), "request failed: {}", got.error()));
+    return {};
   };
 }
 
