@@ -22,13 +22,17 @@ using Clock = std::chrono::steady_clock;
 
 // Bytes curl reads from a socket at once; passes handed to the body handler
 // are never larger.
-constexpr long kReceiveBuffer = 64 * 1024;
+constexpr long kReceiveBuffer = 128 * 1024;
 constexpr long kMaxRedirects = 10;
 // Idle connections kept for reuse; matches the widest parallel download.
 constexpr long kMaxIdleConnections = 32;
+// Reads are gathered into passes of about this size before the caller's
+// thread is woken for them: one wake-up per read would cost more than the
+// copy it hands over.
+constexpr std::size_t kPassSize = 128 * 1024;
 // Passes received but not yet taken by the caller's thread; one more pauses
 // the transfer until the caller catches up, so memory stays bounded.
-constexpr std::size_t kPassesInFlight = 8;
+constexpr std::size_t kPassesInFlight = 4;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -54,6 +58,7 @@ std::string_view RedirectProtocolsFor(std::string_view url) {
 struct BodyPass {
   long status = 0;
   std::string bytes;
+  bool full = false;  // no more reads join it
 };
 
 // One request in flight. It lives on the stack of the caller of Do, which
@@ -78,7 +83,8 @@ struct Transfer {
 
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<BodyPass> passes;     // received, in order
+  std::deque<BodyPass> passes;     // received, in order; only the last may be open
+  std::size_t fullPasses = 0;      // of those, the ones no more reads join
   std::vector<std::string> spare;  // buffers of taken passes, reused
   bool waitingForRoom = false;
   bool done = false;
@@ -150,8 +156,8 @@ struct HttpClient::Impl {
     return size * count;
   }
 
-  // Queues the pass for the caller's thread, or holds the transfer back
-  // (curl keeps the pass and offers it again once resumed).
+  // Adds the read to the open pass for the caller's thread, or holds the
+  // transfer back (curl keeps the read and offers it again once resumed).
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastByte = Clock::now();
@@ -161,20 +167,34 @@ struct HttpClient::Impl {
     const std::size_t length = size * count;
     if (t->stop.load()) return length;
     std::lock_guard lock(t->mu);
-    if (t->passes.size() >= kPassesInFlight) {
-      t->waitingForRoom = true;
-      t->held = true;
-      return CURL_WRITEFUNC_PAUSE;
+    const bool joins =
+        !t->passes.empty() && !t->passes.back().full && t->passes.back().status == code;
+    if (!joins) {
+      if (!t->passes.empty() && !t->passes.back().full) closeLast(*t);
+      if (t->passes.size() >= kPassesInFlight) {
+        t->waitingForRoom = true;
+        t->held = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
+      std::string bytes;
+      if (!t->spare.empty()) {
+        bytes = std::move(t->spare.back());
+        t->spare.pop_back();
+      }
+      bytes.clear();
+      bytes.reserve(kPassSize + kReceiveBuffer);
+      t->passes.push_back({code, std::move(bytes)});
     }
-    std::string bytes;
-    if (!t->spare.empty()) {
-      bytes = std::move(t->spare.back());
-      t->spare.pop_back();
-    }
-    bytes.assign(data, length);
-    t->passes.push_back({code, std::move(bytes)});
-    t->cv.notify_one();
+    t->passes.back().bytes.append(data, length);
+    if (t->passes.back().bytes.size() >= kPassSize) closeLast(*t);
     return length;
+  }
+
+  // The last pass takes no more reads: the caller's thread may have it.
+  static void closeLast(Transfer& t) {
+    t.passes.back().full = true;
+    ++t.fullPasses;
+    t.cv.notify_one();
   }
 
   bool setUp(Transfer* t) {
@@ -347,11 +367,27 @@ Result<> HttpClient::ParseURL(const std::string& url) {
   return {};
 }
 
+namespace {
+
+// Pass buffers stay with the thread that asked, from one transfer to the
+// next: fresh ones would cost page faults for every file of an install.
+thread_local std::vector<std::string> passBuffers;
+
+}  // namespace
+
 HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
                            const BodyHandler& onBody) {
   Transfer t;
   t.request = &request;
   t.onBody = &onBody;
+  t.spare.swap(passBuffers);
+  struct KeepBuffers {
+    Transfer& t;
+    ~KeepBuffers() {
+      std::lock_guard lock(t.mu);
+      passBuffers.swap(t.spare);
+    }
+  } keepBuffers{t};
   if (auto err = ctx.Err(); !err) {
     HttpOutcome outcome;
     outcome.error = err.error();
@@ -366,10 +402,12 @@ HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
     });
     std::unique_lock lock(t.mu);
     for (;;) {
-      t.cv.wait(lock, [&] { return t.done || !t.passes.empty(); });
+      // An open pass is taken only once no more reads can join it.
+      t.cv.wait(lock, [&] { return t.done || t.fullPasses > 0; });
       if (t.passes.empty()) break;
       BodyPass pass = std::move(t.passes.front());
       t.passes.pop_front();
+      if (pass.full) --t.fullPasses;
       const bool makeRoom = std::exchange(t.waitingForRoom, false);
       lock.unlock();
       if (makeRoom) {

@@ -266,15 +266,20 @@ Result<> DownloadScheduler::DownloadAll(int n) {
 
   // This thread sends every progress record, in the order the successes were
   // counted, until the last worker has retired.
+  // It takes all that waits at once: one wake-up for many files.
+  std::deque<Progress> sending;
   for (;;) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return !outbox_.empty() || workersLeft_ == 0; });
-    if (outbox_.empty()) break;
-    const Progress record = outbox_.front();
-    outbox_.pop_front();
-    Channel<Progress>* queue = progress_;
-    lock.unlock();
-    if (queue != nullptr) queue->Send(record, ctx_.StopToken());
+    Channel<Progress>* queue = nullptr;
+    {
+      std::unique_lock lock(mu_);
+      outboxCv_.wait(lock, [&] { return !outbox_.empty() || workersLeft_ == 0; });
+      if (outbox_.empty()) break;
+      sending.swap(outbox_);
+      queue = progress_;
+    }
+    if (queue != nullptr)
+      for (const auto& record : sending) queue->Send(record, ctx_.StopToken());
+    sending.clear();
   }
   for (auto& w : workers) w.join();
 
@@ -308,7 +313,7 @@ void DownloadScheduler::workerLoop(int id) {
       std::lock_guard lock(mu_);
       if (tasks_.empty() || ctx_.Done()) {
         --workersLeft_;
-        cv_.notify_all();
+        outboxCv_.notify_one();
         return;
       }
       task = std::move(tasks_.front());
@@ -332,7 +337,7 @@ void DownloadScheduler::download(int id, Task task) {
   std::lock_guard lock(mu_);
   bytes_ += task.size;
   outbox_.push_back(Progress{bytes_, totalSize_});
-  cv_.notify_all();
+  outboxCv_.notify_one();
 }
 
 void DownloadScheduler::Close() {

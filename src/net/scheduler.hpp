@@ -130,6 +130,7 @@ class DownloadScheduler {
   std::mutex mu_;
   std::condition_variable_any cv_;
   std::condition_variable testerCv_;  // work for an idle tester
+  std::condition_variable outboxCv_;  // progress to send, or the last worker retired
   int idleTesters_ = 0;
   int waiters_ = 0;    // in WaitPrepared: testers take short rests too
   bool full_ = false;  // PrepareDownload waits until testers have made room
