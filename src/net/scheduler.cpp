@@ -34,7 +34,6 @@ DownloadScheduler::~DownloadScheduler() {
 
 void DownloadScheduler::UseIndex(std::string file, bool trust) {
   if (trust) trusted_ = VerifyIndex::Load(file);
-  found_.reserve(trusted_.Size());
   indexFile_ = std::move(file);
 }
 
@@ -99,7 +98,7 @@ void DownloadScheduler::startTestersLocked() {
 void DownloadScheduler::testerLoop() {
   std::vector<Task> batch;
   std::vector<Task> wrong;
-  std::vector<std::pair<Task*, platform::FileStamp>> right;
+  IndexLines right;
   std::unique_lock lock(mu_);
   for (;;) {
     ++idleTesters_;
@@ -122,25 +121,23 @@ void DownloadScheduler::testerLoop() {
     lock.unlock();
     if (roomMade) cv_.notify_all();
 
-    std::size_t hashed = 0;
-    right.clear();
+    std::size_t hashed = 0, vouched = 0;
     for (auto& task : batch) {
-      auto stamp = ctx_.Done() ? std::nullopt : isRight(task, hashed);
-      if (stamp) {
-        right.emplace_back(&task, *stamp);
-      } else {
+      auto stamp = ctx_.Done() ? std::nullopt : isRight(task, hashed, vouched);
+      if (!stamp) {
         wrong.push_back(std::move(task));
+      } else if (!indexFile_.empty()) {
+        right.Add(task.path, *stamp, task.sha1);
       }
     }
-    if (!indexFile_.empty() && !right.empty()) {
+    if (right.Files() > 0) {
       std::lock_guard foundLock(foundMu_);
-      // The tasks of right files go with the batch: their paths move into the index.
-      for (const auto& [task, stamp] : right)
-        found_.push_back({std::move(task->path), stamp, task->sha1});
+      found_.Take(right);
     }
 
     lock.lock();
     hashed_ += hashed;
+    vouched_ += vouched;
     testing_ -= batch.size();
     for (auto& task : wrong) {
       totalSize_ += task.size;
@@ -153,12 +150,15 @@ void DownloadScheduler::testerLoop() {
   }
 }
 
-std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task,
-                                                              std::size_t& hashed) {
+std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task, std::size_t& hashed,
+                                                              std::size_t& vouched) {
   // A stat is worth it only for a file the index knows; any other is read at once.
   if (trusted_.Knows(task.path)) {
     auto stamp = platform::StatFile(task.path);
-    if (stamp && trusted_.Vouches(task.path, *stamp, task.sha1)) return *stamp;
+    if (stamp && trusted_.Vouches(task.path, *stamp, task.sha1)) {
+      ++vouched;
+      return *stamp;
+    }
   }
   auto file = HashFile(task.path);
   if (!file) {
@@ -184,21 +184,27 @@ void DownloadScheduler::record(const std::string& path, const Sha1Digest& sha1) 
   auto stamp = platform::StatFile(path);
   if (!stamp) return;
   std::lock_guard lock(foundMu_);
-  found_.push_back({path, *stamp, sha1});
+  found_.Add(path, *stamp, sha1);
 }
 
 void DownloadScheduler::saveIndex() {
   if (indexFile_.empty()) return;
+  std::size_t vouched = 0;
+  {
+    std::lock_guard lock(mu_);
+    vouched = vouched_;
+  }
   std::lock_guard lock(foundMu_);
-  // Nothing changed: the file on disk already says it, and rewriting it
-  // (with its sync) would cost more than all the rest of such a run.
-  if (trusted_.Holds(found_)) return;
+  // Nothing changed when the index vouched for every file found right and
+  // for nothing else: rewriting it would cost more than all the rest of such
+  // a run.
+  if (found_.Files() == vouched && vouched == trusted_.Size()) return;
   const auto folder = std::filesystem::path(indexFile_).parent_path();
   if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("unable to save the verification index: {}", made.error());
     return;
   }
-  if (auto saved = SaveVerifyIndex(indexFile_, found_); !saved)
+  if (auto saved = std::move(found_).Save(indexFile_); !saved)
     log::Warning("unable to save the verification index: {}", saved.error());
 }
 

@@ -110,8 +110,10 @@ class DownloadScheduler {
   void startTestersLocked();
   void testerLoop();
   // The stamp of a file that is right (read before hashing it), or nothing
-  // when it must be fetched; `hashed` counts the files read.
-  std::optional<platform::FileStamp> isRight(const Task& task, std::size_t& hashed);
+  // when it must be fetched; `hashed` counts the files read, `vouched` those
+  // the index vouched for.
+  std::optional<platform::FileStamp> isRight(const Task& task, std::size_t& hashed,
+                                             std::size_t& vouched);
   void record(const std::string& path, const Sha1Digest& sha1);
   void saveIndex();
   void stopTesters();
@@ -125,7 +127,7 @@ class DownloadScheduler {
   std::string indexFile_;  // empty: no index
   VerifyIndex trusted_;    // read before preparing, then only read
   std::mutex foundMu_;
-  std::vector<IndexedFile> found_;  // what this run found right
+  IndexLines found_;  // what this run found right
 
   std::mutex mu_;
   std::condition_variable_any cv_;
@@ -141,6 +143,7 @@ class DownloadScheduler {
   std::map<std::uint64_t, Task> needed_;  // tested and wrong, by order of preparing
   std::deque<Task> tasks_;                // handed out to workers, first in first out
   std::size_t hashed_ = 0;
+  std::size_t vouched_ = 0;  // files the index vouched for
   std::int64_t bytes_ = 0;
   std::int64_t totalSize_ = 0;
   std::deque<Progress> outbox_;  // progress records not yet sent

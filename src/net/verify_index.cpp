@@ -36,8 +36,8 @@ void appendNumber(std::string& out, T value) {
   out.append(digits, end);
 }
 
-bool indexable(const std::string& path) {
-  return !path.empty() && path.find('\n') == std::string::npos;
+bool indexable(std::string_view path) {
+  return !path.empty() && path.find('\n') == std::string_view::npos;
 }
 
 bool parseHex(std::string_view text, Sha1Digest& digest) {
@@ -132,44 +132,43 @@ bool VerifyIndex::Vouches(const std::string& path, const platform::FileStamp& st
          stamp.ctimeNs < writtenNs_;
 }
 
-bool VerifyIndex::Holds(const std::vector<IndexedFile>& files) const {
-  std::size_t held = 0;
-  for (const auto& file : files) {
-    if (!indexable(file.path)) continue;
-    const auto it = entries_.find(file.path);
-    if (it == entries_.end() || it->second != Entry{file.stamp, file.sha1}) return false;
-    ++held;
+IndexLines::IndexLines() : text_(kHeader) {}
+
+void IndexLines::Add(std::string_view path, const platform::FileStamp& stamp,
+                     const Sha1Digest& sha1) {
+  if (!indexable(path)) return;
+  appendHex(text_, sha1);
+  for (const std::int64_t number : {stamp.size, stamp.mtimeNs, stamp.ctimeNs}) {
+    text_ += ' ';
+    appendNumber(text_, number);
   }
-  return held == entries_.size();
+  for (const std::uint64_t number : {stamp.inode, stamp.device}) {
+    text_ += ' ';
+    appendNumber(text_, number);
+  }
+  text_ += ' ';
+  text_ += path;
+  text_ += '\n';
+  ++files_;
 }
 
-Result<> SaveVerifyIndex(const std::string& file, const std::vector<IndexedFile>& files) {
-  std::string text(kHeader);
-  text.reserve(kHeader.size() + files.size() * 160);
-  for (const auto& [path, s, sha1] : files) {
-    if (!indexable(path)) continue;
-    appendHex(text, sha1);
-    for (const std::int64_t number : {s.size, s.mtimeNs, s.ctimeNs}) {
-      text += ' ';
-      appendNumber(text, number);
-    }
-    for (const std::uint64_t number : {s.inode, s.device}) {
-      text += ' ';
-      appendNumber(text, number);
-    }
-    text += ' ';
-    text += path;
-    text += '\n';
-  }
+void IndexLines::Take(IndexLines& other) {
+  text_.append(other.text_, kHeader.size());
+  files_ += other.files_;
+  other.text_.resize(kHeader.size());
+  other.files_ = 0;
+}
+
+Result<> IndexLines::Save(const std::string& file) && {
   Sha1Hasher hasher;
-  hasher.Update(text);
+  hasher.Update(text_);
   const Sha1Digest checksum = hasher.Finish();
-  text += kEnd;
-  appendHex(text, checksum);
-  text += '\n';
+  text_ += kEnd;
+  appendHex(text_, checksum);
+  text_ += '\n';
   // Not synced: an index a crash damaged fails its checksum and only costs
   // one full hashing.
-  return platform::ReplaceFileAtomically(file, text, 0644, platform::Durability::Unsynced);
+  return platform::ReplaceFileAtomically(file, text_, 0644, platform::Durability::Unsynced);
 }
 
 }  // namespace orvane::net

@@ -7,21 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "net/download_info.hpp"
 #include "platform/file_stamp.hpp"
 #include "util/error.hpp"
 
 namespace orvane::net {
-
-// One file as a preparation found it right.
-struct IndexedFile {
-  std::string path;
-  platform::FileStamp stamp;
-  Sha1Digest sha1{};
-};
 
 class VerifyIndex {
  public:
@@ -35,21 +28,37 @@ class VerifyIndex {
   bool Vouches(const std::string& path, const platform::FileStamp& stamp,
                const Sha1Digest& sha1) const;
   std::size_t Size() const { return entries_.size(); }
-  // Whether saving `files` (one entry per path) would write what this index holds.
-  bool Holds(const std::vector<IndexedFile>& files) const;
 
  private:
   struct Entry {
     platform::FileStamp stamp;
     Sha1Digest sha1{};
-    bool operator==(const Entry&) const = default;
   };
   std::unordered_map<std::string, Entry> entries_;
   std::int64_t writtenNs_ = 0;  // the loaded file's own modification time
 };
 
-// Replaces `file` as a whole with an index of `files`. A path that the line
-// format cannot hold is left out, so that file is simply hashed every time.
-Result<> SaveVerifyIndex(const std::string& file, const std::vector<IndexedFile>& files);
+// A new index, line by line, as files are found right (in any order; the
+// last line of a path wins). Lines are formatted as they come, so the work
+// spreads over the threads that find the files.
+class IndexLines {
+ public:
+  IndexLines();
+
+  // A path the line format cannot hold is left out: that file is simply
+  // hashed every time.
+  void Add(std::string_view path, const platform::FileStamp& stamp, const Sha1Digest& sha1);
+  // Takes over the lines of `other`, which is left empty.
+  void Take(IndexLines& other);
+  // How many lines were added.
+  std::size_t Files() const { return files_; }
+
+  // Replaces `file` as a whole with the index of these lines.
+  Result<> Save(const std::string& file) &&;
+
+ private:
+  std::string text_;  // the header, then one line per file
+  std::size_t files_ = 0;
+};
 
 }  // namespace orvane::net

@@ -59,12 +59,12 @@ Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
   // Plain elements only, so the join cannot leave the base, whatever the base.
   if (!IsContainedRelativePath(relative))
     return Fail("path {:?} would leave its base folder {:?}", relative, base.string());
-  // Appending text costs far less than joining paths element by element.
-  std::filesystem::path joined = base;
-  if (!joined.empty() && !joined.native().ends_with(std::filesystem::path::preferred_separator))
+  // Joined as text and parsed once: far cheaper than joining element by element.
+  std::filesystem::path::string_type joined = base.native();
+  if (!joined.empty() && joined.back() != std::filesystem::path::preferred_separator)
     joined += std::filesystem::path::preferred_separator;
-  joined += relative;
-  return joined;
+  joined.append(relative.begin(), relative.end());
+  return std::filesystem::path(std::move(joined));
 }
 
 }  // namespace orvane::platform

@@ -426,7 +426,9 @@ TEST(DownloadScheduler, AnIndexSparesHashingUnchangedFiles) {
 
   EXPECT_EQ(prepare(true).Hashed, 3u) << "no index yet";
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto written = fs::last_write_time(index);
   EXPECT_EQ(prepare(true).Hashed, 0u);
+  EXPECT_EQ(fs::last_write_time(index), written) << "nothing changed: the index is not rewritten";
   EXPECT_EQ(prepare(false).Hashed, 3u) << "an index not trusted";
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 

@@ -26,8 +26,20 @@ FileStamp oldStamp() {
       .size = 5, .mtimeNs = 1000 * kSecond, .ctimeNs = 1000 * kSecond, .inode = 42, .device = 7};
 }
 
-VerifyIndex roundTrip(const std::vector<IndexedFile>& files, const fs::path& file) {
-  EXPECT_TRUE(SaveVerifyIndex(file.string(), files));
+struct Indexed {
+  std::string path;
+  FileStamp stamp;
+  Sha1Digest sha1{};
+};
+
+IndexLines linesOf(const std::vector<Indexed>& files) {
+  IndexLines lines;
+  for (const auto& [path, stamp, sha1] : files) lines.Add(path, stamp, sha1);
+  return lines;
+}
+
+VerifyIndex roundTrip(const std::vector<Indexed>& files, const fs::path& file) {
+  EXPECT_TRUE(linesOf(files).Save(file.string()));
   return VerifyIndex::Load(file.string());
 }
 
@@ -69,10 +81,10 @@ TEST(VerifyIndex, TimesNotBeforeTheIndexWriteAreNotTrusted) {
 
 TEST(VerifyIndex, AMissingOrDamagedIndexVouchesForNothing) {
   TempDir dir;
-  std::vector<IndexedFile> files;
+  std::vector<Indexed> files;
   for (int i = 0; i < 50; ++i)
     files.push_back({"/game/file-" + std::to_string(i), oldStamp(), Sha1Of(std::to_string(i))});
-  ASSERT_TRUE(SaveVerifyIndex((dir / "good").string(), files));
+  ASSERT_TRUE(linesOf(files).Save((dir / "good").string()));
   const std::string good = test::ReadFile(dir / "good");
 
   std::string flipped = good;
@@ -95,31 +107,22 @@ TEST(VerifyIndex, AMissingOrDamagedIndexVouchesForNothing) {
   EXPECT_EQ(VerifyIndex::Load((dir / "good").string()).Size(), 50u);
 }
 
-TEST(VerifyIndex, HoldsExactlyTheFilesItWasSavedWith) {
+TEST(VerifyIndex, LinesGatheredApartMakeOneIndex) {
   TempDir dir;
-  const std::vector<IndexedFile> files = {{"/game/a", oldStamp(), Sha1Of("a")},
-                                          {"/game/b", oldStamp(), Sha1Of("b")}};
-  // A name the line format cannot hold is never saved, so it changes nothing.
-  auto withUnsaveable = files;
-  withUnsaveable.push_back({"/game/two\nlines", oldStamp(), Sha1Of("c")});
-  const auto loaded = roundTrip(withUnsaveable, dir / "index");
-  EXPECT_TRUE(loaded.Holds(files));
-  EXPECT_TRUE(loaded.Holds(withUnsaveable));
+  // Two testers' lines, one of them with a name the line format cannot hold.
+  IndexLines first = linesOf({{"/game/a", oldStamp(), Sha1Of("a")}});
+  IndexLines second = linesOf(
+      {{"/game/b", oldStamp(), Sha1Of("b")}, {"/game/two\nlines", oldStamp(), Sha1Of("c")}});
+  EXPECT_EQ(second.Files(), 1u);
+  first.Take(second);
+  EXPECT_EQ(first.Files(), 2u);
+  EXPECT_EQ(second.Files(), 0u);
+  ASSERT_TRUE(std::move(first).Save((dir / "index").string()));
 
-  auto restamped = files;
-  restamped[1].stamp.ctimeNs += 1;
-  auto redigested = files;
-  redigested[0].sha1 = Sha1Of("other");
-  const std::pair<const char*, std::vector<IndexedFile>> others[] = {
-      {"a file less", {files[0]}},
-      {"a file more", {files[0], files[1], {"/game/c", oldStamp(), Sha1Of("c")}}},
-      {"a new stamp", restamped},
-      {"a new digest", redigested},
-  };
-  for (const auto& [name, other] : others) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(loaded.Holds(other));
-  }
+  const auto loaded = VerifyIndex::Load((dir / "index").string());
+  EXPECT_EQ(loaded.Size(), 2u);
+  EXPECT_TRUE(loaded.Vouches("/game/a", oldStamp(), Sha1Of("a")));
+  EXPECT_TRUE(loaded.Vouches("/game/b", oldStamp(), Sha1Of("b")));
 }
 
 }  // namespace
