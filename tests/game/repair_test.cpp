@@ -130,10 +130,19 @@ class Repair : public meta::test::DemoHostSuite {
  protected:
   void select(const std::string& version) { selection = selectVanilla(host_->Settings(), version); }
   std::unique_ptr<Outcome> prepare() { return prepareIn(selection, gameDir); }
+  // 1.20.1 prepared with every file verified, which unpacks its Java 17 from
+  // the community's archive into `archiveRuntime`.
+  void prepareOnArchiveRuntime() {
+    select("1.20.1");
+    selection.settings.verifyEveryFile = true;
+    auto first = prepare();
+    ASSERT_TRUE(first->completed) << first->error;
+  }
 
   meta::test::ScopedCacheDir cache;
   Selection selection;
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
+  const fs::path archiveRuntime = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre";
 };
 
 TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
@@ -222,11 +231,8 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
 // verifies every file ("Repair Java") checks it file by file, and it puts
 // back a library changed at its size and one removed.
 TEST_F(Repair, VerifyingEveryFileRestoresARuntimeFromTheArchive) {
-  select("1.20.1");
-  selection.settings.verifyEveryFile = true;
-  auto first = prepare();
-  ASSERT_TRUE(first->completed) << first->error;
-  const fs::path home = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre";
+  ASSERT_NO_FATAL_FAILURE(prepareOnArchiveRuntime());
+  const fs::path& home = archiveRuntime;
   const fs::path changed = home / "lib/libjava.so", removed = home / "lib/libzip.so";
   const std::string good = ReadFile(changed);
   damage(changed, Damage::ByteChanged);
@@ -258,11 +264,8 @@ TEST_F(Repair, VerifyingEveryFileRestoresARuntimeFromTheArchive) {
 // A runtime an older launcher unpacked has no record: verifying every file
 // unpacks it again, though not while a game runs from it.
 TEST_F(Repair, ARuntimeWithoutARecordIsUnpackedAgainUnlessInUse) {
-  select("1.20.1");
-  selection.settings.verifyEveryFile = true;
-  auto first = prepare();
-  ASSERT_TRUE(first->completed) << first->error;
-  const fs::path home = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre";
+  ASSERT_NO_FATAL_FAILURE(prepareOnArchiveRuntime());
+  const fs::path& home = archiveRuntime;
   const fs::path record = home / runtime::kUnpackedRecordName;
   ASSERT_TRUE(fs::remove(record));
 
