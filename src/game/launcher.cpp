@@ -17,6 +17,21 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// The scheduler checks every file of an index runtime; one unpacked from an
+// archive is checked against its record here, when every file is verified,
+// and unpacked again when anything is wrong.
+Result<> verifyArchiveRuntime(const Context& ctx, const GameSettings& settings,
+                              const meta::MinecraftVersion& mc) {
+  if (!settings.verifyEveryFile) return {};
+  const auto archive = settings.meta.runtime.ArchiveFor(mc.Java().MajorVersion);
+  if (!archive) return {};
+  auto checked = runtime::Extract(ctx, settings.meta.appFolder, settings.meta.runtime, *archive,
+                                  runtime::RuntimeCheck::EveryFile);
+  if (!checked)
+    return Fail(Wrap(checked.error(), "unable to repair the Java runtime: {}", checked.error()));
+  return {};
+}
+
 }  // namespace
 
 Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
@@ -74,6 +89,7 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   }
 
   if (!downloaded) return downloaded;
+  if (auto verified = verifyArchiveRuntime(ctx_, settings_, *mc_); !verified) return verified;
   if (runtime_) {
     if (auto finished = runtime::FinishRuntime(*runtime_); !finished)
       return Fail(

@@ -83,9 +83,11 @@ class Launcher {
            std::optional<runtime::RuntimePlan> runtime = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
-  // file with `n` workers, sending progress into `progress`. Fails, naming
-  // the files, when some file could not be fetched or native libraries could
-  // not be unpacked. Runs once per launcher.
+  // file with `n` workers, sending progress into `progress`. When every file
+  // is verified, a runtime from a community archive is checked file by file
+  // too and unpacked again when damaged. Fails, naming the files, when some
+  // file could not be fetched or native libraries could not be unpacked.
+  // Runs once per launcher.
   Result<> SmartDownload(int n, Channel<net::Progress>& progress);
 
   // Checks the version's Java runtime (repairing it unless a program runs

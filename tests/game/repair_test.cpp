@@ -3,8 +3,9 @@
 // byte at the same size, truncated, deleted, changed with its modification
 // time set back, or replaced by another file of the same size (the runtime's
 // java program also losing its executable bit), against the demo world's game
-// services. The verification index must not hide any of these. A large file
-// cut off mid-fetch is completed from where it stopped.
+// services. The verification index must not hide any of these. A runtime
+// unpacked from the community's archive is put right when every file is
+// verified. A large file cut off mid-fetch is completed from where it stopped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
+#include "game/runtime/in_use.hpp"
+#include "game/runtime/unpacked_record.hpp"
 #include "game_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -127,10 +130,19 @@ class Repair : public meta::test::DemoHostSuite {
  protected:
   void select(const std::string& version) { selection = selectVanilla(host_->Settings(), version); }
   std::unique_ptr<Outcome> prepare() { return prepareIn(selection, gameDir); }
+  // 1.20.1 prepared with every file verified, which unpacks its Java 17 from
+  // the community's archive into `archiveRuntime`.
+  void prepareOnArchiveRuntime() {
+    select("1.20.1");
+    selection.settings.verifyEveryFile = true;
+    auto first = prepare();
+    ASSERT_TRUE(first->completed) << first->error;
+  }
 
   meta::test::ScopedCacheDir cache;
   Selection selection;
   const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances/pack";
+  const fs::path archiveRuntime = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre";
 };
 
 TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
@@ -213,6 +225,68 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
     EXPECT_TRUE(ReadFile(java) == good) << "the java program was not repaired";
     EXPECT_EQ(::access(java.c_str(), X_OK), 0) << "the java program is not executable";
   }
+}
+
+// Java 17 comes from the community's archive. Only a preparation that
+// verifies every file ("Repair Java") checks it file by file, and it puts
+// back a library changed at its size and one removed.
+TEST_F(Repair, VerifyingEveryFileRestoresARuntimeFromTheArchive) {
+  ASSERT_NO_FATAL_FAILURE(prepareOnArchiveRuntime());
+  const fs::path& home = archiveRuntime;
+  const fs::path changed = home / "lib/libjava.so", removed = home / "lib/libzip.so";
+  const std::string good = ReadFile(changed);
+  damage(changed, Damage::ByteChanged);
+  damage(removed, Damage::Deleted);
+
+  selection.settings.verifyEveryFile = false;
+  {
+    orvane::test::LogCapture log;
+    auto normal = prepare();
+    EXPECT_TRUE(normal->completed) << normal->error;
+    EXPECT_FALSE(ReadFile(changed) == good) << "a normal preparation hashes no runtime file";
+    EXPECT_FALSE(fs::exists(removed));
+    EXPECT_FALSE(log.Contains("needs repair"));
+  }
+
+  selection.settings.verifyEveryFile = true;
+  orvane::test::LogCapture log;
+  auto repaired = prepare();
+  EXPECT_TRUE(repaired->completed) << repaired->error;
+  EXPECT_TRUE(ReadFile(changed) == good) << "the changed library was not repaired";
+  EXPECT_TRUE(fs::is_regular_file(removed)) << "the removed library was not repaired";
+  EXPECT_TRUE(fs::is_regular_file(home / runtime::kUnpackedRecordName));
+  EXPECT_TRUE(log.Contains("the Java runtime " + home.string() +
+                           " needs repair: lib/libjava.so differs from the archive"))
+      << log.All();
+  EXPECT_TRUE(log.Contains("the Java runtime " + home.string() + " was unpacked again"));
+}
+
+// A runtime an older launcher unpacked has no record: verifying every file
+// unpacks it again, though not while a game runs from it.
+TEST_F(Repair, ARuntimeWithoutARecordIsUnpackedAgainUnlessInUse) {
+  ASSERT_NO_FATAL_FAILURE(prepareOnArchiveRuntime());
+  const fs::path& home = archiveRuntime;
+  const fs::path record = home / runtime::kUnpackedRecordName;
+  ASSERT_TRUE(fs::remove(record));
+
+  {
+    auto game = runtime::RuntimeInUse::Hold(home.string() + ".lock");
+    ASSERT_TRUE(game) << game.error().Message();
+    auto refused = prepare();
+    EXPECT_FALSE(refused->completed);
+    EXPECT_EQ(refused->error,
+              "unable to repair the Java runtime: the Java runtime jdk-17.0.3+7-jre is in use by "
+              "a running game; close the game to repair it");
+    EXPECT_FALSE(fs::exists(record)) << "nothing is replaced under a running game";
+  }
+
+  orvane::test::LogCapture log;
+  auto repaired = prepare();
+  EXPECT_TRUE(repaired->completed) << repaired->error;
+  EXPECT_TRUE(fs::is_regular_file(record));
+  EXPECT_TRUE(log.Contains("the Java runtime " + home.string() +
+                           " needs repair: it has no record of its files"))
+      << log.All();
 }
 
 // A large file whose fetch breaks off at four fifths is completed within the

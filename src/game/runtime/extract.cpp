@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "game/meta/paths.hpp"
+#include "game/runtime/in_use.hpp"
 #include "game/runtime/unpack.hpp"
+#include "game/runtime/unpacked_record.hpp"
 #include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
 #include "platform/file_system.hpp"
@@ -99,11 +101,12 @@ Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
   return {};
 }
 
-// Unpacks into a fresh staging folder beside the runtime and moves the
-// result into place, so a present java program always means a complete
-// runtime.
-Result<> unpackInPlace(const std::string& archive, const std::string& home,
+// Unpacks into a fresh staging folder beside the runtime, records what it
+// holds and moves the result into place, so a present java program always
+// means a complete runtime with its record.
+Result<> unpackInPlace(const std::string& archive, const RuntimeArchive& source,
                        const RuntimePaths& paths, const platform::PlatformTraits& traits) {
+  const auto& home = source.home;
   std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
   if (::mkdtemp(staging.data()) == nullptr) {
     const Error cause = platform::SystemError("mkdir", staging, errno);
@@ -115,12 +118,24 @@ Result<> unpackInPlace(const std::string& archive, const std::string& home,
     const auto stagedJava = meta::JoinPath({staging, home, traits.javaProgram});
     if (!isFile(stagedJava))
       return Fail("the runtime archive holds no {}/{}", home, traits.javaProgram);
+    if (auto recorded = RecordUnpackedRuntime(meta::JoinPath({staging, home}), source.sha256);
+        !recorded)
+      return Fail(Wrap(recorded.error(), "unable to record the runtime: {}", recorded.error()));
     if (auto moved = moveIntoPlace(staging, paths.root); !moved)
       return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
     return {};
   }();
   removeAll(staging);
   return installed;
+}
+
+// Whether the runtime in place can be used as it is; fails with what `check`
+// found wrong.
+Result<> checkInPlace(const RuntimePaths& paths, const RuntimeArchive& source,
+                      const platform::PlatformTraits& traits, RuntimeCheck check) {
+  if (!isFile(paths.java)) return Fail("{} is missing", traits.javaProgram);
+  if (check == RuntimeCheck::JavaProgram) return {};
+  return CheckUnpackedRuntime(paths.home, source.sha256);
 }
 
 }  // namespace
@@ -138,17 +153,27 @@ RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFo
   p.root = meta::JoinPath({cacheDir, appFolder, "jre"});
   p.home = meta::JoinPath({p.root, home});
   p.java = meta::JoinPath({p.home, traits.javaProgram});
+  p.lockFile = p.home + ".lock";
   return p;
 }
 
 Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
-                            const RuntimeSettings& settings, const RuntimeArchive& source) {
+                            const RuntimeSettings& settings, const RuntimeArchive& source,
+                            RuntimeCheck check) {
   if (!platform::IsPlainName(source.home))
     return Fail("the runtime archive's folder {:?} is not a folder name", source.home);
   auto cache = platform::UserCacheDir();
   if (!cache) return Fail(Wrap(cache.error(), "unable to get user cache dir: {}", cache.error()));
   const auto paths = LocateRuntime(cache->string(), appFolder, settings.traits, source.home);
-  if (isFile(paths.java)) return JavaRuntime{paths.home, paths.java, {}};
+  const JavaRuntime runtime{paths.home, paths.java, paths.lockFile};
+  const auto usable = checkInPlace(paths, source, settings.traits, check);
+  if (usable) return runtime;
+  // A runtime in place is replaced as a whole, never under a running game.
+  const bool repair = exists(paths.home);
+  if (repair) {
+    log::Info("the Java runtime {} needs repair: {}", paths.home, usable.error());
+    if (auto free = CheckNotInUse(paths.lockFile, source.home); !free) return Fail(free.error());
+  }
 
   if (settings.staticHostBase.empty()) {
     Error cause("no static file host is set for the Java runtime");
@@ -185,11 +210,12 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
     if (!fetched) return fetched;
     if (auto digest = CheckArchiveDigest(archive, source.sha256); !digest)
       return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
-    return unpackInPlace(archive, source.home, paths, settings.traits);
+    return unpackInPlace(archive, source, paths, settings.traits);
   }();
   if (::unlink(archive.c_str()) != 0) log::Error("remove {}: {}", archive, std::strerror(errno));
   if (!installed) return Fail(installed.error());
-  return JavaRuntime{paths.home, paths.java, {}};
+  if (repair) log::Info("the Java runtime {} was unpacked again", paths.home);
+  return runtime;
 }
 
 }  // namespace orvane::runtime

@@ -13,31 +13,38 @@ namespace orvane::runtime {
 struct JavaRuntime {
   std::string home;  // for JAVA_HOME
   std::string java;  // the java program
-  // Held shared while a program runs from the runtime (see in_use.hpp);
-  // empty for an archive's runtime, which is never replaced once unpacked.
+  // Held shared while a program runs from the runtime (see in_use.hpp).
   std::string lockFile;
 };
 
 // The runtime's folders for the traits' platform under `cacheDir`:
-// <cache>/<appFolder>/jre/<home> (such as jdk-17.0.3+7-jre) and its java
-// program.
+// <cache>/<appFolder>/jre/<home> (such as jdk-17.0.3+7-jre), its java
+// program and its lock file <home>.lock beside it.
 struct RuntimePaths {
   std::string root;
   std::string home;
   std::string java;
+  std::string lockFile;
 };
 RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,
                            const platform::PlatformTraits& traits, const std::string& home);
 
+// How much of a runtime in place is checked before it is used: its java
+// program, or every file against the record of what was unpacked.
+enum class RuntimeCheck { JavaProgram, EveryFile };
+
 // Returns the runtime of archive `source` in the launcher's folder
 // `appFolder` of the user cache, fetching it from the settings' static host
-// and unpacking it first when its java program is missing. The
+// and unpacking it first when `check` finds it missing or damaged; a runtime
+// in place is not replaced while a program runs from it. The
 // archive streams into a temporary file beside the runtime (refused beyond the
 // settings' size limit) and its SHA-256 is checked before anything is
-// unpacked; it is unpacked into a temporary folder and renamed into place when
-// complete, so a present java program always means a complete runtime. The
+// unpacked; it is unpacked into a temporary folder, recorded (unpacked_record.hpp)
+// and renamed into place when complete, so a present java program always
+// means a complete runtime with its record. The
 // download gives up after 15 seconds without a byte; `ctx` ends it early.
 Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
-                            const RuntimeSettings& settings, const RuntimeArchive& source);
+                            const RuntimeSettings& settings, const RuntimeArchive& source,
+                            RuntimeCheck check = RuntimeCheck::JavaProgram);
 
 }  // namespace orvane::runtime

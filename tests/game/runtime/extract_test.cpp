@@ -8,9 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "game/meta/game_root.hpp"
+#include "game/runtime/unpacked_record.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -67,8 +71,9 @@ class StaticHost {
 };
 
 // The community's archive for Java 17, as the settings name it.
-Result<JavaRuntime> extract17(const RuntimeSettings& s) {
-  return Extract(Context::Background(), meta::test::kAppFolder, s, *s.ArchiveFor(17));
+Result<JavaRuntime> extract17(const RuntimeSettings& s,
+                              RuntimeCheck check = RuntimeCheck::JavaProgram) {
+  return Extract(Context::Background(), meta::test::kAppFolder, s, *s.ArchiveFor(17), check);
 }
 
 class ExtractTest : public ::testing::Test {
@@ -189,6 +194,71 @@ TEST_F(ExtractTest, AnArchiveLargerThanTheLimitIsRefusedAsItArrives) {
   ASSERT_TRUE(exact) << exact.error().Message();
   for (const auto& e : fs::directory_iterator(root()))
     EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no archive file left behind";
+}
+
+// A runtime is trusted on its java program alone unless every file is
+// checked; then whatever its record shows wrong brings the archive again.
+TEST_F(ExtractTest, CheckingEveryFileUnpacksAgainWhatTheRecordShowsWrong) {
+  StaticHost host(realArchive());
+  const auto s = settingsFor(host, realArchive());
+  auto first = extract17(s);
+  ASSERT_TRUE(first) << first.error().Message();
+  const fs::path home = first->home;
+  const fs::path record = home / kUnpackedRecordName;
+  ASSERT_TRUE(fs::is_regular_file(record)) << "the runtime is recorded as it is unpacked";
+  auto intact = extract17(s, RuntimeCheck::EveryFile);
+  ASSERT_TRUE(intact) << intact.error().Message();
+  EXPECT_EQ(host.Hits(), 1) << "an intact runtime is not fetched again";
+
+  const auto editRecord = [&](const std::function<void(nlohmann::json&)>& edit) {
+    auto json = nlohmann::json::parse(ReadFile(record));
+    edit(json);
+    WriteFile(record, json.dump());
+  };
+  const std::string tzdb = ReadFile(home / "lib/tzdb.dat");
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string found;
+  } cases[] = {
+      {"a file changed at its size",
+       [&] {
+         std::fstream f(home / "lib/tzdb.dat", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(100);
+         f.put(static_cast<char>(tzdb[100] ^ 0x5a));
+       },
+       "lib/tzdb.dat differs from the archive"},
+      {"a file removed", [&] { fs::remove(home / "lib/libzip.so"); }, "lib/libzip.so is missing"},
+      {"no record (an older launcher)", [&] { fs::remove(record); },
+       "it has no record of its files"},
+      {"a record cut short", [&] { WriteFile(record, "{\"archiveSha256\": "); },
+       "its record is damaged: "},
+      {"a record naming a file outside the runtime",
+       [&] { editRecord([](nlohmann::json& j) { j["files"][0]["path"] = "../../escape"; }); },
+       "its record is damaged: "},
+      {"a record of another archive",
+       [&] { editRecord([](nlohmann::json& j) { j["archiveSha256"] = std::string(64, 'a'); }); },
+       "it was unpacked from another archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int hits = host.Hits();
+    c.damage();
+    ASSERT_TRUE(extract17(s));
+    EXPECT_EQ(host.Hits(), hits) << "without checking every file the java program is enough";
+
+    test::LogCapture log;
+    auto repaired = extract17(s, RuntimeCheck::EveryFile);
+    ASSERT_TRUE(repaired) << repaired.error().Message();
+    EXPECT_EQ(host.Hits(), hits + 1);
+    EXPECT_TRUE(log.Contains("the Java runtime " + home.string() + " needs repair: " + c.found))
+        << log.All();
+    EXPECT_TRUE(log.Contains("the Java runtime " + home.string() + " was unpacked again"));
+    EXPECT_TRUE(ReadFile(home / "lib/tzdb.dat") == tzdb);
+    EXPECT_TRUE(fs::is_regular_file(home / "lib/libzip.so"));
+    EXPECT_TRUE(CheckUnpackedRuntime(home.string(), s.archiveSha256)) << "recorded anew";
+  }
+  EXPECT_FALSE(fs::exists(cache.Path() / "escape"));
 }
 
 TEST_F(ExtractTest, UnreachableHost) {

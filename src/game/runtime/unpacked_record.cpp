@@ -1,0 +1,122 @@
+#include "game/runtime/unpacked_record.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "game/meta/hash_sha1.hpp"
+#include "net/download.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/file_system.hpp"
+#include "util/json_read.hpp"
+
+namespace orvane::runtime {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordedFile {
+  std::string Path, Sha1;
+  std::int64_t Size = 0;
+};
+
+Result<> ReadJSON(const nlohmann::json& value, RecordedFile& out) {
+  return json::Fields(value, "recorded file is not an object")
+      .Required("path", out.Path)
+      .Required("size", out.Size)
+      .Required("sha1", out.Sha1)
+      .Done();
+}
+
+struct Record {
+  std::string ArchiveSha256;
+  std::vector<RecordedFile> Files;
+};
+
+Result<> ReadJSON(const nlohmann::json& value, Record& out) {
+  return json::Fields(value, "the record is not an object")
+      .Required("archiveSha256", out.ArchiveSha256)
+      .Required("files", out.Files)
+      .Done();
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Every regular file under `home` but the record, "/"-separated and sorted.
+Result<std::vector<std::string>> regularFiles(const fs::path& home) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    auto relative = it->path().lexically_relative(home).generic_string();
+    if (relative != kUnpackedRecordName) out.push_back(std::move(relative));
+  }
+  if (ec) return Fail("read {}: {}", home.string(), ec.message());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Whether the file at `path` is the one recorded; fails with what differs.
+Result<> checkFile(const fs::path& path, const RecordedFile& file, const net::Sha1Digest& sha1) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (!fs::is_regular_file(status)) return Fail("{} is missing", file.Path);
+  if (fs::file_size(path, ec) != static_cast<std::uintmax_t>(file.Size) || ec)
+    return Fail("{} differs from the archive", file.Path);
+  auto hashed = net::HashFile(path.string());
+  if (!hashed)
+    return Fail(Wrap(hashed.error(), "{} cannot be read: {}", file.Path, hashed.error()));
+  if (hashed->digest != sha1) return Fail("{} differs from the archive", file.Path);
+  return {};
+}
+
+}  // namespace
+
+Result<> RecordUnpackedRuntime(const std::string& home, const std::string& archiveSha256) {
+  auto files = regularFiles(home);
+  if (!files) return Fail(files.error());
+  nlohmann::json listed = nlohmann::json::array();
+  for (const auto& relative : *files) {
+    auto hashed = net::HashFile((fs::path(home) / relative).string());
+    if (!hashed) return Fail(hashed.error());
+    listed.push_back({{"path", relative},
+                      {"size", hashed->bytes},
+                      {"sha1", meta::HashSha1::FromDigest(hashed->digest).Text()}});
+  }
+  const nlohmann::json record = {{"archiveSha256", lowered(archiveSha256)},
+                                 {"files", std::move(listed)}};
+  // A record a crash cut short only means the runtime is unpacked again when
+  // it is verified.
+  return platform::ReplaceFileAtomically(fs::path(home) / kUnpackedRecordName, record.dump(), 0644,
+                                         platform::Durability::Unsynced);
+}
+
+Result<> CheckUnpackedRuntime(const std::string& home, const std::string& archiveSha256) {
+  std::ifstream in(fs::path(home) / kUnpackedRecordName, std::ios::binary);
+  if (!in) return Fail("it has no record of its files");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto record = json::Decode<Record>(text);
+  if (!record) return Fail(Wrap(record.error(), "its record is damaged: {}", record.error()));
+  if (lowered(record->ArchiveSha256) != lowered(archiveSha256))
+    return Fail("it was unpacked from another archive");
+  for (const auto& file : record->Files) {
+    auto path = platform::SafeJoin(home, file.Path);
+    if (!path) return Fail(Wrap(path.error(), "its record is damaged: {}", path.error()));
+    auto sha1 = meta::convertSha1(file.Sha1);
+    if (!sha1) return Fail(Wrap(sha1.error(), "its record is damaged: {}", sha1.error()));
+    if (auto same = checkFile(*path, file, *sha1); !same) return same;
+  }
+  return {};
+}
+
+}  // namespace orvane::runtime
