@@ -115,7 +115,9 @@ TEST_F(GameServices, ModpackListPostsTheVisibleOnesOrWhyItHasNone) {
   EXPECT_EQ(ready->ModPackList[0].Id, "shown");
 
   // The service goes down for longer than the retries: the page is told why
-  // (after three tries), and the player's Retry finds it back.
+  // (after three tries), and the player's Retry finds it back. Nothing is
+  // kept to stand in, as for a player who never saw the list here.
+  std::filesystem::remove_all(world.services.cacheDir);
   sync->list = [&](const pb::ModpackFilters&) {
     return Result<pb::ModpackList>(
         Fail(sync::StatusError(grpc::StatusCode::UNAVAILABLE, "connection refused")));
