@@ -166,27 +166,44 @@ struct HttpClient::Impl {
     t->status = code;
     const std::size_t length = size * count;
     if (t->stop.load()) return length;
-    std::lock_guard lock(t->mu);
-    const bool joins =
-        !t->passes.empty() && !t->passes.back().full && t->passes.back().status == code;
-    if (!joins) {
-      if (!t->passes.empty() && !t->passes.back().full) closeLast(*t);
-      if (t->passes.size() >= kPassesInFlight) {
-        t->waitingForRoom = true;
-        t->held = true;
-        return CURL_WRITEFUNC_PAUSE;
+    std::string* open = nullptr;
+    bool wake = false;
+    {
+      std::lock_guard lock(t->mu);
+      const bool joins =
+          !t->passes.empty() && !t->passes.back().full && t->passes.back().status == code;
+      if (!joins) {
+        if (!t->passes.empty() && !t->passes.back().full) {
+          closeLast(*t);
+          wake = true;
+        }
+        if (t->passes.size() >= kPassesInFlight) {
+          t->waitingForRoom = true;
+          t->held = true;
+          if (wake) t->cv.notify_one();
+          return CURL_WRITEFUNC_PAUSE;
+        }
+        std::string bytes;
+        if (!t->spare.empty()) {
+          bytes = std::move(t->spare.back());
+          t->spare.pop_back();
+        }
+        bytes.clear();
+        bytes.reserve(kPassSize + kReceiveBuffer);
+        t->passes.push_back({code, std::move(bytes)});
       }
-      std::string bytes;
-      if (!t->spare.empty()) {
-        bytes = std::move(t->spare.back());
-        t->spare.pop_back();
-      }
-      bytes.clear();
-      bytes.reserve(kPassSize + kReceiveBuffer);
-      t->passes.push_back({code, std::move(bytes)});
+      open = &t->passes.back().bytes;
     }
-    t->passes.back().bytes.append(data, length);
-    if (t->passes.back().bytes.size() >= kPassSize) closeLast(*t);
+    // The caller's thread takes only full passes (or all, once the transfer
+    // is done), so the open one is this thread's alone: it is filled unlocked.
+    open->append(data, length);
+    if (open->size() >= kPassSize) {
+      std::lock_guard lock(t->mu);
+      closeLast(*t);
+      wake = true;
+    }
+    // The transfer is not done, so the caller is still there to be woken.
+    if (wake) t->cv.notify_one();
     return length;
   }
 
@@ -194,7 +211,6 @@ struct HttpClient::Impl {
   static void closeLast(Transfer& t) {
     t.passes.back().full = true;
     ++t.fullPasses;
-    t.cv.notify_one();
   }
 
   bool setUp(Transfer* t) {

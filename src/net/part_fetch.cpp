@@ -252,8 +252,15 @@ Result<Sha1Digest> fetchWith(const Downloader& downloader, const Context& ctx,
 }  // namespace
 
 std::string PartPathOf(const std::string& path) {
-  const std::filesystem::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + std::string(kPartSuffix))).string();
+  // As text, not path objects: this runs for every file fetched.
+  constexpr std::string_view separators =
+      std::filesystem::path::preferred_separator == '/' ? "/" : "/\\";
+  const auto slash = path.find_last_of(separators);
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  std::string part;
+  part.reserve(path.size() + 1 + kPartSuffix.size());
+  part.append(path, 0, name).append(".").append(path, name).append(kPartSuffix);
+  return part;
 }
 
 std::string PartOwnerName(std::string_view fileName) {

@@ -6,6 +6,7 @@
 
 #include "net/download.hpp"
 #include "net/part_sweep.hpp"
+#include "net/retry.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
@@ -20,6 +21,9 @@ constexpr std::size_t kPrepareRoom = 1024;
 // Files a tester takes at once, and what it is woken for: fewer hand-offs,
 // each a lock and a wake-up.
 constexpr std::size_t kTestBatch = 32;
+// How long progress records gather before they are sent on: far below what a
+// player could see, far above the time between two small files.
+constexpr std::chrono::milliseconds kProgressGathering{5};
 
 }  // namespace
 
@@ -272,7 +276,8 @@ Result<> DownloadScheduler::DownloadAll(int n) {
 
   // This thread sends every progress record, in the order the successes were
   // counted, until the last worker has retired.
-  // It takes all that waits at once: one wake-up for many files.
+  // It takes all that waits at once and then lets records gather for a
+  // moment: one wake-up (here and at the reader) for many files, not one each.
   std::deque<Progress> sending;
   for (;;) {
     Channel<Progress>* queue = nullptr;
@@ -286,6 +291,7 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     if (queue != nullptr)
       for (const auto& record : sending) queue->Send(record, ctx_.StopToken());
     sending.clear();
+    PauseWithin(ctx_, kProgressGathering);
   }
   for (auto& w : workers) w.join();
 
