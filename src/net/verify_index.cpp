@@ -9,6 +9,7 @@
 
 #include "net/sha1.hpp"
 #include "platform/atomic_file.hpp"
+#include "util/hex.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -22,11 +23,7 @@ constexpr std::string_view kEnd = "end ";
 constexpr std::int64_t kMaxIndexBytes = 256 * 1024 * 1024;
 
 void appendHex(std::string& out, const Sha1Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (std::uint8_t b : digest) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
+  AppendHex(out, std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 template <class T>
@@ -41,11 +38,9 @@ bool indexable(std::string_view path) {
 }
 
 bool parseHex(std::string_view text, Sha1Digest& digest) {
-  if (text.size() != digest.size() * 2) return false;
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, digest[i], 16);
-    if (ec != std::errc() || end != text.data() + 2 * i + 2) return false;
-  }
+  auto bytes = FromHex(text);
+  if (!bytes || bytes->size() != digest.size()) return false;
+  std::copy(bytes->begin(), bytes->end(), digest.begin());
   return true;
 }
 

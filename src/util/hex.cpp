@@ -14,14 +14,18 @@ int digitValue(char c) {
 }  // namespace
 
 std::string ToHex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(bytes.size() * 2);
+  AppendHex(out, bytes);
+  return out;
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out.reserve(out.size() + bytes.size() * 2);
   for (unsigned char c : bytes) {
     out += digits[c >> 4];
     out += digits[c & 15];
   }
-  return out;
 }
 
 Result<std::string> FromHex(std::string_view text) {

@@ -11,6 +11,8 @@ namespace orvane {
 
 // Lower-case digits.
 std::string ToHex(std::string_view bytes);
+// The same, added to the end of `out`.
+void AppendHex(std::string& out, std::string_view bytes);
 
 // The bytes of hexadecimal text (either letter case). Fails naming the first
 // character that is not a digit, or on an odd number of digits.
