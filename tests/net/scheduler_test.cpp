@@ -450,5 +450,32 @@ TEST(DownloadScheduler, AnIndexSparesHashingUnchangedFiles) {
   for (const auto& [name, content] : files) EXPECT_EQ(ReadFile(dir / name), content) << name;
 }
 
+// Entries not older than the index are hashed again; once found right, the
+// index is written anew, so they are not hashed on every run after.
+TEST(DownloadScheduler, AnIndexWithRacyEntriesIsWrittenAgain) {
+  const Files files = {{"a", "content of a"}, {"b", "content of b"}};
+  FileServer server(files);
+  TempDir dir;
+  for (const auto& [name, content] : files) WriteFile(dir / name, content);
+  const std::string index = (dir / ".index").string();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto prepare = [&] {
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    sch.UseIndex(index, true);
+    for (const auto& [name, content] : files)
+      EXPECT_TRUE(sch.Prepare(Item(server.URL(name), name, Sha1Of(content), 12)));
+    const std::size_t hashed = sch.WaitPrepared().Hashed;
+    EXPECT_TRUE(sch.DownloadAll(2));
+    return hashed;
+  };
+
+  EXPECT_EQ(prepare(), 2u) << "no index yet";
+  // As if the index had been written in the same clock tick as the files.
+  fs::last_write_time(index, fs::last_write_time(dir / "a") - std::chrono::seconds(1));
+  EXPECT_EQ(prepare(), 2u) << "racy entries are not trusted";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(prepare(), 0u) << "the index was written again";
+}
+
 }  // namespace
 }  // namespace orvane::net
