@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "util/ascii.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -20,8 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes curl reads from a socket at once; passes handed to the body handler
-// are never larger.
+// Bytes curl reads from a socket at once.
 constexpr long kReceiveBuffer = 128 * 1024;
 constexpr long kMaxRedirects = 10;
 // Idle connections kept for reuse; matches the widest parallel download.
@@ -34,16 +34,6 @@ constexpr std::size_t kPassSize = 128 * 1024;
 // the transfer until the caller catches up, so memory stays bounded.
 constexpr std::size_t kPassesInFlight = 4;
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[i]);
-    const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
 bool isRedirectStatus(long code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
@@ -51,7 +41,7 @@ bool isRedirectStatus(long code) {
 }  // namespace
 
 std::string_view RedirectProtocolsFor(std::string_view url) {
-  return startsWithNoCase(url, "https:") ? "https" : "http,https";
+  return StartsWithNoCase(url, "https:") ? "https" : "http,https";
 }
 
 // A pass of the body on its way to the caller's thread.
@@ -65,7 +55,6 @@ struct BodyPass {
 // waits until the I/O thread has let go of it.
 struct Transfer {
   const HttpRequest* request = nullptr;
-  const BodyHandler* onBody = nullptr;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   std::array<char, CURL_ERROR_SIZE> errorText{};
@@ -144,7 +133,7 @@ struct HttpClient::Impl {
     if (t->request->onHeader) t->request->onHeader(line);
     if (line.starts_with("HTTP/")) {
       t->locationSeen = false;
-    } else if (startsWithNoCase(line, "location:")) {
+    } else if (StartsWithNoCase(line, "location:")) {
       t->locationSeen = true;
     } else if (line == "\r\n" || line == "\n") {
       long code = 0;
@@ -395,7 +384,6 @@ HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
                            const BodyHandler& onBody) {
   Transfer t;
   t.request = &request;
-  t.onBody = &onBody;
   t.spare.swap(passBuffers);
   struct KeepBuffers {
     Transfer& t;

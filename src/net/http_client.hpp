@@ -43,7 +43,7 @@ struct HttpRequest {
   HeaderHandler onHeader;  // optional
 };
 
-// Receives the body of the final response in passes of at most 64 KiB, in
+// Receives the body of the final response in passes of about 128 KiB, in
 // order, together with that response's status. Runs on the thread that called
 // Do, so slow work (writing, hashing) overlaps with receiving; the transfer
 // waits while a few passes are queued for it. An error aborts the transfer.

@@ -13,6 +13,7 @@
 #include "net/request.hpp"
 #include "net/retry.hpp"
 #include "platform/file_system.hpp"
+#include "util/ascii.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -32,16 +33,6 @@ std::string validatorPathOf(const std::string& part) {
 void discard(const std::string& part) {
   ::unlink(part.c_str());
   ::unlink(validatorPathOf(part).c_str());
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 std::string_view trim(std::string_view text) {
@@ -74,11 +65,11 @@ struct ResponseHead {
     const auto name = line.substr(0, colon);
     const auto value = trim(line.substr(colon + 1));
     if (value.size() > kMaxValidator) return;
-    if (equalsNoCase(name, "etag")) {
+    if (EqualsNoCase(name, "etag")) {
       etag = value;
-    } else if (equalsNoCase(name, "last-modified")) {
+    } else if (EqualsNoCase(name, "last-modified")) {
       lastModified = value;
-    } else if (equalsNoCase(name, "content-range") && value.starts_with("bytes ")) {
+    } else if (EqualsNoCase(name, "content-range") && value.starts_with("bytes ")) {
       const auto range = value.substr(6);
       std::int64_t start = 0;
       auto [end, ec] = std::from_chars(range.data(), range.data() + range.size(), start);

@@ -41,9 +41,9 @@ std::size_t SweepParts(const std::vector<std::string>& folders,
   std::size_t removed = 0;
   const auto isPart = [](std::string_view name) { return !PartOwnerName(name).empty(); };
   const auto sweep = [&](const std::string& part) {
-    const auto slash = part.rfind('/');
-    const std::string owner = PartOwnerName(std::string_view(part).substr(slash + 1));
-    if (wanted.contains(part.substr(0, slash + 1) + owner)) return;
+    const fs::path file(part);
+    const std::string owner = PartOwnerName(file.filename().native());
+    if (wanted.contains((file.parent_path() / owner).string())) return;
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(part, ec))) return;
     const auto written = fs::last_write_time(part, ec);

@@ -275,9 +275,9 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   for (int id = 0; id < n; ++id) workers.emplace_back([this, id] { workerLoop(id); });
 
   // This thread sends every progress record, in the order the successes were
-  // counted, until the last worker has retired.
-  // It takes all that waits at once and then lets records gather for a
-  // moment: one wake-up (here and at the reader) for many files, not one each.
+  // counted, until the last worker has retired. It takes all that wait at
+  // once and then lets records gather for a moment: one wake-up (here and at
+  // the reader) for many files, not one each.
   std::deque<Progress> sending;
   for (;;) {
     Channel<Progress>* queue = nullptr;

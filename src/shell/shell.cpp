@@ -2,29 +2,18 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "util/ascii.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
 
 namespace orvane::shell {
 
-namespace {
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
-}  // namespace
-
 bool IsWebAddress(std::string_view uri) {
-  return startsWithNoCase(uri, "http://") || startsWithNoCase(uri, "https://");
+  return StartsWithNoCase(uri, "http://") || StartsWithNoCase(uri, "https://");
 }
 
 std::string LoggedAddress(std::string_view uri) {

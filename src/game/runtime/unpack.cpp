@@ -13,6 +13,7 @@
 
 #include "game/meta/paths.hpp"
 #include "platform/file_system.hpp"
+#include "util/ascii.hpp"
 #include "util/log.hpp"
 
 namespace orvane::runtime {
@@ -48,12 +49,6 @@ Result<std::string> fileSha256Hex(const std::string& path) {
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
   return hex;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The permission bits an entry records: Unix modes from the external
@@ -125,8 +120,8 @@ Result<> CheckArchiveDigest(const std::string& path, std::string_view expectedHe
   if (expectedHex.empty()) return Fail("no expected SHA-256 is set for the runtime archive");
   auto actual = fileSha256Hex(path);
   if (!actual) return Fail(actual.error());
-  if (*actual != lower(expectedHex))
-    return Fail("runtime archive has SHA-256 {}, expected {}", *actual, lower(expectedHex));
+  if (*actual != AsciiLower(expectedHex))
+    return Fail("runtime archive has SHA-256 {}, expected {}", *actual, AsciiLower(expectedHex));
   return {};
 }
 

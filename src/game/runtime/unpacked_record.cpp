@@ -1,7 +1,6 @@
 #include "game/runtime/unpacked_record.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "net/download.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
+#include "util/ascii.hpp"
 #include "util/json_read.hpp"
 
 namespace orvane::runtime {
@@ -44,12 +44,6 @@ Result<> ReadJSON(const nlohmann::json& value, Record& out) {
       .Required("archiveSha256", out.ArchiveSha256)
       .Required("files", out.Files)
       .Done();
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // Every regular file under `home` but the record, "/"-separated and sorted.
@@ -93,7 +87,7 @@ Result<> RecordUnpackedRuntime(const std::string& home, const std::string& archi
                       {"size", hashed->bytes},
                       {"sha1", meta::HashSha1::FromDigest(hashed->digest).Text()}});
   }
-  const nlohmann::json record = {{"archiveSha256", lowered(archiveSha256)},
+  const nlohmann::json record = {{"archiveSha256", AsciiLower(archiveSha256)},
                                  {"files", std::move(listed)}};
   // A record a crash cut short only means the runtime is unpacked again when
   // it is verified.
@@ -107,7 +101,7 @@ Result<> CheckUnpackedRuntime(const std::string& home, const std::string& archiv
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto record = json::Decode<Record>(text);
   if (!record) return Fail(Wrap(record.error(), "its record is damaged: {}", record.error()));
-  if (lowered(record->ArchiveSha256) != lowered(archiveSha256))
+  if (AsciiLower(record->ArchiveSha256) != AsciiLower(archiveSha256))
     return Fail("it was unpacked from another archive");
   for (const auto& file : record->Files) {
     auto path = platform::SafeJoin(home, file.Path);
