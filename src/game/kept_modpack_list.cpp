@@ -1,7 +1,5 @@
 #include "game/kept_modpack_list.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/atomic_file.hpp"
@@ -99,10 +97,9 @@ Result<> KeepModpackList(const std::filesystem::path& cacheDir, const KeptModpac
 
 std::optional<KeptModpackList> ReadKeptModpackList(const std::filesystem::path& cacheDir) {
   const auto file = cacheDir / kFileName;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto decoded = json::Decode<KeptFile>(text);
+  const auto text = platform::ReadWholeFile(file);
+  if (!text) return std::nullopt;
+  auto decoded = json::Decode<KeptFile>(*text);
   if (!decoded) {
     log::Warning("kept modpack list {} ignored: {}", file.string(), decoded.error());
     return std::nullopt;

@@ -1,7 +1,5 @@
 #include "game/kept_preparation.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -185,10 +183,9 @@ Result<> KeepPreparation(const Launcher& launcher, const ModpackInfo& modpack) {
 
 std::optional<KeptPreparation> ReadKeptPreparation(const std::filesystem::path& gameDir) {
   const auto file = gameDir / kFileName;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto decoded = json::Decode<StoredPreparation>(text);
+  const auto text = platform::ReadWholeFile(file);
+  if (!text) return std::nullopt;
+  auto decoded = json::Decode<StoredPreparation>(*text);
   auto kept = decoded ? restored(*decoded) : Result<KeptPreparation>(Fail(decoded.error()));
   if (!kept) {
     log::Warning("kept preparation {} ignored: {}", file.string(), kept.error());

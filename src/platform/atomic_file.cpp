@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/file_system.hpp"
@@ -22,6 +24,12 @@ std::string randomSuffix() {
   return fmt::format("{:016x}", rng());
 }
 }  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                mode_t mode, Durability durability) {

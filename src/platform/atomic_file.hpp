@@ -1,11 +1,14 @@
-// Replacing a file as a whole: the content goes into a new file in the same
-// folder, created with the final permissions from the first byte, then renamed
-// over the target. An interrupted write leaves the previous file intact.
+// Reading and replacing a file as a whole. A replacement goes into a new file
+// in the same folder, created with the final permissions from the first byte,
+// then renamed over the target. An interrupted write leaves the previous file
+// intact.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/error.hpp"
@@ -19,6 +22,9 @@ enum class AtomicWriteStage { Create, Write };
 // Whether the new content reaches the disk before it replaces the old: a file
 // that checks itself (and is only a cache) can skip the wait.
 enum class Durability { Synced, Unsynced };
+
+// The whole content of `file`; nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                mode_t mode = 0600, Durability durability = Durability::Synced);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -96,10 +94,9 @@ Result<> RecordUnpackedRuntime(const std::string& home, const std::string& archi
 }
 
 Result<> CheckUnpackedRuntime(const std::string& home, const std::string& archiveSha256) {
-  std::ifstream in(fs::path(home) / kUnpackedRecordName, std::ios::binary);
-  if (!in) return Fail("it has no record of its files");
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto record = json::Decode<Record>(text);
+  const auto text = platform::ReadWholeFile(fs::path(home) / kUnpackedRecordName);
+  if (!text) return Fail("it has no record of its files");
+  auto record = json::Decode<Record>(*text);
   if (!record) return Fail(Wrap(record.error(), "its record is damaged: {}", record.error()));
   if (AsciiLower(record->ArchiveSha256) != AsciiLower(archiveSha256))
     return Fail("it was unpacked from another archive");
