@@ -7,6 +7,7 @@ import { createWriteStream } from "node:fs";
 import { mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { closeTab } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const defaultBuildDir = resolve(here, "..", "build", "debug");
@@ -345,7 +346,7 @@ export async function runJourney({
     await signin.click("#allow");
     await signin.waitForSelector("h1");
     seen.returnPage = (await signin.textContent("h1"))?.trim();
-    await signin.close();
+    await closeTab(signin);
 
     begin("landing", "back in the launcher: the landing screen, without a reload");
     await page.waitForSelector("#user_text a");

@@ -30,6 +30,21 @@ export async function launchBrowser(options = {}) {
   });
 }
 
+// Closes a tab of the player's browser. Chromium can acknowledge a close that
+// races a navigation commit and then drop it, leaving page.close() waiting for
+// ever (crbug.com/536385539), so the tab's document is left to load first and
+// a close that has not ended in 2 s is asked for again through the page's own
+// channel, which that race does not drop.
+export async function closeTab(tab) {
+  await tab.waitForLoadState("load").catch(() => {});
+  const closed = tab.close().then(() => true);
+  const within = (ms) => Promise.race([closed, new Promise((done) => setTimeout(done, ms, false))]);
+  for (let tries = 0; tries < 3 && !(await within(2_000)); tries++) {
+    await tab.close({ runBeforeUnload: true }).catch(() => {});
+  }
+  if (!tab.isClosed()) throw new Error(`the tab at ${tab.url()} did not close`);
+}
+
 // Starts the stub shell; resolves with its address and a stop function.
 export function startStubShell(extraArgs = []) {
   const dist = process.env.ORVANE_WEB_DIST ? ["--dist", process.env.ORVANE_WEB_DIST] : [];

@@ -8,7 +8,7 @@ import { access, mkdir } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { launchBrowser, startStubShell } from "./lib.mjs";
+import { closeTab, launchBrowser, startStubShell } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const output = process.env.ORVANE_TEST_OUTPUT ?? join(here, "output");
@@ -85,7 +85,7 @@ test("first run to Play and back", async () => {
     const signin = await openSignInPage(page);
     await shot(page, "03-signin-strip");
     await signin.click(approve);
-    await signin.close();
+    await closeTab(signin);
     await page.waitForSelector("#user_text a");
     assert.notEqual((await page.textContent("#user_text a")).trim(), "");
     assert.equal(await page.isDisabled("#launch_button"), true);

@@ -9,7 +9,7 @@ import { access, chmod, mkdir, mkdtemp, readFile, rm, unlink, writeFile } from "
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser } from "./lib.mjs";
+import { closeTab, launchBrowser } from "./lib.mjs";
 import { appName, binaries, defaultBuildDir, fabricModpack, launcherHome, reportPath, startLauncher } from "./journey.mjs";
 
 const buildDir = process.env.ORVANE_BUILD_DIR ?? defaultBuildDir;
@@ -71,7 +71,7 @@ async function approveInBrowser(page) {
   await signin.goto(await page.inputValue("#signInLink"));
   await signin.click("#allow");
   await signin.waitForSelector("h1");
-  await signin.close();
+  await closeTab(signin);
   await page.waitForSelector("#user_text a");
 }
 
@@ -185,7 +185,7 @@ test("sign-in: Cancel ends the attempt so its link no longer signs in, and a ref
   await late.click("#allow");
   // The attempt's redirect server is gone: the browser cannot reach it.
   await late.waitForLoadState("domcontentloaded").catch(() => {});
-  await late.close();
+  await closeTab(late);
   assert.equal(await page.locator("#user_text a").count(), 0, "a cancelled attempt never signs in");
 
   await page.click("#loginOptionMicrosoft");
@@ -194,7 +194,7 @@ test("sign-in: Cancel ends the attempt so its link no longer signs in, and a ref
   await refused.goto(await page.inputValue("#signInLink"));
   await refused.click("#deny");
   await refused.waitForSelector("h1");
-  await refused.close();
+  await closeTab(refused);
   assert.equal((await page.textContent("#signInNotice"))?.trim(), "Sign-in cancelled");
 });
 
@@ -228,7 +228,7 @@ test("sign-in: an attempt that runs out says so, and a new one can start", { ski
   const late = await page.context().newPage();
   await late.goto(stale);
   await late.click("#allow");
-  await late.close();
+  await closeTab(late);
   await page.click("#loginOptionMicrosoft");
   await approveInBrowser(page);
 });
@@ -250,7 +250,7 @@ test("from the welcome screen to Play with the keyboard alone", { skip, timeout:
   await tabTo(signin, "#allow");
   await signin.keyboard.press("Enter");
   await signin.waitForSelector("h1");
-  await signin.close();
+  await closeTab(signin);
 
   await page.waitForSelector("#server_selection_button:not(.inert)");
   await tabTo(page, "#server_selection_button");

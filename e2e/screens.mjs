@@ -4,7 +4,7 @@
 import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchBrowser, startStubShell } from "./lib.mjs";
+import { closeTab, launchBrowser, startStubShell } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] ?? join(here, "..", "docs", "screens"));
@@ -62,7 +62,7 @@ try {
   const signin = await browser.newPage();
   await signin.goto(await page.inputValue("#signInLink"));
   await signin.click("#approve");
-  await signin.close();
+  await closeTab(signin);
   await page.waitForSelector("#landingContainer");
   await page.waitForSelector("#launch_button");
   await shot("landing");
