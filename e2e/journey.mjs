@@ -492,8 +492,11 @@ export async function runOffline({ browser, launcher, output }) {
   try {
     await page.goto(withLanguage(launcher.address, "en"));
     await page.waitForSelector("#user_text a");
-    // The modpack chosen last is checked again at start; the button waits for it.
-    await page.waitForSelector("#server_selection_button:not(.inert)", { timeout: 60_000 });
+    // The modpack chosen last is checked again at start, and the modpack button
+    // stays inert until that check is over: it starts a moment after the page
+    // shows, so the wait is for its end, the modpack named and Play offered.
+    await page.locator("#server_selection_button", { hasText: fabricModpack.name }).waitFor({ timeout: 60_000 });
+    await playOffered(page, 60_000);
     await page.click("#server_selection_button");
     await page.waitForSelector("#overlayContainer.enabled");
     seen.banner = (await page.waitForSelector("#offline_banner")) !== null;
