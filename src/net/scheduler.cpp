@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "net/download.hpp"
-#include "net/part_sweep.hpp"
+#include "net/leftover_sweep.hpp"
 #include "net/retry.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
@@ -267,8 +267,12 @@ Result<> DownloadScheduler::DownloadAll(int n) {
     workersLeft_ = std::max(n, 0);
   }
   // A part of a file about to be fetched may be resumed; any other is a
-  // leftover. Parts written since the scheduler began are not this run's to judge.
-  SweepParts(baseFolders_, fetching, createdAt_);
+  // leftover, as is a temporary of a replacement, the index's included.
+  // Files written since the scheduler began are not this run's to judge.
+  auto swept = baseFolders_;
+  if (!indexFile_.empty())
+    swept.push_back(std::filesystem::path(indexFile_).parent_path().string());
+  SweepLeftovers(swept, fetching, createdAt_);
 
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(std::max(n, 0)));

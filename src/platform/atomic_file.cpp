@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,11 +20,27 @@ Error sysError(AtomicWriteStage stage, std::string_view what, const std::filesys
   return SystemError(what, p.string(), errno).With(stage);
 }
 
+// A temporary is named .<target's name>.tmp-<16 hexadecimal digits>.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kSuffixDigits = 16;
+
 std::string randomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   return fmt::format("{:016x}", rng());
 }
 }  // namespace
+
+bool IsReplacementTemporary(std::string_view fileName) {
+  // A dot and at least one character of the target's name come first.
+  if (fileName.size() < 2 + kTemporaryMark.size() + kSuffixDigits || fileName.front() != '.')
+    return false;
+  const auto digits = fileName.substr(fileName.size() - kSuffixDigits);
+  const auto mark = fileName.substr(fileName.size() - kSuffixDigits - kTemporaryMark.size(),
+                                    kTemporaryMark.size());
+  return mark == kTemporaryMark && std::all_of(digits.begin(), digits.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -33,8 +50,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                mode_t mode, Durability durability) {
-  const auto temp =
-      target.parent_path() / ("." + target.filename().string() + ".tmp-" + randomSuffix());
+  const auto temp = target.parent_path() / ("." + target.filename().string() +
+                                            std::string(kTemporaryMark) + randomSuffix());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return Fail(sysError(AtomicWriteStage::Create, "open", temp));
   // The umask must not widen or narrow what the caller asked for.

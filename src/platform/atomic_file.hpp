@@ -26,6 +26,10 @@ enum class Durability { Synced, Unsynced };
 // The whole content of `file`; nothing when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
+// Whether `fileName` names a temporary of ReplaceFileAtomically: a process
+// killed while replacing a file leaves one beside it.
+bool IsReplacementTemporary(std::string_view fileName);
+
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                mode_t mode = 0600, Durability durability = Durability::Synced);
 

@@ -170,9 +170,10 @@ TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "good").string())));
 }
 
-TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetch) {
+TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetchAndOldReplacementTemporaries) {
   TempDir dir;
   const fs::path root = dir / "root", game = dir / "game", lib = root / "lib";
+  const fs::path instance = dir / "instance";
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
   auto leftover = [](const fs::path& path, fs::file_time_type when) {
@@ -182,14 +183,30 @@ TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetch) {
   WriteFile(lib / "right.jar", "right");
   WriteFile(dir / "target", "not a part");
   fs::create_symlink(dir / "target", lib / ".link.part");
-  const fs::path swept[] = {lib / ".gone.jar.part", lib / ".gone.jar.part.validator",
-                            lib / ".right.jar.part", game / "mods/.old.jar.part"};
-  const fs::path kept[] = {lib / ".fetched.part", lib / ".fresh.part", lib / ".plain",
-                           lib / "x.part", dir / "outside/.x.part"};
+  const fs::path swept[] = {lib / ".gone.jar.part",
+                            lib / ".gone.jar.part.validator",
+                            lib / ".right.jar.part",
+                            game / "mods/.old.jar.part",
+                            game / ".launcher_profiles.json.tmp-0123456789abcdef",
+                            instance / ".orvane-index.tmp-fedcba9876543210"};
+  const fs::path kept[] = {lib / ".fetched.part",
+                           lib / ".fresh.part",
+                           lib / ".plain",
+                           lib / "x.part",
+                           dir / "outside/.x.part",
+                           lib / ".fresh.tmp-0123456789abcdef",
+                           lib / ".a.tmp-0123456789abcdeg",
+                           lib / ".a.tmp-0123456789abcde",
+                           lib / "a.tmp-0123456789abcdef",
+                           lib / ".tmp-0123456789abcdef",
+                           dir / "outside/.a.tmp-0123456789abcdef"};
   for (const auto& path : swept) leftover(path, old);
-  for (const auto& path : kept) leftover(path, path.filename() == ".fresh.part" ? later : old);
+  for (const auto& path : kept)
+    leftover(path, path.filename().string().starts_with(".fresh.") ? later : old);
 
   DownloadScheduler sch(Context::Background(), root.string());
+  // The index's folder is swept as well, though no file is prepared in it.
+  sch.UseIndex((instance / ".orvane-index").string(), true);
   LogCapture log;
   Downloader fetch = [&](const Context&, const std::string&, PartWriter& out) -> Result<> {
     return out.Write("fetched");

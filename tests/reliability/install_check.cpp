@@ -12,6 +12,7 @@
 #include "game/content.hpp"
 #include "game/meta/profile_json.hpp"
 #include "net/download.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
 #include "util/json_read.hpp"
 
@@ -133,6 +134,10 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
           check.leftovers.push_back(path.string());
           continue;
         }
+        if (platform::IsReplacementTemporary(name)) {
+          check.temporaries.push_back(path.string());
+          continue;
+        }
         if (!allowedExtra(path.lexically_relative(root))) check.unexpected.push_back(path.string());
         continue;
       }
@@ -154,9 +159,10 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
 
 std::string InstallCheck::Describe() const {
   return fmt::format(
-      "{} checked; wrong: [{}]; unexpected: [{}]; missing: {} (first: {}); partial fetches: {}",
-      checked, fmt::join(wrong, ", "), fmt::join(unexpected, ", "), missing.size(),
-      missing.empty() ? "-" : missing.front(), leftovers.size());
+      "{} checked; wrong: [{}]; unexpected: [{}]; temporaries: [{}]; missing: {} (first: {}); "
+      "partial fetches: {}",
+      checked, fmt::join(wrong, ", "), fmt::join(unexpected, ", "), fmt::join(temporaries, ", "),
+      missing.size(), missing.empty() ? "-" : missing.front(), leftovers.size());
 }
 
 int FilesCheckedSoFar() {

@@ -24,12 +24,18 @@ struct InstallCheck {
   int checked = 0;                      // expected files found on disk and hashed
   std::vector<std::string> wrong;       // expected files whose SHA-1 differs
   std::vector<std::string> missing;     // expected files not on disk
-  std::vector<std::string> unexpected;  // files nobody expects (partial or temporary ones)
+  std::vector<std::string> unexpected;  // files nobody expects
   // Fetches cut short, kept beside their final names for a later try to resume.
   std::vector<std::string> leftovers;
+  // Temporaries of files being replaced as a whole, which only a kill leaves
+  // beside the files' names; the next preparation removes them.
+  std::vector<std::string> temporaries;
 
+  // Every file present is right and nothing stray lies around but what a kill
+  // leaves beside a file's name.
+  bool SoundAfterKill() const { return wrong.empty() && unexpected.empty(); }
   // Every file present is right and nothing stray lies around.
-  bool Sound() const { return wrong.empty() && unexpected.empty(); }
+  bool Sound() const { return SoundAfterKill() && temporaries.empty(); }
   // Sound, and nothing is missing.
   bool Complete() const { return Sound() && missing.empty(); }
   std::string Describe() const;

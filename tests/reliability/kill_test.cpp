@@ -208,8 +208,8 @@ TEST(KilledLauncher, TwentyKillsThenACleanPreparationEndsReady) {
     const int status = child.Wait();
     const int left = child.ReapOrphans(120s);
     orphans += left;
-    // A kill may leave a fetch cut short, but only beside the file's name:
-    // under its name a file is absent or right.
+    // A kill may leave a fetch cut short or a replacement half written, but
+    // only beside the file's name: under its name a file is absent or right.
     const auto install = world.CheckModpack(kFabric);
     partial += static_cast<int>(install.leftovers.size());
     log::Info(
@@ -217,7 +217,7 @@ TEST(KilledLauncher, TwentyKillsThenACleanPreparationEndsReady) {
         parts[part].empty() ? "nothing" : parts[part].lexically_relative(world.CacheDir()).string(),
         delay, early.empty() ? "killed" : "finished first: " + early, left, install.Describe());
     if (!early.empty()) EXPECT_EQ(early, "ready") << "status " << status;
-    EXPECT_TRUE(install.Sound()) << "run " << run << ": " << install.Describe();
+    EXPECT_TRUE(install.SoundAfterKill()) << "run " << run << ": " << install.Describe();
     EXPECT_TRUE(world.SessionIntact()) << "run " << run;
   }
   log::Info(

@@ -1,9 +1,10 @@
-#include "net/part_sweep.hpp"
+#include "net/leftover_sweep.hpp"
 
 #include <algorithm>
 #include <system_error>
 
 #include "net/part_fetch.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/file_walk.hpp"
 #include "util/log.hpp"
 
@@ -36,27 +37,30 @@ std::vector<fs::path> outermost(const std::vector<std::string>& folders) {
 
 }  // namespace
 
-std::size_t SweepParts(const std::vector<std::string>& folders,
-                       const std::unordered_set<std::string>& wanted, fs::file_time_type before) {
+std::size_t SweepLeftovers(const std::vector<std::string>& folders,
+                           const std::unordered_set<std::string>& wanted,
+                           fs::file_time_type before) {
   std::size_t removed = 0;
-  const auto isPart = [](std::string_view name) { return !PartOwnerName(name).empty(); };
-  const auto sweep = [&](const std::string& part) {
-    const fs::path file(part);
+  const auto isLeftover = [](std::string_view name) {
+    return !PartOwnerName(name).empty() || platform::IsReplacementTemporary(name);
+  };
+  const auto sweep = [&](const std::string& leftover) {
+    const fs::path file(leftover);
     const std::string owner = PartOwnerName(file.filename().native());
-    if (wanted.contains((file.parent_path() / owner).string())) return;
+    if (!owner.empty() && wanted.contains((file.parent_path() / owner).string())) return;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(part, ec))) return;
-    const auto written = fs::last_write_time(part, ec);
+    if (!fs::is_regular_file(fs::symlink_status(leftover, ec))) return;
+    const auto written = fs::last_write_time(leftover, ec);
     if (ec || written >= before) return;
-    if (fs::remove(part, ec)) {
+    if (fs::remove(leftover, ec)) {
       ++removed;
     } else if (ec) {
-      log::Warning("unable to remove {}: {}", part, ec.message());
+      log::Warning("unable to remove {}: {}", leftover, ec.message());
     }
   };
   for (const auto& folder : outermost(folders))
-    platform::ForEachFileNamed(folder.string(), isPart, sweep);
-  if (removed > 0) log::Debug("removed {} parts of files no longer wanted", removed);
+    platform::ForEachFileNamed(folder.string(), isLeftover, sweep);
+  if (removed > 0) log::Debug("removed {} files left by earlier runs", removed);
   return removed;
 }
 
