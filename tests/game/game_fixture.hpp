@@ -127,6 +127,10 @@ inline GameSettings settingsFor(const platform::PlatformTraits& traits) {
   s.meta.traits = traits;
   s.meta.runtime.traits = traits;
   s.meta.appFolder = meta::test::kAppFolder;
+  // Java 17 from an archive on a host never asked: the runtime stays out of
+  // the launcher's files.
+  s.meta.runtime.staticHostBase = "http://127.0.0.1:1";
+  s.meta.runtime.archiveSha256 = std::string(64, '0');
   s.launcherName = "OrvaneLauncher";
   s.launcherVersion = "0.1.86";
   return s;

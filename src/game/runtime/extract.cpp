@@ -141,10 +141,16 @@ Result<> checkInPlace(const RuntimePaths& paths, const RuntimeArchive& source,
 }  // namespace
 
 std::optional<RuntimeArchive> RuntimeSettings::ArchiveFor(int major) const {
+  // An archive stands in only where the community set both its host and its
+  // digest; a build without them takes every Java from the index.
+  if (staticHostBase.empty()) return std::nullopt;
+  std::optional<RuntimeArchive> archive;
   if (const auto listed = archiveOverrides.find(major); listed != archiveOverrides.end())
-    return listed->second;
-  if (major == 17) return RuntimeArchive{traits.runtimeArchive, archiveSha256, kJava17Home};
-  return std::nullopt;
+    archive = listed->second;
+  else if (major == 17)
+    archive = RuntimeArchive{traits.runtimeArchive, archiveSha256, kJava17Home};
+  if (!archive || archive->sha256.empty()) return std::nullopt;
+  return archive;
 }
 
 RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,

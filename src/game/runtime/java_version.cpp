@@ -29,7 +29,8 @@ Result<> ReadJSON(const nlohmann::json& j, JavaVersion& v) {
 
 JavaVersion ChooseJava(const std::optional<JavaVersion>& declared, std::string_view releaseTime) {
   if (declared) return *declared;
-  if (!releaseTime.empty() && releaseTime < kFirstJava17Release) return {"jre-legacy", 8};
+  // A profile without either key is older still than the records.
+  if (releaseTime.empty() || releaseTime < kFirstJava17Release) return {"jre-legacy", 8};
   return {"java-runtime-gamma", 17};
 }
 

@@ -26,6 +26,7 @@ Result<> ReadJSON(const nlohmann::json& j, JavaVersion& v);
 // `declared` when the profile has it; otherwise Java 8 ("jre-legacy") for
 // versions released before 1.17 and Java 17 ("java-runtime-gamma") after,
 // judged by the profile's releaseTime (ISO 8601, as the services write it).
+// A profile with neither is an old one: Java 8.
 JavaVersion ChooseJava(const std::optional<JavaVersion>& declared, std::string_view releaseTime);
 
 }  // namespace orvane::runtime

@@ -15,7 +15,7 @@ namespace orvane::runtime {
 // A community runtime archive on the static host.
 struct RuntimeArchive {
   std::string name;    // file name: <staticHostBase>/<name>
-  std::string sha256;  // 64 hexadecimal digits; empty refuses every archive
+  std::string sha256;  // 64 hexadecimal digits; empty: no archive, the index serves
   std::string home;    // the top folder in the archive that holds the runtime
 };
 
@@ -24,12 +24,12 @@ struct RuntimeSettings {
   // stands in for comes from it. No default: the build's settings name it.
   std::string manifestURL;
   // Base address of the community's static file host, without the final
-  // "/"; the archive is fetched from <base>/<traits.runtimeArchive>. No
-  // default: the build's settings must name the host.
+  // "/"; the archive is fetched from <base>/<traits.runtimeArchive>. Empty:
+  // no archive stands in for the index.
   std::string staticHostBase;
   // SHA-256 of that archive, 64 hexadecimal digits. An archive with another
-  // digest is refused before anything is written; so is every archive while
-  // this is empty.
+  // digest is refused before anything is written. Empty: the archive is not
+  // used.
   std::string archiveSha256;
   // Community archives on the static host that win over the runtime index,
   // by Java major version.
@@ -43,7 +43,8 @@ struct RuntimeSettings {
 
   // The archive for Java `major`: the override listed for it; for Java 17,
   // when none is listed, the traits' archive with archiveSha256 (the
-  // community's archive of old). None: the runtime index provides it.
+  // community's archive of old). None while the static host or the archive's
+  // digest is empty: the runtime index provides it.
   std::optional<RuntimeArchive> ArchiveFor(int major) const;
 };
 

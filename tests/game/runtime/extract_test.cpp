@@ -270,7 +270,8 @@ TEST_F(ExtractTest, UnreachableHost) {
   EXPECT_TRUE(jre.error().Message().starts_with("unable to get jre archive: "))
       << jre.error().Message();
 
-  auto unset = extract17(RuntimeSettings{});
+  auto unset =
+      Extract(Context::Background(), meta::test::kAppFolder, RuntimeSettings{}, *s.ArchiveFor(17));
   ASSERT_FALSE(unset);
   EXPECT_EQ(unset.error().Message(),
             "unable to get jre archive: no static file host is set for the Java runtime");

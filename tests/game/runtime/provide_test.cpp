@@ -49,6 +49,9 @@ TEST(JavaChoice, RealProfilesAndProfilesWithoutJavaVersion) {
   auto newer = profile("1.21.1.json");
   newer.erase("javaVersion");
   EXPECT_EQ(javaOf(newer), (JavaVersion{"java-runtime-gamma", 17}));
+  // Without either key: a profile older than both records.
+  newer.erase("releaseTime");
+  EXPECT_EQ(javaOf(newer), (JavaVersion{"jre-legacy", 8}));
 }
 
 TEST(JavaChoice, RefusesRecordsThatCannotNameAFolder) {
@@ -69,10 +72,12 @@ TEST(JavaChoice, RefusesRecordsThatCannotNameAFolder) {
 }
 
 // The community's archive wins over the index for the major versions it is
-// set for; Java 17 keeps the archive of old unless another is listed.
-TEST(ArchiveOverride, WinsForItsMajorVersionOnly) {
+// set for, and only where both its host and its digest are set; Java 17 keeps
+// the archive of old unless another is listed.
+TEST(ArchiveOverride, WinsForItsMajorVersionOnlyWithHostAndDigest) {
   RuntimeSettings s;
   s.traits = platform::PlatformTraits::Windows();
+  s.staticHostBase = "https://static.example.org";
   s.archiveSha256 = "ab12";
   const auto java17 = s.ArchiveFor(17);
   ASSERT_TRUE(java17);
@@ -84,9 +89,17 @@ TEST(ArchiveOverride, WinsForItsMajorVersionOnly) {
 
   s.archiveOverrides[21] = {"jre21.zip", "cd34", "jdk-21-jre"};
   s.archiveOverrides[17] = {"jre17.zip", "ef56", "jdk-17-jre"};
+  s.archiveOverrides[8] = {"jre8.zip", "", "jdk-8-jre"};
   EXPECT_EQ(s.ArchiveFor(21)->name, "jre21.zip");
   EXPECT_EQ(s.ArchiveFor(17)->name, "jre17.zip");
-  EXPECT_FALSE(s.ArchiveFor(8));
+  EXPECT_FALSE(s.ArchiveFor(8)) << "an archive without its digest is no archive";
+
+  // A build without a static host (the release default): every Java from the index.
+  s.staticHostBase.clear();
+  for (const int major : {8, 17, 21}) EXPECT_FALSE(s.ArchiveFor(major)) << major;
+  RuntimeSettings noDigest;
+  noDigest.staticHostBase = "https://static.example.org";
+  EXPECT_FALSE(noDigest.ArchiveFor(17));
 }
 
 // A runtime index on a local server, with components made of small files.
