@@ -1,12 +1,21 @@
 #include "game/server_address.hpp"
 
 #include <charconv>
+#include <optional>
 
 namespace orvane::game {
 
 namespace {
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 bool isAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c);
+}
+
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // Dot-separated labels of letters, digits and inner hyphens (which also
@@ -25,19 +34,102 @@ bool isHostName(std::string_view host) {
     start = end + 1;
   }
 }
-}  // namespace
 
-Result<ServerAddress> ParseServerAddress(std::string_view text) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string_view::npos) return Fail("no port");
-  const auto host = text.substr(0, colon);
-  const auto port = text.substr(colon + 1);
-  if (!isHostName(host)) return Fail("{:?} is not a host name or IPv4 address", host);
+// Four decimal numbers of 0..255, as the last 32 bits of an IPv6 address.
+bool isIPv4(std::string_view text) {
+  for (int part = 0; part < 4; ++part) {
+    const auto end = std::min(text.find('.'), text.size());
+    const auto digits = text.substr(0, end);
+    int value = 0;
+    auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || digits.size() > 3 || ec != std::errc() ||
+        stop != digits.data() + digits.size() || value > 255)
+      return false;
+    if (part < 3 && end == text.size()) return false;
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return text.empty();
+}
+
+// The text forms of RFC 4291: groups of 1 to 4 hexadecimal digits, one "::"
+// standing for a run of zero groups, the last 32 bits possibly as IPv4.
+bool isIPv6(std::string_view text) {
+  int groups = 0;
+  bool compressed = false;
+  std::size_t at = 0;
+  if (text.starts_with("::")) {
+    compressed = true;
+    at = 2;
+  }
+  while (at < text.size()) {
+    const auto end = std::min(text.find(':', at), text.size());
+    const auto group = text.substr(at, end - at);
+    if (end == text.size() && group.find('.') != std::string_view::npos) {
+      if (!isIPv4(group)) return false;
+      groups += 2;
+      break;
+    }
+    if (group.empty() || group.size() > 4) return false;
+    for (char c : group)
+      if (!isHexDigit(c)) return false;
+    ++groups;
+    if (end == text.size()) break;
+    if (end + 1 == text.size()) return false;  // a lone ":" at the end
+    if (text[end + 1] == ':') {
+      if (compressed) return false;
+      compressed = true;
+      at = end + 2;
+    } else {
+      at = end + 1;
+    }
+  }
+  return compressed ? groups < 8 : groups == 8;
+}
+
+Result<int> parsePort(std::string_view port) {
   int number = 0;
   auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
   if (port.empty() || ec != std::errc() || end != port.data() + port.size() || number < 1 ||
       number > 65535)
     return Fail("{:?} is not a port in 1..65535", port);
+  return number;
+}
+}  // namespace
+
+std::string ServerAddress::Text() const {
+  const std::string port = ":" + std::to_string(Port);
+  if (Host.find(':') != std::string::npos) return "[" + Host + "]" + port;
+  return Host + port;
+}
+
+Result<ServerAddress> ParseServerAddress(std::string_view text) {
+  std::string_view host = text;
+  std::optional<std::string_view> port;
+  if (text.starts_with('[')) {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return Fail("{:?} has no closing bracket", text);
+    host = text.substr(1, close - 1);
+    const auto rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return Fail("{:?} follows the IPv6 address", rest);
+      port = rest.substr(1);
+    }
+    if (!isIPv6(host)) return Fail("{:?} is not an IPv6 address", host);
+  } else {
+    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+      if (text.find(':', colon + 1) != std::string_view::npos)
+        return Fail("{:?}: an IPv6 address needs brackets", text);
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+    }
+    if (!isHostName(host)) return Fail("{:?} is not a host name or IPv4 address", host);
+  }
+  int number = kDefaultServerPort;
+  if (port) {
+    auto parsed = parsePort(*port);
+    if (!parsed) return Fail(parsed.error());
+    number = *parsed;
+  }
   return ServerAddress{std::string(host), number};
 }
 

@@ -1,6 +1,7 @@
-// The game server a modpack names, as the sync service sends it
-// ("host:port"). It reaches the game's command line, so only a plain host
-// name or IPv4 address and a port in 1..65535 are taken.
+// The game server a modpack names, as the sync service sends it: a host name
+// or IPv4 address, or an IPv6 address in brackets, each with an optional
+// ":port" (25565 when none is given). It reaches the game's command line, so
+// nothing else is taken: no leading "-", no spaces or control characters.
 #pragma once
 
 #include <string>
@@ -10,15 +11,18 @@
 
 namespace orvane::game {
 
+inline constexpr int kDefaultServerPort = 25565;
+
 struct ServerAddress {
-  std::string Host;
+  std::string Host;  // an IPv6 address without its brackets
   int Port = 0;
 
-  std::string Text() const { return Host + ":" + std::to_string(Port); }
+  // "host:port", the IPv6 form in brackets, as the game's quick play reads it.
+  std::string Text() const;
   bool operator==(const ServerAddress&) const = default;
 };
 
-// "host:port"; the error says what is wrong with the text.
+// The error says what is wrong with the text.
 Result<ServerAddress> ParseServerAddress(std::string_view text);
 
 }  // namespace orvane::game

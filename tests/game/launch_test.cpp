@@ -170,6 +170,48 @@ TEST_P(LaunchArgs, WindowSizeAndServer) {
   }
 }
 
+// Each form of server address as the game reads it: quick play takes one
+// "host:port" text (an IPv6 host in brackets), older versions a bare host and
+// a port of their own.
+TEST_P(LaunchArgs, ServerAddressFormsReachTheGame) {
+  struct Case {
+    const char* address;
+    Strings quickPlay;
+    Strings legacy;
+  };
+  const Case cases[] = {
+      {"play.example.org",
+       {"--quickPlayMultiplayer", "play.example.org:25565"},
+       {"--server", "play.example.org", "--port", "25565"}},
+      {"10.0.0.7:25570",
+       {"--quickPlayMultiplayer", "10.0.0.7:25570"},
+       {"--server", "10.0.0.7", "--port", "25570"}},
+      {"[2001:db8::7]",
+       {"--quickPlayMultiplayer", "[2001:db8::7]:25565"},
+       {"--server", "2001:db8::7", "--port", "25565"}},
+      {"[::1]:25570",
+       {"--quickPlayMultiplayer", "[::1]:25570"},
+       {"--server", "::1", "--port", "25570"}},
+  };
+  for (const auto& c : cases) {
+    auto server = ParseServerAddress(c.address);
+    ASSERT_TRUE(server) << c.address << ": " << server.error().Message();
+    for (const bool quickPlay : {true, false}) {
+      auto v = std::make_shared<FakeVersion>();
+      v->root = "/games/root";
+      if (quickPlay)
+        v->featureGame["is_quick_play_multiplayer"] = {"--quickPlayMultiplayer",
+                                                       "${quickPlayMultiplayer}"};
+      Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g",
+                 settingsFor(GetParam().traits), nullptr, *server);
+      const auto args = l.arguments(Player{}, "/g");
+      const auto main = std::find(args.begin(), args.end(), v->MainClass());
+      ASSERT_NE(main, args.end());
+      EXPECT_EQ(Strings(main + 1, args.end()), quickPlay ? c.quickPlay : c.legacy) << c.address;
+    }
+  }
+}
+
 TEST_P(LaunchArgs, MemoryFromTheSettings) {
   for (const int memory : {kDefaultMemoryMB, 2048}) {
     auto v = std::make_shared<FakeVersion>();

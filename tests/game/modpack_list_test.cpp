@@ -58,28 +58,71 @@ TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
   EXPECT_EQ(got[1].Kind, Vanilla);
 }
 
+// What the sync service may send and what becomes of it: the parsed host
+// and port, and the text the game's quick play receives.
 TEST(ServerAddress, Parse) {
-  const std::pair<const char*, std::optional<ServerAddress>> cases[] = {
-      {"play.example.org:25565", ServerAddress{"play.example.org", 25565}},
-      {"127.0.0.1:1", ServerAddress{"127.0.0.1", 1}},
-      {"a-b.c:65535", ServerAddress{"a-b.c", 65535}},
-      {"play.example.org", std::nullopt},
-      {"host:0", std::nullopt},
-      {"host:65536", std::nullopt},
-      {"host:-1", std::nullopt},
-      {"host:25565x", std::nullopt},
-      {":25565", std::nullopt},
-      {"-host:25565", std::nullopt},
-      {"--demo:25565", std::nullopt},
-      {"a b:25565", std::nullopt},
-      {"host.:25565", std::nullopt},
-      {"a..b:25565", std::nullopt},
-      {"[::1]:25565", std::nullopt},
-      {"host:25565 --demo", std::nullopt},
+  // 253 characters in labels of at most 63, and one more.
+  const std::string label(63, 'a');
+  const std::string longest = label + "." + label + "." + label + "." + std::string(61, 'b');
+  struct Case {
+    std::string text;
+    std::optional<ServerAddress> expected;
+    std::string quickPlay;
   };
-  for (const auto& [text, expected] : cases) {
-    auto parsed = ParseServerAddress(text);
-    EXPECT_EQ(parsed ? std::optional(*parsed) : std::nullopt, expected) << text;
+  const Case cases[] = {
+      {"play.example.org:25565", ServerAddress{"play.example.org", 25565},
+       "play.example.org:25565"},
+      {"play.example.org", ServerAddress{"play.example.org", 25565}, "play.example.org:25565"},
+      {"127.0.0.1:1", ServerAddress{"127.0.0.1", 1}, "127.0.0.1:1"},
+      {"10.0.0.7", ServerAddress{"10.0.0.7", 25565}, "10.0.0.7:25565"},
+      {"a-b.c:65535", ServerAddress{"a-b.c", 65535}, "a-b.c:65535"},
+      {"[::1]:25570", ServerAddress{"::1", 25570}, "[::1]:25570"},
+      {"[::1]", ServerAddress{"::1", 25565}, "[::1]:25565"},
+      {"[2001:db8::7]:25565", ServerAddress{"2001:db8::7", 25565}, "[2001:db8::7]:25565"},
+      {"[2001:DB8:0:0:1:2:3:4]", ServerAddress{"2001:DB8:0:0:1:2:3:4", 25565},
+       "[2001:DB8:0:0:1:2:3:4]:25565"},
+      {"[::ffff:192.0.2.1]:1", ServerAddress{"::ffff:192.0.2.1", 1}, "[::ffff:192.0.2.1]:1"},
+      {"[fe80::]", ServerAddress{"fe80::", 25565}, "[fe80::]:25565"},
+      {longest, ServerAddress{longest, 25565}, longest + ":25565"},
+      {"host:0", std::nullopt, ""},
+      {"host:65536", std::nullopt, ""},
+      {"host:-1", std::nullopt, ""},
+      {"host:25565x", std::nullopt, ""},
+      {"host:", std::nullopt, ""},
+      {":25565", std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"-host:25565", std::nullopt, ""},
+      {"-host", std::nullopt, ""},
+      {"--demo:25565", std::nullopt, ""},
+      {"a b:25565", std::nullopt, ""},
+      {"a b", std::nullopt, ""},
+      {"host\n", std::nullopt, ""},
+      {"ho\tst:25565", std::nullopt, ""},
+      {"host.:25565", std::nullopt, ""},
+      {"a..b:25565", std::nullopt, ""},
+      {longest + "b", std::nullopt, ""},
+      {"host:25565 --demo", std::nullopt, ""},
+      {"::1", std::nullopt, ""},
+      {"2001:db8::7:25565", std::nullopt, ""},
+      {"[::1", std::nullopt, ""},
+      {"[::1]25565", std::nullopt, ""},
+      {"[::1]:", std::nullopt, ""},
+      {"[]", std::nullopt, ""},
+      {"[host]", std::nullopt, ""},
+      {"[1::2::3]", std::nullopt, ""},
+      {"[1:2:3:4:5:6:7:8:9]", std::nullopt, ""},
+      {"[1:2:3:4:5:6:7]", std::nullopt, ""},
+      {"[12345::]", std::nullopt, ""},
+      {"[:1]", std::nullopt, ""},
+      {"[1:]", std::nullopt, ""},
+      {"[::1%eth0]", std::nullopt, ""},
+      {"[::256.0.0.1]", std::nullopt, ""},
+      {"[-::1]", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseServerAddress(c.text);
+    EXPECT_EQ(parsed ? std::optional(*parsed) : std::nullopt, c.expected) << c.text;
+    if (parsed && !c.quickPlay.empty()) EXPECT_EQ(parsed->Text(), c.quickPlay);
   }
 }
 
