@@ -15,6 +15,7 @@ PlatformTraits PlatformTraits::Windows() {
       .updatePlatform = "Windows",
       .hideOldExecutable = true,
       .renameOverExecutable = false,
+      .permissionBitsShowReaders = false,
   };
 }
 
@@ -31,6 +32,7 @@ PlatformTraits PlatformTraits::Linux() {
       .updatePlatform = "Linux",
       .hideOldExecutable = false,
       .renameOverExecutable = true,
+      .permissionBitsShowReaders = true,
   };
 }
 

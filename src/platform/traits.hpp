@@ -20,6 +20,9 @@ struct PlatformTraits {
   // A rename may replace the running executable's path in one step (POSIX);
   // Windows must move the running executable aside first.
   bool renameOverExecutable;
+  // A file's permission bits tell who else may read it (POSIX); Windows keeps
+  // that in access lists they do not show.
+  bool permissionBitsShowReaders;
 
   static PlatformTraits Windows();
   static PlatformTraits Linux();

@@ -3,18 +3,21 @@
 // architecture and version (README, "Publishing a signed release").
 //
 //   orvane-update-signer keygen <private-key.pem>
-//   orvane-update-signer sign <private-key.pem> <platform> <arch> <version> <executable>
+//   orvane-update-signer sign [--allow-readable-key] <private-key.pem> <platform> <arch>
+//                             <version> <executable>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/traits.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 
@@ -23,11 +26,15 @@ namespace {
 using namespace orvane;
 using namespace orvane::sync::update;
 
+constexpr const char* kAllowReadableKey = "--allow-readable-key";
+
 constexpr const char* kUsage =
     "usage: orvane-update-signer keygen <private-key.pem>\n"
-    "       orvane-update-signer sign <private-key.pem> <platform> <arch> <version> "
-    "<executable>\n"
-    "  platform: windows, linux or darwin; arch: amd64, arm64, ...; version: major.minor.patch\n";
+    "       orvane-update-signer sign [--allow-readable-key] <private-key.pem> <platform> <arch> "
+    "<version> <executable>\n"
+    "  platform: windows, linux or darwin; arch: amd64, arm64, ...; version: major.minor.patch\n"
+    "  sign refuses a private key that the file's group or other users can read;\n"
+    "  --allow-readable-key signs with it all the same.\n";
 
 Result<std::string> readFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,6 +56,20 @@ Result<> writeSecret(const char* path, const std::string& text) {
   return {};
 }
 
+// Whoever can read the key can sign releases every player installs.
+Result<> checkKeyPrivate(const char* path) {
+  if (!orvane::platform::PlatformTraits::Current().permissionBitsShowReaders) return {};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto perms = fs::status(path, ec).permissions();
+  if (ec) return Fail("unable to open {}: {}", path, ec.message());
+  if ((perms & (fs::perms::group_read | fs::perms::others_read)) == fs::perms::none) return {};
+  return Fail(
+      "{} can be read by other users (mode {:04o}): make it owner-only (chmod 600 {}), or pass {} "
+      "to sign with it all the same",
+      path, static_cast<unsigned>(perms & fs::perms::mask), path, kAllowReadableKey);
+}
+
 Result<> keygen(const char* privatePath) {
   auto pair = GenerateUpdateKeyPair();
   if (!pair) return Fail(pair.error());
@@ -61,7 +82,7 @@ Result<> keygen(const char* privatePath) {
 }
 
 Result<> sign(const char* privatePath, std::string_view platform, std::string_view arch,
-              std::string_view versionText, const char* executablePath) {
+              std::string_view versionText, const char* executablePath, bool allowReadableKey) {
   if (platform != "windows" && platform != "linux" && platform != "darwin") {
     return Fail("unknown platform {:?}: windows, linux or darwin", platform);
   }
@@ -71,6 +92,9 @@ Result<> sign(const char* privatePath, std::string_view platform, std::string_vi
   auto version = sync::ParseVersion(versionText);
   if (!version || sync::VerString(*version) != versionText) {
     return Fail("bad version {:?}: expected major.minor.patch", versionText);
+  }
+  if (!allowReadableKey) {
+    if (auto hidden = checkKeyPrivate(privatePath); !hidden) return hidden;
   }
   auto key = readFile(privatePath);
   if (!key) return Fail(key.error());
@@ -86,11 +110,20 @@ Result<> sign(const char* privatePath, std::string_view platform, std::string_vi
 
 int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
+  const bool allowReadableKey =
+      command == "sign" && argc > 2 && argv[2] == std::string_view(kAllowReadableKey);
+  const int first = allowReadableKey ? 3 : 2;  // the command's own operands
+  const int count = argc - first;
   Result<> done = Fail("unknown command");
-  if (command == "keygen" && argc == 3) {
-    done = keygen(argv[2]);
-  } else if (command == "sign" && argc == 7) {
-    done = sign(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  if (command == "--help" && argc == 2) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "keygen" && count == 1) {
+    done = keygen(argv[first]);
+  } else if (command == "sign" && count == 5) {
+    done = sign(argv[first], argv[first + 1], argv[first + 2], argv[first + 3], argv[first + 4],
+                allowReadableKey);
   } else {
     std::fputs(kUsage, stderr);
     return 2;

@@ -73,6 +73,7 @@ TEST(UpdateSigner, RefusesWhatItCannotSign) {
   ASSERT_EQ(signer(dir.Path(), {"keygen", key.string()}).status, 0);
   WriteFile(exe, "x");
   WriteFile(dir / "not-a-key.pem", "hello");
+  fs::permissions(dir / "not-a-key.pem", fs::perms::owner_read | fs::perms::owner_write);
   const struct {
     std::vector<std::string> arguments;
     const char* says;
@@ -92,6 +93,39 @@ TEST(UpdateSigner, RefusesWhatItCannotSign) {
     EXPECT_NE(ran.status, 0);
     EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
   }
+}
+
+// Whoever can read the private key can sign releases: one that the file's
+// group or other users can read is refused unless the flag says to go on.
+TEST(UpdateSigner, RefusesAKeyOthersCanReadUnlessToldToGoOn) {
+  TempDir dir;
+  const fs::path key = dir / "update-key.pem", exe = dir / "orvane";
+  ASSERT_EQ(signer(dir.Path(), {"keygen", key.string()}).status, 0);
+  WriteFile(exe, "launcher 1.4.2");
+  const std::vector<std::string> release = {"linux", "amd64", "1.4.2", exe.string()};
+  const auto sign = [&](std::vector<std::string> first) {
+    first.insert(first.end(), release.begin(), release.end());
+    return signer(dir.Path(), std::move(first));
+  };
+  for (const auto mode : {fs::perms::group_read, fs::perms::others_read}) {
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write | mode);
+    const Ran refused = sign({"sign", key.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("can be read by other users"), std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("--allow-readable-key"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find("signature"), std::string::npos) << "nothing was signed";
+
+    const Ran signed_ = sign({"sign", "--allow-readable-key", key.string()});
+    ASSERT_EQ(signed_.status, 0) << signed_.output;
+    EXPECT_TRUE(ParseSignedRelease(signed_.output)) << signed_.output;
+  }
+  fs::permissions(key, fs::perms::owner_read);
+  EXPECT_EQ(sign({"sign", key.string()}).status, 0) << "owner-only, even read-only, is fine";
+
+  const Ran help = signer(dir.Path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--allow-readable-key"), std::string::npos) << help.output;
 }
 
 TEST(SignedRelease, FormatsAndReadsBack) {
