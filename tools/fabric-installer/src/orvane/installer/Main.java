@@ -136,8 +136,8 @@ public final class Main {
     return v instanceof String ? (String) v : null;
   }
 
-  private static String encode(String s) {
-    return URLEncoder.encode(s, StandardCharsets.UTF_8).replace("+", "%20");
+  private static String encode(String s) throws IOException {
+    return URLEncoder.encode(s, "UTF-8").replace("+", "%20");
   }
 
   // A busy server may drop a connection before it answers ("Unexpected end of
@@ -163,7 +163,8 @@ public final class Main {
       if (status != 200) throw new IOException(address + ": response code is " + status);
       try (InputStream in = c.getInputStream()) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
-        in.transferTo(out);
+        byte[] buffer = new byte[1 << 16];
+        for (int n; (n = in.read(buffer)) > 0; ) out.write(buffer, 0, n);
         return out.toByteArray();
       }
     } finally {
