@@ -211,6 +211,7 @@ game::GameSettings App::gameSettings() const {
   game::GameSettings settings = options_.settings.game;
   settings.launcherName = options_.settings.build.appName;
   settings.launcherVersion = options_.settings.build.version;
+  settings.clientId = options_.settings.auth.ClientID;
   settings.meta.appFolder = options_.settings.build.appName;
   return settings;
 }

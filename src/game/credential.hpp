@@ -11,6 +11,8 @@ class PlayerCredential {
   virtual std::string AccessToken() const = 0;
   virtual std::string ID() const = 0;
   virtual std::string Name() const = 0;
+  // The Xbox user id; empty when the sign-in did not learn it.
+  virtual std::string Xuid() const { return {}; }
 };
 
 }  // namespace orvane::game

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/launcher.hpp"
+#include "game/library_files.hpp"
 #include "game/meta/paths.hpp"
 
 namespace orvane::game {
@@ -11,6 +12,11 @@ namespace orvane::game {
 namespace {
 
 constexpr std::string_view kQuickPlayMultiplayer = "is_quick_play_multiplayer";
+
+// Values a launch may not know. A game option whose value is one of these,
+// unfilled, is left out with its value rather than handed over literally.
+constexpr std::string_view kClientId = "${clientid}";
+constexpr std::string_view kXuid = "${auth_xuid}";
 
 void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
   for (auto at = text.find(placeholder); at != std::string::npos;
@@ -24,11 +30,10 @@ void replaceAll(std::string& text, std::string_view placeholder, std::string_vie
 std::string Launcher::classpath() const {
   const std::string root = mc_->RootDir();
   const std::string& separator = settings_.meta.traits.classPathSeparator;
-  const auto rules = settings_.meta.Rules();
   std::string out;
-  for (const auto& library : mc_->ListLibraries()) {
-    if (!library.NativeAllows(rules)) continue;
-    out += meta::JoinPath({root, "libraries", library.Downloads.Artifact.Path});
+  for (const auto& file : LibraryFiles(*mc_, settings_.meta.Rules())) {
+    if (file.native) continue;
+    out += meta::JoinPath({root, file.artifact.FilePath()});
     out += separator;
   }
   bool first = true;
@@ -76,6 +81,8 @@ std::string Launcher::applyGameTemplates(std::string argument, const PlayerCrede
     table.emplace_back("${resolution_height}", std::to_string(size->Height));
   }
   if (server_) table.emplace_back("${quickPlayMultiplayer}", server_->Text());
+  if (!settings_.clientId.empty()) table.emplace_back(kClientId, settings_.clientId);
+  if (auto xuid = credential.Xuid(); !xuid.empty()) table.emplace_back(kXuid, std::move(xuid));
   for (const auto& [placeholder, value] : table) replaceAll(argument, placeholder, value);
   return argument;
 }
@@ -97,8 +104,14 @@ std::vector<std::string> Launcher::arguments(const PlayerCredential& credential,
   for (auto& argument : mc_->ArgumentsJVM()) out.push_back(applyJvmTemplates(std::move(argument)));
   out.push_back(mc_->MainClass());
   const auto features = gameFeatures();
-  for (auto& argument : mc_->ArgumentsGame(features))
-    out.push_back(applyGameTemplates(std::move(argument), credential, gameDir));
+  for (auto& argument : mc_->ArgumentsGame(features)) {
+    auto filled = applyGameTemplates(std::move(argument), credential, gameDir);
+    if (filled == kClientId || filled == kXuid) {
+      if (out.back().starts_with("--")) out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(filled));
+  }
   // Versions before quick play take the server as two options of their own.
   if (server_ && !features.contains(kQuickPlayMultiplayer))
     out.insert(out.end(), {"--server", server_->Host, "--port", std::to_string(server_->Port)});

@@ -14,7 +14,8 @@ struct LibraryFile {
 };
 
 // In profile order: each allowed library's jar (when it names one), then its
-// native archive for this system (when it has one).
+// native archive for this system (when it has one). A file that several
+// libraries name is listed once, where it is first named.
 std::vector<LibraryFile> LibraryFiles(const meta::MinecraftVersion& mc,
                                       const meta::RuleEnvironment& rules);
 

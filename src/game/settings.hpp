@@ -29,6 +29,9 @@ struct GameSettings {
   // How the launcher names itself to the game: the build's name and version.
   std::string launcherName;
   std::string launcherVersion;
+  // The identifier the launcher is registered under, which the game is told
+  // as its client id; empty leaves the option out.
+  std::string clientId;
   // The window size the game starts with; none leaves it to the game.
   std::optional<WindowSize> windowSize;
   // Megabytes of memory the game gets (-Xmx and -Xms).

@@ -120,6 +120,8 @@ struct Player : PlayerCredential {
   std::string AccessToken() const override { return token; }
   std::string ID() const override { return id; }
   std::string Name() const override { return name; }
+  std::string Xuid() const override { return xuid; }
+  std::string xuid;  // none unless a test sets it
 };
 
 inline GameSettings settingsFor(const platform::PlatformTraits& traits) {

@@ -45,8 +45,12 @@ TEST_P(LaunchArgs, ClassPathAndArgumentsInOrder) {
   auto windowsOnly = library(server, "w/w.jar", "w", false);
   windowsOnly.Rules = std::vector<meta::Rule>{{"allow", {"windows"}}};
   v->libraries.push_back(windowsOnly);
-  meta::JSONVanillaLibrary noPath;
-  v->libraries.push_back(noPath);
+  // Named twice (as 1.16.5 names its LWJGL jars), and a library with natives
+  // only: neither adds a second entry or a folder.
+  v->libraries.push_back(library(server, "a/a.jar", "a", false));
+  meta::JSONVanillaLibrary nativesOnly;
+  addNatives(server, nativesOnly, "n/n-natives.jar", "n");
+  v->libraries.push_back(nativesOnly);
   v->jars.push_back(clientJar(server, "c"));
   v->jvm = {"-Djava.library.path=${natives_directory}",
             "-Dname=${launcher_name}/${launcher_version}",
@@ -86,7 +90,7 @@ TEST_P(LaunchArgs, ClassPathAndArgumentsInOrder) {
   const std::string classpath =
       "/games/root/libraries/a/a.jar" + sep +
       (windows ? "/games/root/libraries/w/w.jar" : "/games/root/libraries/l/l.jar") + sep +
-      "/games/root/libraries" + sep + "/games/root/versions/1.0/1.0.jar";
+      "/games/root/versions/1.0/1.0.jar";
   EXPECT_EQ(l->classpath(), classpath);
 
   Player player;
@@ -127,6 +131,38 @@ TEST_P(LaunchArgs, ClassPathAndArgumentsInOrder) {
                             "0f5e5a1e-uuid:0f5e5a1e-uuid",
                             "${natives_directory}"};
   EXPECT_EQ(l->arguments(player, "/elsewhere"), expected);
+}
+
+// Options whose value this launch may not know go with their value when it
+// is unknown, rather than reaching the game as placeholders.
+TEST_P(LaunchArgs, ClientIdAndXuidOnlyWhenKnown) {
+  struct Case {
+    std::string clientId, xuid;
+    Strings tail;
+  };
+  const Case cases[] = {
+      {"", "", {"--username", "Steve", "--end"}},
+      {"app-id", "", {"--username", "Steve", "--clientId", "app-id", "--end"}},
+      {"", "2535", {"--username", "Steve", "--xuid", "2535", "--end"}},
+      {"app-id",
+       "2535",
+       {"--username", "Steve", "--clientId", "app-id", "--xuid", "2535", "--end"}},
+  };
+  for (const auto& c : cases) {
+    auto v = std::make_shared<FakeVersion>();
+    v->root = "/games/root";
+    v->game = {"--username", "${auth_player_name}", "--clientId", "${clientid}",
+               "--xuid",     "${auth_xuid}",        "--end"};
+    auto settings = settingsFor(GetParam().traits);
+    settings.clientId = c.clientId;
+    Player player;
+    player.xuid = c.xuid;
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr);
+    const auto args = l.arguments(player, "/g");
+    const auto main = std::find(args.begin(), args.end(), v->MainClass());
+    ASSERT_NE(main, args.end());
+    EXPECT_EQ(Strings(main + 1, args.end()), c.tail) << c.clientId << "/" << c.xuid;
+  }
 }
 
 TEST_P(LaunchArgs, ClassPathWithoutJarsEndsWithTheSeparator) {

@@ -86,6 +86,8 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
   auto& v = *version;
   v.jars.push_back(clientJar(server, "client jar bytes"));
   v.libraries.push_back(library(server, "com/example/plain/1.0/plain-1.0.jar", "plain"));
+  // Named twice, as 1.16.5 names its LWJGL jars: fetched by one worker, once.
+  v.libraries.push_back(v.libraries.back());
   auto withNatives = library(server, "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar", "lwjgl");
   addNatives(server, withNatives, "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives.jar",
              zipOf(dir.Path(), "linux/x64/liblwjgl.so", "native code"));
@@ -123,6 +125,7 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
 
   EXPECT_EQ(ReadFile(version->root + "/versions/1.0/1.0.jar"), "client jar bytes");
   EXPECT_EQ(ReadFile(version->root + "/libraries/com/example/plain/1.0/plain-1.0.jar"), "plain");
+  EXPECT_EQ(server.Hits("/libraries/com/example/plain/1.0/plain-1.0.jar"), 1);
   EXPECT_EQ(ReadFile(version->NativesDir() + "/liblwjgl.so"), "native code");
   EXPECT_TRUE(log.Contains("[AM] Extracted: " + version->root +
                            "/libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives.jar"));

@@ -72,9 +72,7 @@ const Strings kGame1211 = {"--username",
                            "--accessToken",
                            "secret-token-123",
                            "--clientId",
-                           "${clientid}",
-                           "--xuid",
-                           "${auth_xuid}",
+                           "orvane-client-id",
                            "--userType",
                            "mojang",
                            "--versionType",
@@ -103,6 +101,7 @@ TEST_P(RealVersions, LibrariesClassPathAndArguments) {
   auto settings = settingsFor(c.traits);
   settings.meta.osVersion = c.traits.osName == "windows" ? "10.0.19045" : "6.1.0-13-amd64";
   settings.windowSize = WindowSize{1280, 720};
+  settings.clientId = "orvane-client-id";
   auto v = loadVersion(c.version, settings.meta);
 
   Strings natives;
@@ -122,8 +121,13 @@ TEST_P(RealVersions, LibrariesClassPathAndArguments) {
   const auto classPath = split(launcher.classpath(), sep);
   EXPECT_EQ(classPath.size(), c.classPath);
   EXPECT_EQ(classPath.back(), "/games/root/versions/" + c.version + "/" + c.version + ".jar");
-  for (const auto& entry : classPath)
+  // 1.12.2 names text2speech twice and has libraries with natives only:
+  // every jar is there once, and no folder.
+  for (const auto& entry : classPath) {
     EXPECT_EQ(entry.find("osx"), std::string::npos) << "no library of another system: " << entry;
+    EXPECT_TRUE(entry.ends_with(".jar")) << entry;
+    EXPECT_EQ(std::count(classPath.begin(), classPath.end(), entry), 1) << entry;
+  }
 
   Player player;
   const auto args = launcher.arguments(player, "/games/instances/pack");
@@ -168,21 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"1.12.2",
              PlatformTraits::Linux(),
-             33,
+             32,
              {"lwjgl-platform-2.9.4-nightly-20150209-natives-linux.jar",
               "jinput-platform-2.0.5-natives-linux.jar", "text2speech-1.10.3-natives-linux.jar"},
              kLegacyJvm,
              kLegacyGame,
-             35},
+             33},
         Case{
             "1.12.2",
             PlatformTraits::Windows(),
-            33,
+            32,
             {"lwjgl-platform-2.9.4-nightly-20150209-natives-windows.jar",
              "jinput-platform-2.0.5-natives-windows.jar", "text2speech-1.10.3-natives-windows.jar"},
             kLegacyJvm,
             kLegacyGame,
-            35},
+            33},
         Case{"1.21.1", PlatformTraits::Linux(), 56, lwjglNatives({"natives-linux"}), kJvm1211,
              kGame1211, 57},
         Case{"1.21.1", PlatformTraits::Windows(), 70,
