@@ -3,8 +3,6 @@
 set(ORVANE_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
 set(ORVANE_WEB_DIST ${CMAKE_BINARY_DIR}/web-dist)
 
-add_executable(orvane_embed ${PROJECT_SOURCE_DIR}/cmake/embed_files.cpp)
-
 function(orvane_add_web_assets target)
   file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS
     ${ORVANE_WEB_DIR}/src/* ${ORVANE_WEB_DIR}/public/* ${ORVANE_WEB_DIR}/index.html
@@ -36,14 +34,15 @@ function(orvane_add_web_assets target)
     DEPENDS ${web_sources} ${links_file}
     VERBATIM
     COMMENT "Building the page")
-  set(generated ${CMAKE_BINARY_DIR}/generated/web_assets.cpp)
+  set(generated ${CMAKE_BINARY_DIR}/generated/web_assets)
   add_custom_command(
-    OUTPUT ${generated}
-    COMMAND orvane_embed ${ORVANE_WEB_DIST} ${generated}
-    DEPENDS ${stamp} orvane_embed
+    OUTPUT ${generated}.S ${generated}.cpp
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${ORVANE_WEB_DIST} -DOUTPUT=${generated}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+    DEPENDS ${stamp} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/Incbin.cmake
+    VERBATIM
     COMMENT "Embedding the page")
-  add_library(${target} STATIC ${generated})
-  # .incbin reads files the compiler cache does not see.
-  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
+  add_library(${target} STATIC ${generated}.S ${generated}.cpp)
   target_link_libraries(${target} PUBLIC orvane_core)
 endfunction()
