@@ -1,31 +1,18 @@
 #include "flow/player_error.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
 #include "net/request.hpp"
 #include "net/scheduler.hpp"
+#include "platform/system_error.hpp"
 #include "sync/rpc_status.hpp"
 
 namespace orvane::flow {
 
 namespace {
 using Test = std::function<bool(const Error&)>;
-
-// Every writer formats its errno with strerror, the unpackers and libzip
-// included, so the text is the one mark a full disk leaves on all of them.
-bool diskFull(const Error& error) {
-  for (const Error* e = &error; e != nullptr; e = e->Cause()) {
-    const auto& text = e->Message();
-    if (text.find(std::strerror(ENOSPC)) != std::string::npos ||
-        text.find(std::strerror(EDQUOT)) != std::string::npos)
-      return true;
-  }
-  return false;
-}
 
 bool serviceUnreachable(const Error& error) {
   const auto code = sync::CodeOf(error);
@@ -49,7 +36,7 @@ const char* codeOf(const Error& error) {
     const char* code;
     Test test;
   } steps[] = {
-      {ErrorCode::DiskFull, diskFull},
+      {ErrorCode::DiskFull, platform::IsDiskFull},
       {ErrorCode::FileCheckFailed, [](const Error& e) { return e.Is<net::DigestMismatch>(); }},
       {ErrorCode::ServiceUnreachable, serviceUnreachable},
       {ErrorCode::Network,

@@ -1,7 +1,9 @@
 #include "net/byte_sink.hpp"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
+
+#include "platform/system_error.hpp"
 
 namespace orvane::net {
 
@@ -16,7 +18,8 @@ Result<> FileSink::Write(std::string_view bytes) {
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
   if (written == bytes.size() && std::fflush(file_) == 0) return {};
   const int code = errno != 0 ? errno : EIO;
-  return Fail("write: {}", std::strerror(code));
+  const std::error_code error(code, std::generic_category());
+  return Fail(Errorf("write: {}", error.message()).With(platform::SystemCode{error}));
 }
 
 }  // namespace orvane::net

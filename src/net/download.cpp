@@ -1,9 +1,5 @@
 #include "net/download.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +10,7 @@
 
 #include "net/part_fetch.hpp"
 #include "net/sha1.hpp"
+#include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -35,45 +32,24 @@ constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
 }  // namespace
 
 Result<HashedFile> HashFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int code = errno;
-    Error error = platform::SystemError("open", path, code);
-    if (code == ENOENT || code == ENOTDIR)
-      return Fail(Wrap(error, "{}", error).With(platform::NotFound{}));
-    return Fail(std::move(error));
-  }
-  const auto closeFile = [&] {
-    if (::close(fd) != 0)
-      log::Info("unable to close file: {}", platform::SystemError("close", path, errno));
-  };
+  auto file = platform::File::Open(path, platform::File::Access::Read);
+  if (!file) return Fail(file.error());
   HashedFile hashed;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    Error error = platform::SystemError("stat", path, errno);
-    closeFile();
-    return Fail(std::move(error));
-  }
   // Taken before reading: a change while hashing shows as a new stamp.
-  hashed.stamp = platform::StampOf(st);
-#ifdef POSIX_FADV_SEQUENTIAL
-  if (hashed.stamp.size > kAdviseFrom) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+  auto stamp = file->Stamp();
+  if (!stamp) return Fail(stamp.error());
+  hashed.stamp = *stamp;
+  if (hashed.stamp.size > kAdviseFrom) file->AdviseSequentialRead();
   Sha1Hasher hasher;
   char* buffer = hashBuffer();
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, kHashRead);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      Error error = platform::SystemError("read", path, errno);
-      closeFile();
-      return Fail(std::move(error));
-    }
-    if (got == 0) break;
-    hasher.Update(std::string_view(buffer, static_cast<std::size_t>(got)));
-    hashed.bytes += got;
+    auto got = file->Read(std::span<char>(buffer, kHashRead));
+    if (!got) return Fail(got.error());
+    if (*got == 0) break;
+    hasher.Update(std::string_view(buffer, *got));
+    hashed.bytes += static_cast<std::int64_t>(*got);
   }
-  closeFile();
+  if (auto closed = file->Close(); !closed) log::Info("unable to close file: {}", closed.error());
   hashed.digest = hasher.Finish();
   return hashed;
 }
@@ -123,19 +99,17 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
   }
 
   if (!cache) return {};
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Fail("unable to open cache file");
+  auto file = platform::File::Open(path, platform::File::Access::Read);
+  if (!file) return Fail("unable to open cache file");
   std::string content;
   char block[64 * 1024];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, got);
-  const bool readFailed = std::ferror(file) != 0;
-  const int readErrno = errno;
-  if (std::fclose(file) != 0) log::Error("{}", platform::SystemError("close", path, errno));
-  if (readFailed) {
-    const Error cause = platform::SystemError("read", path, readErrno);
-    return Fail(Wrap(cause, "unable to deserialzie cache: {}", cause));
+  for (;;) {
+    auto got = file->Read(block);
+    if (!got) return Fail(Wrap(got.error(), "unable to deserialzie cache: {}", got.error()));
+    if (*got == 0) break;
+    content.append(block, *got);
   }
+  if (auto closed = file->Close(); !closed) log::Error("{}", closed.error());
   std::istringstream stream(std::move(content));
   if (auto decoded = cache.Decode(stream); !decoded)
     return Fail(Wrap(decoded.error(), "unable to deserialzie cache: {}", decoded.error()));

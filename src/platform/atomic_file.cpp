@@ -1,32 +1,33 @@
 #include "platform/atomic_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
+#include <system_error>
 
+#include "platform/file.hpp"
 #include "platform/file_system.hpp"
 
 namespace orvane::platform {
 
 namespace {
-Error sysError(AtomicWriteStage stage, std::string_view what, const std::filesystem::path& p) {
-  return SystemError(what, p.string(), errno).With(stage);
-}
-
 // A temporary is named .<target's name>.tmp-<16 hexadecimal digits>.
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kSuffixDigits = 16;
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 std::string randomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   return fmt::format("{:016x}", rng());
+}
+
+Result<> writeAndPlace(File& file, const std::filesystem::path& target, std::string_view content,
+                       Durability durability) {
+  if (auto written = file.Write(content); !written) return written;
+  if (durability == Durability::Synced) {
+    if (auto synced = file.Sync(); !synced) return synced;
+  }
+  if (auto closed = file.Close(); !closed) return closed;
+  return RenameReplacing(file.Path(), target);
 }
 }  // namespace
 
@@ -42,47 +43,36 @@ bool IsReplacementTemporary(std::string_view fileName) {
          });
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) return std::nullopt;
+  std::string content;
+  for (;;) {
+    const std::size_t had = content.size();
+    content.resize(had + kReadBlock);
+    auto got = file->Read(std::span<char>(content.data() + had, kReadBlock));
+    if (!got) return std::nullopt;
+    content.resize(had + *got);
+    if (*got == 0) return content;
+  }
 }
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                               mode_t mode, Durability durability) {
+                               unsigned mode, Durability durability) {
   const auto temp = target.parent_path() / ("." + target.filename().string() +
                                             std::string(kTemporaryMark) + randomSuffix());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return Fail(sysError(AtomicWriteStage::Create, "open", temp));
-  // The umask must not widen or narrow what the caller asked for.
-  if (::fchmod(fd, mode) != 0) {
-    auto err = sysError(AtomicWriteStage::Create, "chmod", temp);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Fail(err);
+  auto file = File::Open(temp, File::Access::CreateNew, mode);
+  if (!file) return Fail(std::move(file.error()).With(AtomicWriteStage::Create));
+  // The mask must not widen or narrow what the caller asked for.
+  if (auto set = file->SetMode(mode); !set) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return Fail(std::move(set.error()).With(AtomicWriteStage::Create));
   }
-  auto fail = [&](std::string_view what) {
-    auto err = sysError(AtomicWriteStage::Write, what, temp);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Fail(err);
-  };
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("write");
-    done += static_cast<std::size_t>(n);
-  }
-  if (durability == Durability::Synced && ::fsync(fd) != 0) return fail("sync");
-  if (::close(fd) != 0) {
-    auto err = sysError(AtomicWriteStage::Write, "close", temp);
-    ::unlink(temp.c_str());
-    return Fail(err);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    auto err = sysError(AtomicWriteStage::Write, "rename", temp);
-    ::unlink(temp.c_str());
-    return Fail(err);
+  if (auto placed = writeAndPlace(*file, target, content, durability); !placed) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return Fail(std::move(placed.error()).With(AtomicWriteStage::Write));
   }
   return {};
 }

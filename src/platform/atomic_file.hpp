@@ -4,8 +4,6 @@
 // intact.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,7 +28,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 // killed while replacing a file leaves one beside it.
 bool IsReplacementTemporary(std::string_view fileName);
 
+// `mode`: the POSIX permission bits of the new file, exactly.
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                               mode_t mode = 0600, Durability durability = Durability::Synced);
+                               unsigned mode = 0600, Durability durability = Durability::Synced);
 
 }  // namespace orvane::platform

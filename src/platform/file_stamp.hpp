@@ -2,11 +2,10 @@
 // that a file is still the one seen before, short of hashing it again.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 
+#include "platform/system_error.hpp"
 #include "util/error.hpp"
 
 namespace orvane::platform {
@@ -21,14 +20,8 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Payload of StatFile's error when nothing is at the path.
-struct NotFound {};
-
 // The stamp of what `path` names, following links; fails for anything but a
-// regular file.
+// regular file, with NotFound when nothing is at the path.
 Result<FileStamp> StatFile(const std::string& path);
-
-// The stamp in what stat or fstat returned.
-FileStamp StampOf(const struct stat& st);
 
 }  // namespace orvane::platform

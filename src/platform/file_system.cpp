@@ -1,34 +1,15 @@
 #include "platform/file_system.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <deque>
 
 namespace orvane::platform {
 
-Error SystemError(std::string_view op, std::string_view path, int code) {
-  return Errorf("{} {}: {}", op, path, std::strerror(code));
-}
+namespace fs = std::filesystem;
 
-Result<> MakeDirs(const std::filesystem::path& dir, mode_t mode) {
-  if (dir.empty()) return {};
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return Fail(SystemError("mkdir", dir.string(), ENOTDIR));
-  }
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    if (auto made = MakeDirs(dir.parent_path(), mode); !made) return made;
-  }
-  if (::mkdir(dir.c_str(), mode) != 0) {
-    const int code = errno;
-    // Made meanwhile by someone else: fine when it is a folder now.
-    if (code == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return Fail(SystemError("mkdir", dir.string(), code));
-  }
-  return {};
-}
+namespace {
+// As many links as the system follows for one path before it gives up.
+constexpr int kMaxLinks = 40;
+}  // namespace
 
 bool IsContainedRelativePath(std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return false;
@@ -52,6 +33,51 @@ bool IsPlainName(std::string_view name) {
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& base) {
   const auto inside = path.lexically_normal().lexically_relative(base.lexically_normal());
   return !inside.empty() && *inside.begin() != "..";
+}
+
+std::optional<fs::path> ResolveExisting(const fs::path& path, ClimbAfterMissing climb) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  const fs::path elements = absolute.relative_path();
+  std::deque<fs::path> rest(elements.begin(), elements.end());
+  fs::path resolved = absolute.root_path();
+  bool missing = false;
+  int links = 0;
+  while (!rest.empty()) {
+    const fs::path element = std::move(rest.front());
+    rest.pop_front();
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (missing && climb == ClimbAfterMissing::Refused) return std::nullopt;
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path next = resolved / element;
+    if (!missing) {
+      const auto status = fs::symlink_status(next, ec);
+      if (fs::is_symlink(status)) {
+        if (++links > kMaxLinks) return std::nullopt;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec) return std::nullopt;
+        // The target is read from the link's own folder, or from the top.
+        if (target.is_absolute()) resolved = target.root_path();
+        const fs::path relative = target.relative_path();
+        rest.insert(rest.begin(), relative.begin(), relative.end());
+        continue;
+      }
+      // Anything that cannot be looked at counts as not there yet.
+      missing = ec || !fs::exists(status);
+    }
+    resolved = std::move(next);
+  }
+  return resolved;
+}
+
+bool ResolvesInside(const fs::path& root, const fs::path& path) {
+  const auto resolvedRoot = ResolveExisting(root);
+  const auto resolved = ResolveExisting(path);
+  return resolvedRoot && resolved && IsInside(*resolved, *resolvedRoot);
 }
 
 Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,

@@ -1,26 +1,26 @@
-// The file-system calls every layer shares: the text of a failed system call,
-// folder creation, and the one check that names from the network (modpack
-// ids, manifest entries, archive entries, paths in game metadata) pass before
-// they become paths. The check refuses the same things on every platform, so
-// a name that is harmless here cannot reach a Windows player as a drive or a
-// "\"-separated climb.
+// The file-system checks every layer shares: folder creation, the one check
+// that names from the network (modpack ids, manifest entries, archive
+// entries, paths in game metadata) pass before they become paths, and the one
+// check of where a path leads once links are followed. The name check refuses
+// the same things on every platform, so a name that is harmless here cannot
+// reach a Windows player as a drive or a "\"-separated climb.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "platform/system_error.hpp"
 #include "util/error.hpp"
 
 namespace orvane::platform {
 
-// "<op> <path>: <the system's text for code>".
-Error SystemError(std::string_view op, std::string_view path, int code);
+// Creates `dir` and every missing ancestor with the POSIX bits `mode` (less
+// the process's mask). An existing folder is fine; a file in the way fails.
+Result<> MakeDirs(const std::filesystem::path& dir, unsigned mode = 0755);
 
-// Creates `dir` and every missing ancestor with `mode` (less the process's
-// mask). An existing folder is fine; a file in the way fails with ENOTDIR.
-Result<> MakeDirs(const std::filesystem::path& dir, mode_t mode = 0755);
+// Renames `from` to `to`, replacing a file at `to` in one step.
+Result<> RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether `relative` ("/"-separated) names something inside any folder it is
 // joined to: not empty, not absolute, no drive or volume prefix (no ":"), no
@@ -30,8 +30,22 @@ bool IsContainedRelativePath(std::string_view relative);
 // Whether `name` is a single such element: one file or folder name.
 bool IsPlainName(std::string_view name);
 
-// Whether `path`, cleaned, is the cleaned `base` or lies under it.
+// Whether `path`, cleaned, is the cleaned `base` or lies under it, as text.
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& base);
+
+// What to make of ".." after an element that does not exist yet: taken as
+// written, or a reason to give up (what it climbs from is not known yet).
+enum class ClimbAfterMissing { Lexical, Refused };
+
+// `path` made absolute, every link among its existing elements replaced by
+// what it points to, as the system follows it; the elements after the first
+// missing one as written. Nothing when links loop or a climb is refused.
+std::optional<std::filesystem::path> ResolveExisting(
+    const std::filesystem::path& path, ClimbAfterMissing climb = ClimbAfterMissing::Lexical);
+
+// Whether `path`, resolved as above, is `root` (resolved the same way) or lies
+// under it: the containment check for anything the file system will follow.
+bool ResolvesInside(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // `base` joined with `relative`, when `relative` passes the check above (so
 // the join stays inside `base`).

@@ -9,6 +9,7 @@
 #include <string>
 #include <tl/expected.hpp>
 #include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -19,10 +20,18 @@ class Error {
   const std::string& Message() const { return message_; }
   const Error* Cause() const { return cause_.get(); }
 
-  // Attaches a typed value (an HTTP status, a cancellation marker, ...).
+  // Attaches a typed value (an HTTP status, a cancellation marker, ...),
+  // replacing one of the same type; values of other types stay, so a system
+  // error keeps its code when a caller marks it further.
   template <class T>
   Error&& With(T payload) && {
-    payload_ = std::move(payload);
+    for (auto& held : payloads_) {
+      if (std::any_cast<T>(&held) != nullptr) {
+        held = std::move(payload);
+        return std::move(*this);
+      }
+    }
+    payloads_.emplace_back(std::move(payload));
     return std::move(*this);
   }
 
@@ -30,7 +39,9 @@ class Error {
   template <class T>
   const T* Find() const {
     for (const Error* e = this; e != nullptr; e = e->cause_.get()) {
-      if (const T* p = std::any_cast<T>(&e->payload_)) return p;
+      for (const auto& held : e->payloads_) {
+        if (const T* p = std::any_cast<T>(&held)) return p;
+      }
     }
     return nullptr;
   }
@@ -50,7 +61,7 @@ class Error {
  private:
   std::string message_;
   std::shared_ptr<const Error> cause_;
-  std::any payload_;
+  std::vector<std::any> payloads_;
 };
 
 // Formats a message and records `cause` as the wrapped error; the format

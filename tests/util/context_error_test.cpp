@@ -26,6 +26,15 @@ TEST(Error, PayloadIsFoundThroughWrapping) {
   EXPECT_EQ(fmt::format("{}", outer), outer.Message());
 }
 
+TEST(Error, PayloadsOfDifferentTypesAreAllKept) {
+  const Error marked = Error("open x: disk full").With(HttpStatus{1}).With(Canceled{});
+  ASSERT_NE(marked.Find<HttpStatus>(), nullptr);
+  EXPECT_TRUE(marked.Is<Canceled>());
+  // The same type again replaces the first.
+  const Error again = Error("x").With(HttpStatus{1}).With(HttpStatus{2});
+  EXPECT_EQ(again.Find<HttpStatus>()->code, 2);
+}
+
 TEST(Context, CancelReachesChildrenNotParents) {
   auto root = Context::Background();
   auto child = root.WithCancel();

@@ -1,0 +1,45 @@
+// Changing what lies beneath a root folder without following any link below
+// it: each folder on the way is opened as a folder that is not a link, so a
+// link planted in a cache or a game folder (by a hostile manifest or another
+// program) can neither send a write, a removal or a mode change elsewhere nor
+// be passed through. A link met on the way fails with LinkRefused. `path` is
+// relative to `root`, or lexically under it; one that climbs out is refused.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/file.hpp"
+#include "util/error.hpp"
+
+namespace orvane::platform {
+
+// Makes the folder `path` and its missing ancestors below `root`.
+Result<> MakeDirsBeneath(const std::filesystem::path& root, const std::filesystem::path& path,
+                         unsigned mode = kFolderMode);
+
+// Removes the file, link (never its target) or empty folder at `path`;
+// NotFound when nothing is there.
+Result<> RemoveBeneath(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Removes whatever is at `path`, a folder with everything in it; links are
+// removed as links. Nothing there is fine.
+Result<> RemoveTreeBeneath(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing what `to` names (a link there is replaced,
+// not followed).
+Result<> RenameBeneath(const std::filesystem::path& root, const std::filesystem::path& from,
+                       const std::filesystem::path& to);
+
+// Lets everyone who may read the file at `path` run it.
+Result<> MakeExecutableBeneath(const std::filesystem::path& root,
+                               const std::filesystem::path& path);
+
+// Makes `link` a link to `target` (relative to the link's folder), replacing
+// whatever is at `link`, when `target` resolved through the links already
+// there names something strictly inside `root`; refused otherwise, and so is
+// a target that climbs with ".." past an element that does not exist yet
+// (what it would climb from is not known). Missing folders of `link` are made.
+Result<> MakeLinkBeneath(const std::filesystem::path& root, const std::filesystem::path& link,
+                         const std::filesystem::path& target);
+
+}  // namespace orvane::platform

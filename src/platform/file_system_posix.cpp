@@ -1,0 +1,35 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_system.hpp"
+
+namespace orvane::platform {
+
+Result<> MakeDirs(const std::filesystem::path& dir, unsigned mode) {
+  if (dir.empty()) return {};
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Fail(SystemError("mkdir", dir.string(), ENOTDIR));
+  }
+  if (dir.has_parent_path() && dir.parent_path() != dir) {
+    if (auto made = MakeDirs(dir.parent_path(), mode); !made) return made;
+  }
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int code = errno;
+    // Made meanwhile by someone else: fine when it is a folder now.
+    if (code == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return Fail(SystemError("mkdir", dir.string(), code));
+  }
+  return {};
+}
+
+Result<> RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    return Fail(SystemError("rename", from.string(), errno));
+  return {};
+}
+
+}  // namespace orvane::platform
