@@ -102,6 +102,9 @@ std::vector<std::string> Launcher::arguments(const PlayerCredential& credential,
   out.push_back("-Xmx" + std::to_string(RAM) + "m");
   out.push_back("-Xms" + std::to_string(RAM) + "m");
   for (auto& argument : mc_->ArgumentsJVM()) out.push_back(applyJvmTemplates(std::move(argument)));
+  // Versions with a log4j before 2.15 are safe only with their profile's configuration.
+  if (const auto& logging = mc_->ClientLogging(); logging.Applies())
+    out.push_back(logging.ArgumentFor(mc_->RootDir()));
   out.push_back(mc_->MainClass());
   const auto features = gameFeatures();
   for (auto& argument : mc_->ArgumentsGame(features)) {

@@ -152,6 +152,11 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
       return failed(artifact.FilePath(), done.error());
   }
 
+  if (const auto& logging = mc->ClientLogging(); logging.Applies()) {
+    if (auto done = queue(FileBase::GameRoot, logging.File); !done)
+      return failed(logging.File.FilePath(), done.error());
+  }
+
   for (const auto& [name, asset] : mc->ListAssets().Objects) {
     if (auto done = queue(FileBase::GameRoot, asset); !done)
       return failed(asset.FilePath(), done.error());

@@ -64,7 +64,8 @@ class Launcher {
   const int RAM;  // megabytes for the game, as the settings ask
 
   // Builds a launcher for `mc`, registering the client jar, the libraries and
-  // their native archives, the assets, the files of the version's Java
+  // their native archives, the logging configuration, the assets, the files
+  // of the version's Java
   // runtime unless a community archive provides it and, with a manifest, the
   // modpack's files under `gameDir`, fetched through `client`. Only the
   // libraries this system's rules allow are registered. Native archives are

@@ -59,6 +59,8 @@ struct FakeVersion : meta::MinecraftVersion {
   std::string NativesDir() const override { return root + "/versions/1.0/natives"; }
   std::string RootDir() const override { return root; }
   std::string VersionName() const override { return "1.0"; }
+  const meta::JSONVanillaClientLogging& ClientLogging() const override { return logging; }
+  meta::JSONVanillaClientLogging logging;
   runtime::JavaVersion Java() const override { return {"java-runtime-gamma", 17}; }
   std::vector<std::string> ProfileFiles() const override { return profiles; }
   std::vector<std::string> profiles;  // relative to root

@@ -157,6 +157,39 @@ TEST_F(LauncherTest, BringsEveryFileInPlaceOnceAndCleansTheModsFolder) {
   EXPECT_EQ(server.TotalHits(), hits);
 }
 
+// The logging configuration is fetched and verified like any file, and the
+// JVM line names it; without a digest it can be neither, so it is left out.
+TEST_F(LauncherTest, LoggingConfigurationIsFetchedVerifiedAndNamed) {
+  const std::string config = "<Configuration><Loggers/></Configuration>\n";
+  server.Put("/logging/client-1.12.xml", config);
+  auto& logging = version->logging;
+  logging.Argument = "-Dlog4j.configurationFile=${path}";
+  logging.Type = "log4j2-xml";
+  logging.File.ID = "client-1.12.xml";
+  logging.File.Sha1 = meta::HashSha1(devworld::Sha1Hex(config));
+  logging.File.Size = static_cast<std::int64_t>(config.size());
+  logging.File.URL = server.Base() + "/logging/client-1.12.xml";
+  const std::string path = version->root + "/assets/log_configs/client-1.12.xml";
+
+  for (const char* before : {"", "a damaged configuration"}) {
+    if (*before != '\0') WriteFile(path, before);
+    auto launcher = build(false);
+    ASSERT_TRUE(launcher) << launcher.error().Message();
+    Channel<net::Progress> progress(256);
+    ASSERT_TRUE((*launcher)->SmartDownload(4, progress));
+    EXPECT_EQ(ReadFile(path), config);
+    const auto args = (*launcher)->arguments(Player{}, gameDir.string());
+    const auto main = std::find(args.begin(), args.end(), version->MainClass());
+    EXPECT_EQ(std::find(args.begin(), main, "-Dlog4j.configurationFile=" + path), main - 1);
+  }
+
+  logging.File.Sha1 = meta::HashSha1("");
+  auto unverified = build(false);
+  ASSERT_TRUE(unverified);
+  for (const auto& argument : (*unverified)->arguments(Player{}, gameDir.string()))
+    EXPECT_FALSE(argument.starts_with("-Dlog4j.configurationFile")) << argument;
+}
+
 TEST_F(LauncherTest, CleanFilesKeepsWhatTheManifestNamesInModsOnly) {
   offer("mods/a._CLIENT_.jar", "a");
   offer("mods/lib/dep.jar", "dep");

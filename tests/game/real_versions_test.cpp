@@ -84,6 +84,11 @@ const Strings kGame1211 = {"--username",
                            "--quickPlayMultiplayer",
                            "play.example.org:25565"};
 
+Strings with(Strings list, const Strings& more) {
+  list.insert(list.end(), more.begin(), more.end());
+  return list;
+}
+
 struct Case {
   std::string version;
   PlatformTraits traits;
@@ -136,7 +141,10 @@ TEST_P(RealVersions, LibrariesClassPathAndArguments) {
   Strings jvm(args.begin() + 3, main);
   for (auto& a : jvm)
     if (a == launcher.classpath()) a = "<class path>";
-  EXPECT_EQ(jvm, c.jvm);
+  // Every one of these profiles names its log4j configuration, which the
+  // versions before log4j 2.15 need against lookups in logged messages.
+  EXPECT_EQ(jvm, with(c.jvm, {"-Dlog4j.configurationFile=/games/root/assets/log_configs/"
+                              "client-1.12.xml"}));
   EXPECT_EQ(Strings(main + 1, args.end()), c.game);
 }
 
@@ -152,11 +160,6 @@ const Strings kJvm1211 = {
     "-Dminecraft.launcher.version=0.1.86",
     "-cp",
     "<class path>"};
-
-Strings with(Strings list, const Strings& more) {
-  list.insert(list.end(), more.begin(), more.end());
-  return list;
-}
 
 Strings lwjglNatives(const Strings& suffixes) {
   Strings out;

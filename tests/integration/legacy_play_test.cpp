@@ -97,10 +97,14 @@ TEST(LegacyPlay, PrepareAndRunJoinsTheModpacksServer) {
   const auto main = std::find(command.begin(), command.end(), "net.minecraft.client.main.Main");
   ASSERT_NE(main, command.end());
   const std::string natives = root + "/versions/1.12.2/natives";
-  EXPECT_EQ(std::vector<std::string>(command.begin() + 3, main - 1),
+  EXPECT_EQ(std::vector<std::string>(command.begin() + 3, main - 2),
             (std::vector<std::string>{"-Djava.library.path=" + natives,
                                       "-Dminecraft.launcher.brand=OrvaneLauncher",
                                       "-Dminecraft.launcher.version=0.1.86", "-cp"}));
+  // The profile's log4j configuration, fetched beside the assets.
+  const std::string logConfig = root + "/assets/log_configs/client-1.12.xml";
+  EXPECT_EQ(*(main - 1), "-Dlog4j.configurationFile=" + logConfig);
+  EXPECT_NE(orvane::test::ReadFile(logConfig).find("%msg{nolookups}"), std::string::npos);
 
   // What the game was started with, as it reports it.
   const auto report = json::parse(orvane::test::ReadFile(gameDir / "orvane-demo-report.json"));

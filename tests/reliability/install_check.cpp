@@ -64,6 +64,8 @@ std::optional<fs::path> placeOf(const std::string& served, const std::set<std::s
   }
   if (served.starts_with("/maven/")) return fs::path("libraries") / served.substr(7);
   if (served.starts_with("/assets/")) return fs::path("assets/objects") / served.substr(8);
+  if (served.starts_with("/v1/objects/") && served.ends_with(".xml"))
+    return fs::path("assets/log_configs") / fs::path(served).filename();
   if (served.starts_with("/v1/objects/") && served.ends_with("/client.jar"))
     return fs::path("versions") / devworld::kDemoGameVersion /
            (std::string(devworld::kDemoGameVersion) + ".jar");

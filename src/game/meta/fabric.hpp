@@ -32,6 +32,7 @@ struct FabricVersion : MinecraftVersion {
   std::string NativesDir() const override { return base.NativesDir(); }
   std::string RootDir() const override { return base.RootDir(); }
   std::string VersionName() const override { return base.VersionName(); }
+  const JSONVanillaClientLogging& ClientLogging() const override { return base.ClientLogging(); }
   runtime::JavaVersion Java() const override { return base.Java(); }
   std::vector<std::string> ProfileFiles() const override;
 };

@@ -11,6 +11,7 @@
 
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
+#include "game/meta/profile_json.hpp"
 #include "game/meta/rules.hpp"
 #include "game/meta/settings.hpp"
 #include "game/runtime/java_version.hpp"
@@ -40,6 +41,8 @@ class MinecraftVersion {
   virtual std::string NativesDir() const = 0;
   virtual std::string RootDir() const = 0;
   virtual std::string VersionName() const = 0;
+  // The logging configuration the profile gives the game.
+  virtual const JSONVanillaClientLogging& ClientLogging() const = 0;
   // The Java the game runs on.
   virtual runtime::JavaVersion Java() const = 0;
   // The profile files the version was read from, relative to RootDir; a start

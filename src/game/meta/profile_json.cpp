@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/meta/paths.hpp"
 #include "util/json_read.hpp"
 
 namespace orvane::meta {
@@ -83,6 +84,28 @@ Result<> ReadJSON(const nlohmann::json& j, JSONVanilla& v) {
 Result<> ReadJSON(const nlohmann::json& j, JSONFabric& f) {
   if (auto vanilla = ReadJSON(j, static_cast<JSONVanilla&>(f)); !vanilla) return vanilla;
   return json::Fields(j, "version profile").Optional("inheritsFrom", f.InheritsFrom).Done();
+}
+
+net::Downloader JSONVanillaFile::GetDownloader(const Context&) const {
+  return {};
+}
+
+std::string JSONVanillaFile::FilePath() const {
+  return JoinPath({"assets", "log_configs", ID});
+}
+
+bool JSONVanillaClientLogging::Applies() const {
+  return !Argument.empty() && !File.ID.empty() && !File.URL.empty() &&
+         convertSha1(File.Sha1.Text()).has_value();
+}
+
+std::string JSONVanillaClientLogging::ArgumentFor(const std::string& root) const {
+  std::string out = Argument;
+  const std::string path = JoinPath({root, File.FilePath()});
+  constexpr std::string_view kPath = "${path}";
+  for (auto at = out.find(kPath); at != std::string::npos; at = out.find(kPath, at + path.size()))
+    out.replace(at, kPath.size(), path);
+  return out;
 }
 
 std::shared_ptr<const net::DownloadInfo> JSONVanilla::ClientJAR() const {

@@ -50,17 +50,31 @@ struct JSONVanillaDownloadsJAR {
   JSONVanillaClientJAR ServerMappings;
 };
 
-struct JSONVanillaFile {
+// The logging configuration a profile names, kept where the game's own
+// launcher keeps it: assets/log_configs/<id>.
+class JSONVanillaFile : public net::DownloadInfo {
+ public:
   std::string ID;
   HashSha1 Sha1;
   std::int64_t Size = 0;
   std::string URL;
+
+  net::Downloader GetDownloader(const Context& ctx) const override;
+  std::string FilePath() const override;
+  net::Sha1Digest FileSha1() const override { return Sha1.Raw(); }
+  std::int64_t FileSize() const override { return Size; }
+  std::string FileURL() const override { return URL; }
 };
 
 struct JSONVanillaClientLogging {
-  std::string Argument;
+  std::string Argument;  // holds "${path}" where the file's path goes
   JSONVanillaFile File;
   std::string Type;
+
+  // Whether there is a file to fetch and verify and an argument to name it.
+  bool Applies() const;
+  // The argument with "${path}" filled by the file's path under `root`.
+  std::string ArgumentFor(const std::string& root) const;
 };
 
 struct JSONVanillaLogging {

@@ -26,6 +26,9 @@ Result<> CheckProfilePaths(const JSONVanilla& profile) {
   if (!profile.ID.empty() && !platform::IsPlainName(profile.ID)) return refuse("id", profile.ID);
   if (!profile.AssetIndex.ID.empty() && !platform::IsPlainName(profile.AssetIndex.ID))
     return refuse("asset index id", profile.AssetIndex.ID);
+  if (const auto& logging = profile.Logging.Client.File.ID;
+      !logging.empty() && !platform::IsPlainName(logging))
+    return refuse("logging file id", logging);
   for (const auto& lib : profile.Libraries) {
     const auto& path = lib.Downloads.Artifact.Path;
     if (!path.empty() && !platform::IsContainedRelativePath(path))

@@ -37,6 +37,7 @@ struct VanillaVersion : MinecraftVersion {
   std::string NativesDir() const override;
   std::string RootDir() const override;
   std::string VersionName() const override;
+  const JSONVanillaClientLogging& ClientLogging() const override { return meta.Logging.Client; }
   runtime::JavaVersion Java() const override {
     return runtime::ChooseJava(meta.JavaVersion, meta.ReleaseTime);
   }

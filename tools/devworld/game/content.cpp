@@ -222,6 +222,27 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   const auto clientSha = Sha1Hex(in.clientJar);
   serveMeta("/v1/objects/" + clientSha + "/client.jar", in.clientJar, "application/java-archive");
 
+  // --- the logging configuration every profile names, as the published ones do ---
+  const std::string logConfig =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<Configuration status=\"WARN\">\n"
+      "  <Appenders><Console name=\"SysOut\" target=\"SYSTEM_OUT\">"
+      "<PatternLayout pattern=\"[%d{HH:mm:ss}] [%t/%level]: %msg{nolookups}%n\"/>"
+      "</Console></Appenders>\n"
+      "  <Loggers><Root level=\"info\"><AppenderRef ref=\"SysOut\"/></Root></Loggers>\n"
+      "</Configuration>\n";
+  const auto logConfigSha = Sha1Hex(logConfig);
+  const std::string logConfigPath = "/v1/objects/" + logConfigSha + "/client-1.12.xml";
+  const ordered_json logging = {{"client",
+                                 {{"argument", "-Dlog4j.configurationFile=${path}"},
+                                  {"file",
+                                   {{"id", "client-1.12.xml"},
+                                    {"sha1", logConfigSha},
+                                    {"size", logConfig.size()},
+                                    {"url", in.metaBase + logConfigPath}}},
+                                  {"type", "log4j2-xml"}}}};
+  serveMeta(logConfigPath, logConfig, "application/xml");
+
   // --- the version profile, shaped like the published 1.20.1 one ---
   ordered_json game = ordered_json::array();
   for (const char* a : {"--username",    "${auth_player_name}",  "--version",   "${version_name}",
@@ -277,6 +298,7 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   profile["id"] = kDemoGameVersion;
   profile["javaVersion"] = {{"component", "java-runtime-gamma"}, {"majorVersion", 17}};
   profile["libraries"] = libs;
+  profile["logging"] = logging;
   profile["mainClass"] = "net.minecraft.client.main.Main";
   profile["minimumLauncherVersion"] = 21;
   // The same game again as a version on Java 21.
@@ -320,6 +342,7 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   legacy["downloads"] = profile["downloads"];
   legacy["id"] = kDemoLegacyVersion;
   legacy["libraries"] = legacyLibs;
+  legacy["logging"] = logging;
   legacy["mainClass"] = "net.minecraft.client.main.Main";
   legacy["minecraftArguments"] =
       "--username ${auth_player_name} --version ${version_name} --gameDir ${game_directory} "
