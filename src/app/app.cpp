@@ -79,7 +79,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
           const Context& ctx, auth::Session& session) { return renewer->Renew(ctx, session); };
   WireGameServices(
       services, tsync_, gameSettings(),
-      [settings = playerSettings_](game::GameSettings& game) { settings->Get().ApplyTo(game); });
+      [settings = playerSettings_](game::GameSettings& game) { settings->ApplyTo(game); });
   if (options_.wireServices) options_.wireServices(services, ctx_);
   flow::Run(ctx_, flow::StateBootstrap{}, stateCh_, sigCh_, services);
 

@@ -17,6 +17,11 @@ constexpr std::array kLanguages = {"", "en", "ru", "ua"};
 // Window sizes the game can sensibly open with.
 constexpr int kMinWindowSide = 320, kMaxWindowSide = 16384;
 
+// The most the game may be given on a machine with `machineMemoryMB`.
+std::int64_t maxMemoryMB(std::int64_t machineMemoryMB) {
+  return std::max<std::int64_t>(machineMemoryMB, kMinMemoryMB);
+}
+
 // A missing or null key keeps `out` as it is.
 template <typename T>
 Result<> readKey(const nlohmann::json& object, const char* key, T& out) {
@@ -37,8 +42,15 @@ Result<> readKey(const nlohmann::json& object, const char* key, T& out) {
 
 }  // namespace
 
-void PlayerSettings::ApplyTo(game::GameSettings& game) const {
+void PlayerSettings::ApplyTo(game::GameSettings& game,
+                             std::optional<std::int64_t> machineMemoryMB) const {
   game.memoryMB = memoryMB;
+  const auto most = machineMemoryMB ? maxMemoryMB(*machineMemoryMB) : memoryMB;
+  if (memoryMB > most) {
+    log::Info("the game gets {} MB, this computer's memory, instead of the {} MB chosen", most,
+              memoryMB);
+    game.memoryMB = static_cast<int>(most);
+  }
   game.windowSize = windowSize;
   game.joinServer = joinServer;
 }
@@ -68,9 +80,12 @@ Result<PlayerSettings> SettingsFromJSON(const nlohmann::json& value,
   }
   if (std::find(kLanguages.begin(), kLanguages.end(), out.language) == kLanguages.end())
     return Fail("language: {:?} is not one of en, ru, ua", out.language);
-  const std::int64_t maxMemory = machineMemoryMB.value_or(out.memoryMB);
-  if (out.memoryMB < kMinMemoryMB || out.memoryMB > std::max<std::int64_t>(maxMemory, kMinMemoryMB))
-    return Fail("memoryMB: {} is outside {}..{}", out.memoryMB, kMinMemoryMB, maxMemory);
+  if (out.memoryMB < kMinMemoryMB)
+    return Fail("memoryMB: {} MB is less than the {} MB the game needs", out.memoryMB,
+                kMinMemoryMB);
+  if (machineMemoryMB && out.memoryMB > maxMemoryMB(*machineMemoryMB))
+    return Fail("memoryMB: {} MB is more than this computer's {} MB", out.memoryMB,
+                *machineMemoryMB);
   if (width != 0 || height != 0) {
     const auto fits = [](int side) { return side >= kMinWindowSide && side <= kMaxWindowSide; };
     if (!fits(width) || !fits(height))

@@ -26,8 +26,9 @@ struct PlayerSettings {
   std::string lastModpack;  // chosen again at start; empty when none was
   bool operator==(const PlayerSettings&) const = default;
 
-  // Carries the choices that concern the game into `game`.
-  void ApplyTo(game::GameSettings& game) const;
+  // Carries the choices that concern the game into `game`, the memory at most
+  // `machineMemoryMB` when known: a JVM asked for more cannot start.
+  void ApplyTo(game::GameSettings& game, std::optional<std::int64_t> machineMemoryMB) const;
 };
 
 // The settings as JSON: language, memoryMB, windowWidth and windowHeight (0
@@ -48,6 +49,8 @@ class SettingsFile {
 
   PlayerSettings Get() const;
   std::optional<std::int64_t> MachineMemoryMB() const { return machineMemoryMB_; }
+  // The stored choices as the game gets them on this machine.
+  void ApplyTo(game::GameSettings& game) const { Get().ApplyTo(game, machineMemoryMB_); }
   // Checks `value` as SettingsFromJSON does, keeps the last chosen modpack
   // and stores the rest.
   Result<PlayerSettings> Replace(const nlohmann::json& value);

@@ -2,6 +2,7 @@
 // survives damage.
 #include "app/player_settings.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,7 +44,7 @@ TEST(SettingsFile, ChoicesSurviveARestartAndReachTheGame) {
   EXPECT_EQ(read.language, "ru");
   EXPECT_EQ(read.lastModpack, "pack-1") << "saving the panel keeps the last modpack";
   game::GameSettings game;
-  read.ApplyTo(game);
+  read.ApplyTo(game, kMachineMB);
   EXPECT_EQ(game.memoryMB, 2048);
   EXPECT_EQ(game.windowSize, (game::WindowSize{1600, 900}));
   EXPECT_FALSE(game.joinServer);
@@ -51,15 +52,11 @@ TEST(SettingsFile, ChoicesSurviveARestartAndReachTheGame) {
 
 TEST(SettingsFile, RefusedChoicesChangeNothing) {
   const Json refused[] = {
-      {{"memoryMB", 512}},
-      {{"memoryMB", kMachineMB + 1}},
-      {{"memoryMB", 2048.5}},
-      {{"memoryMB", "2048"}},
-      {{"language", "de"}},
-      {{"windowWidth", 800}},
-      {{"windowWidth", 100}, {"windowHeight", 100}},
-      {{"joinServer", 1}},
-      Json::array(),
+      {{"memoryMB", 512}},        {{"memoryMB", kMachineMB + 1}},
+      {{"memoryMB", 2147483647}}, {{"memoryMB", 2048.5}},
+      {{"memoryMB", "2048"}},     {{"language", "de"}},
+      {{"windowWidth", 800}},     {{"windowWidth", 100}, {"windowHeight", 100}},
+      {{"joinServer", 1}},        Json::array(),
   };
   test::TempDir dir;
   SettingsFile file(dir / "settings.json", kMachineMB);
@@ -69,6 +66,18 @@ TEST(SettingsFile, RefusedChoicesChangeNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
   EXPECT_TRUE(file.Replace(Json{{"memoryMB", kMachineMB}})) << "the whole machine is allowed";
+}
+
+TEST(SettingsFile, MemoryRefusalsSayWhichBoundWasCrossed) {
+  test::TempDir dir;
+  SettingsFile file(dir / "settings.json", kMachineMB);
+  auto above = file.Replace(Json{{"memoryMB", 2147483647}});
+  ASSERT_FALSE(above);
+  EXPECT_EQ(above.error().Message(),
+            "memoryMB: 2147483647 MB is more than this computer's 8192 MB");
+  auto below = file.Replace(Json{{"memoryMB", 512}});
+  ASSERT_FALSE(below);
+  EXPECT_EQ(below.error().Message(), "memoryMB: 512 MB is less than the 1024 MB the game needs");
 }
 
 TEST(SettingsFile, DamagedFileGivesTheDefaultsWithALogLine) {
@@ -86,12 +95,24 @@ TEST(SettingsFile, DamagedFileGivesTheDefaultsWithALogLine) {
   }
 }
 
-TEST(SettingsFile, MemoryAboveANewMachinesIsKeptUntilChanged) {
+// A file from a machine with more memory (or edited by hand) keeps its value,
+// but the game never gets more than this machine has.
+TEST(SettingsFile, MemoryAboveTheMachinesIsKeptButNeverReachesTheGame) {
+  for (const int stored : {16384, 2147483647}) {
+    test::TempDir dir;
+    writeFile(dir / "settings.json",
+              fmt::format(R"({{"memoryMB": {}, "lastModpack": "p"}})", stored));
+    SettingsFile file(dir / "settings.json", kMachineMB);
+    EXPECT_EQ(file.Get().memoryMB, stored);
+    EXPECT_EQ(file.Get().lastModpack, "p");
+    game::GameSettings game;
+    file.ApplyTo(game);
+    EXPECT_EQ(game.memoryMB, kMachineMB) << stored;
+  }
   test::TempDir dir;
-  writeFile(dir / "settings.json", R"({"memoryMB": 16384, "lastModpack": "p"})");
-  SettingsFile file(dir / "settings.json", kMachineMB);
-  EXPECT_EQ(file.Get().memoryMB, 16384);
-  EXPECT_EQ(file.Get().lastModpack, "p");
+  game::GameSettings game;
+  SettingsFile(dir / "settings.json", 2048).ApplyTo(game);
+  EXPECT_EQ(game.memoryMB, 2048) << "the default is bounded too";
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ describe("texts", () => {
       "Play",
     ]);
     expect(russian.t("Online")).toBe("Online");
-    expect(ukrainian.t("Available Servers")).toBe("Available Servers");
+    expect([russian.t("Available Servers"), ukrainian.t("Available Servers")]).toEqual([
+      "Доступные серверы",
+      "Доступні сервери",
+    ]);
     expect(
       english.t("The launcher was successfully updated to new version. To apply new changes it should be restarted"),
     ).toBe("Launcher was successfully updated to new version. To apply changes it should be restarted");

@@ -534,12 +534,27 @@ describe("settings panel", () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     cleanups.push(installKeySuppression(document.body, () => {}));
     const { s } = await openSettings();
-    s.app.SaveSettings.mockImplementationOnce(() => Promise.reject(new Error("memoryMB: 100 is outside 1024..8192")));
+    s.app.SaveSettings.mockImplementationOnce(() => Promise.reject(new Error("can't save settings: disk full")));
     fireEvent.click(byId("settingsSave")!);
-    await waitFor(() => expect(byId("settingsProblem")?.textContent).toContain("outside"));
+    await waitFor(() => expect(byId("settingsProblemMessage")?.textContent).toBe(t("settingsNotSaved")));
+    fireEvent.click(screen.getByText("Details"));
+    expect(screen.getByText("can't save settings: disk full")).toBeTruthy();
     expect(s.setLanguage).not.toHaveBeenCalled();
     document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
     await waitFor(() => expect(byId("settingsContent")).toBeNull());
+  });
+
+  it("refuses memory outside the game's least and the machine's memory before asking the native side", async () => {
+    const { s } = await openSettings();
+    for (const [value, text] of [
+      ["512", "The game needs at least 1024 MB"],
+      ["2147483647", "At most 8192 MB: this computer's memory"],
+    ]) {
+      fireEvent.input(byId("settingsMemory")!, { target: { value } });
+      fireEvent.click(byId("settingsSave")!);
+      await waitFor(() => expect(byId("settingsProblemMessage")?.textContent).toBe(text));
+    }
+    expect(s.app.SaveSettings).not.toHaveBeenCalled();
   });
 
   it("reaches the folders, verification and sign-out", async () => {

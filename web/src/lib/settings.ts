@@ -29,6 +29,15 @@ export function memoryCeiling(reply: SettingsReply): number {
   return reply.machineMemoryMB > 0 ? reply.machineMemoryMB : Math.max(reply.memoryMB, 16384);
 }
 
+// Why the panel cannot save `memoryMB`, as a text key with the bound in
+// place of {mb}; null when the native side would take it.
+export function memoryProblem(memoryMB: number, reply: SettingsReply): { key: string; mb: number } | null {
+  if (memoryMB < reply.minMemoryMB) return { key: "memoryTooLow", mb: reply.minMemoryMB };
+  if (reply.machineMemoryMB > 0 && memoryMB > reply.machineMemoryMB)
+    return { key: "memoryTooHigh", mb: reply.machineMemoryMB };
+  return null;
+}
+
 // Only the keys the native side stores.
 export function settingsOf(values: PlayerSettings): PlayerSettings {
   const { language, memoryMB, windowWidth, windowHeight, joinServer } = values;

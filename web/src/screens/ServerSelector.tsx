@@ -56,7 +56,7 @@ export function ServerSelector({ server, listError }: { server: Server; listErro
   return (
     <div id="serverSelectContent">
       <div id="serverSelectHeader">
-        {"Available Servers"}
+        {t("Available Servers")}
         {server.offline && (
           <span id="serverSelectOffline">
             {" "}

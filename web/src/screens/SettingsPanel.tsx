@@ -1,13 +1,16 @@
 // The settings panel in the overlay layer, opened by the gear: language, the
 // game's memory and window size, joining the server on Play, the folders,
 // verifying every file, signing out and the launcher's version. Changes are
-// kept only when saved; Escape or Close leaves without them.
+// kept only when saved; Escape or Close leaves without them. The panel says
+// itself what it refuses, in the page's language, rather than the web view.
 import { useEffect, useState } from "preact/hooks";
 import { errorText } from "../bridge";
+import { ErrorDetails } from "./ErrorDetails";
 import { takeKeys } from "../lib/keys";
 import {
   memoryCeiling,
   memoryNearLimit,
+  memoryProblem,
   settingsOf,
   type PlayerSettings,
   type SettingsReply,
@@ -27,7 +30,8 @@ export function SettingsPanel({ onClose, hasModpack }: { onClose: () => void; ha
   const { app, t, setLanguage } = useServices();
   const [reply, setReply] = useState<SettingsReply | null>(null);
   const [values, setValues] = useState<PlayerSettings | null>(null);
-  const [problem, setProblem] = useState("");
+  // What went wrong, in the page's words, and the native side's text for Details.
+  const [problem, setProblem] = useState<{ message: string; details: string } | null>(null);
 
   useEffect(() => {
     app
@@ -36,7 +40,7 @@ export function SettingsPanel({ onClose, hasModpack }: { onClose: () => void; ha
         setReply(got);
         setValues(settingsOf(got));
       })
-      .catch((error) => setProblem(errorText(error)));
+      .catch((error) => setProblem({ message: t("settingsNotLoaded"), details: errorText(error) }));
   }, []);
   useEffect(
     () =>
@@ -49,21 +53,26 @@ export function SettingsPanel({ onClose, hasModpack }: { onClose: () => void; ha
   const change = (part: Partial<PlayerSettings>) => setValues((old) => (old ? { ...old, ...part } : old));
   const save = async (event: Event) => {
     event.preventDefault();
-    if (!values) return;
+    if (!values || !reply) return;
+    const memory = memoryProblem(values.memoryMB, reply);
+    if (memory) {
+      setProblem({ message: t(memory.key).replace("{mb}", String(memory.mb)), details: "" });
+      return;
+    }
     try {
       const saved = await app.SaveSettings(settingsOf(values));
       setReply(saved);
       setValues(settingsOf(saved));
-      setProblem("");
+      setProblem(null);
       setLanguage(saved.language);
     } catch (error) {
-      setProblem(errorText(error));
+      setProblem({ message: t("settingsNotSaved"), details: errorText(error) });
     }
   };
 
   return (
     <div id="settingsContent" role="dialog" aria-modal="true" aria-labelledby="settingsHeader">
-      <form id="settingsForm" onSubmit={save}>
+      <form id="settingsForm" noValidate onSubmit={save}>
       <h2 id="settingsHeader">{t("Settings")}</h2>
       {reply && values && (
         <div id="settingsFields">
@@ -174,7 +183,8 @@ export function SettingsPanel({ onClose, hasModpack }: { onClose: () => void; ha
       )}
       {problem && (
         <div id="settingsProblem" class="settingsWarning" role="alert">
-          {problem}
+          <div id="settingsProblemMessage">{problem.message}</div>
+          <ErrorDetails text={problem.details} />
         </div>
       )}
       <div id="settingsButtons">
