@@ -144,7 +144,7 @@ const operations = {
     return null;
   },
   OpenLoginPage: () => console.log("open the sign-in page again"),
-  GetNews: async () => (await readFile(join(here, "stub", "news.html"), "utf8")).replaceAll("{{base}}", base),
+  GetNews: async () => ({ news: (await readFile(join(here, "stub", "news.html"), "utf8")).replaceAll("{{base}}", base) }),
   OpenServerSelector: () => {
     withServer({ show_servers_selector: true, is_loading: true });
     later(700, () => withServer({ is_loading: false, list: modpacks() }));

@@ -239,7 +239,7 @@ Result<> App::RestartSelf() {
   return {};
 }
 
-Result<std::string> App::GetNews() {
+Result<nlohmann::json> App::GetNews() {
   return app::GetNews(ctx_, options_.settings.newsSite);
 }
 
@@ -339,8 +339,7 @@ shell::Operations App::Operations() {
       {"CheckUpdate", [this](const Json&) { return CheckUpdate(); }},
       {"SelfUpdate", [=, this](const Json&) { return none(SelfUpdate()); }},
       {"RestartSelf", [=, this](const Json&) { return none(RestartSelf()); }},
-      {"GetNews",
-       [this](const Json&) { return GetNews().map([](std::string s) { return Json(s); }); }},
+      {"GetNews", [this](const Json&) { return GetNews(); }},
       {"State", [this](const Json&) { return State(); }},
       {"MetaStates", [this](const Json&) -> Result<Json> { return MetaStates(); }},
   };

@@ -71,7 +71,7 @@ class App {
   Result<nlohmann::json> CheckUpdate();
   Result<> SelfUpdate();
   Result<> RestartSelf();
-  Result<std::string> GetNews();
+  Result<nlohmann::json> GetNews();
   Result<nlohmann::json> State();
   nlohmann::json MetaStates();
 

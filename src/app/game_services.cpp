@@ -160,7 +160,7 @@ Result<std::unique_ptr<game::Launcher>> keptLauncher(const Context& ctx,
                                                      const std::filesystem::path& gameDir,
                                                      const game::GameSettings& settings) {
   auto kept = game::ReadKeptPreparation(gameDir);
-  if (!kept) return Fail(flow::kNeedsNetwork);
+  if (!kept) return Fail(flow::NeedsNetworkError());
   return game::KeptLauncher(ctx, *kept, gameDir, settings);
 }
 
@@ -214,15 +214,15 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
     auto kept = game::ReadKeptPreparation(gameDir);
     if (!kept) {
       log::Info("modpack {} has no kept preparation", id);
-      post(signals, ctx, Error(flow::kNeedsNetwork));
+      post(signals, ctx, flow::NeedsNetworkError());
       return;
     }
     auto unmatched = game::CountUnmatchedFiles(*kept, gameDir, current());
     if (!unmatched) {
       log::Warning("modpack {} not checked: {}", id, unmatched.error());
-      post(signals, ctx, Error(flow::kNeedsNetwork));
+      post(signals, ctx, flow::NeedsNetworkError());
     } else if (*unmatched > 0) {
-      post(signals, ctx, Error(flow::FilesNeedNetwork(*unmatched)));
+      post(signals, ctx, flow::FilesNeedNetworkError(*unmatched));
     } else {
       log::Info("modpack {} matches its kept preparation", id);
       post(signals, ctx, flow::DownloadingComplete{});

@@ -1,16 +1,12 @@
 #include "app/news.hpp"
 
+#include "flow/player_error.hpp"
 #include "net/request.hpp"
-#include "util/html.hpp"
 
 namespace orvane::app {
 
 namespace {
 constexpr std::size_t kMaxNewsBytes = 8 << 20;
-
-std::string errorFragment(const Error& error) {
-  return "<h1>Error</h1><p>" + EscapeHtml(error.Message()) + "</p>";
-}
 
 // Keeps a runaway answer from filling memory.
 class BoundedSink : public net::ByteSink {
@@ -27,7 +23,7 @@ class BoundedSink : public net::ByteSink {
 };
 }  // namespace
 
-std::string ExtractNews(std::string page, const std::string& site) {
+Result<std::string> ExtractNews(std::string page, const std::string& site) {
   static constexpr std::string_view kRelative = "src=\"images/";
   const std::string absolute = "src=\"" + site + "/images/";
   for (auto at = page.find(kRelative); at != std::string::npos;
@@ -38,21 +34,28 @@ std::string ExtractNews(std::string page, const std::string& site) {
   const auto open = page.find("<body>");
   const auto close = page.rfind("</body>");
   if (open == std::string::npos || close == std::string::npos || close < open + 6) {
-    return "<h1>Error</h1><p>Wrong response from the news server</p>";
+    return Fail("wrong response from the news server: no <body> ... </body>");
   }
   return page.substr(open + 6, close - open - 6);
 }
 
-std::string GetNews(const Context& ctx, const std::string& site) {
+Result<std::string> FetchNews(const Context& ctx, const std::string& site) {
   std::string page;
   BoundedSink sink(page);
   if (auto got = net::GetRequest(ctx, site + "/news_test.php", sink); !got) {
     // An error status still carries a page worth showing.
     const auto* status = got.error().Find<net::ErrHttpCode>();
-    if (status == nullptr) return errorFragment(got.error());
+    if (status == nullptr)
+      return Fail(Wrap(got.error(), "unable to fetch the news: {}", got.error()));
     page = status->Body;
   }
   return ExtractNews(std::move(page), site);
+}
+
+nlohmann::json GetNews(const Context& ctx, const std::string& site) {
+  auto news = FetchNews(ctx, site);
+  if (!news) return {{"problem", flow::ForPlayer(flow::ErrorCode::NewsUnavailable, news.error())}};
+  return {{"news", std::move(*news)}};
 }
 
 }  // namespace orvane::app

@@ -8,6 +8,7 @@
 #include "net/scheduler.hpp"
 #include "platform/system_error.hpp"
 #include "sync/rpc_status.hpp"
+#include "sync/sync_file_info.hpp"
 
 namespace orvane::flow {
 
@@ -36,12 +37,17 @@ const char* codeOf(const Error& error) {
     const char* code;
     Test test;
   } steps[] = {
+      {ErrorCode::NeedsNetwork, [](const Error& e) { return e.Is<NoKeptPreparation>(); }},
+      {ErrorCode::FilesNeedNetwork, [](const Error& e) { return e.Is<KeptFilesChanged>(); }},
+      {ErrorCode::SignInOffline, [](const Error& e) { return e.Is<GameTokenRanOutOffline>(); }},
       {ErrorCode::DiskFull, platform::IsDiskFull},
       {ErrorCode::FileCheckFailed, [](const Error& e) { return e.Is<net::DigestMismatch>(); }},
       {ErrorCode::ServiceUnreachable, serviceUnreachable},
       {ErrorCode::Network,
        [](const Error& e) { return e.Is<net::ConnectionFailed>() || e.Is<DeadlineExceeded>(); }},
       {ErrorCode::ServerError, [](const Error& e) { return e.Is<net::ErrHttpCode>(); }},
+      {ErrorCode::ModDownloadFailed,
+       [](const Error& e) { return e.Is<sync::ModpackFileNotDelivered>(); }},
   };
   for (const auto& step : steps) {
     if (anyOf(error, step.test)) return step.code;
@@ -50,8 +56,25 @@ const char* codeOf(const Error& error) {
 }
 }  // namespace
 
+Error NeedsNetworkError() {
+  return Error("this modpack needs the network").With(NoKeptPreparation{});
+}
+
+Error FilesNeedNetworkError(std::size_t count) {
+  return Errorf("Files that need the network: {}", count).With(KeptFilesChanged{count});
+}
+
+Error SignInOfflineError() {
+  return Error("Can't sign in while offline — connect to the internet and try again")
+      .With(GameTokenRanOutOffline{});
+}
+
 PlayerError ForPlayer(const Error& error) {
-  PlayerError out{codeOf(error), {}};
+  return ForPlayer(codeOf(error), error);
+}
+
+PlayerError ForPlayer(const char* code, const Error& error) {
+  PlayerError out{code, {}};
   for (const Error* e = &error; e != nullptr; e = e->Cause()) out.Chain.push_back(e->Message());
   return out;
 }

@@ -28,10 +28,6 @@ nlohmann::json bootstrapJSON(const StateBootstrap& s) {
 }
 }  // namespace
 
-std::string FilesNeedNetwork(std::size_t count) {
-  return fmt::format("Files that need the network: {}", count);
-}
-
 std::optional<State> Apply(const State& state, const Context& ctx, const Signal& signal,
                            SignalChannel& signals, Services& services) {
   return std::visit(

@@ -27,16 +27,6 @@ inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
 inline constexpr const char* kPopupSignInTimedOut = "signin_timeout";
 inline constexpr const char* kPopupSignInCancelled = "signin_cancelled";
 inline constexpr const char* kPopupSignInFailed = "signin_failed";
-// Why a modpack selected from the kept list cannot start: no complete
-// preparation was kept to check its files against.
-inline constexpr const char* kNeedsNetwork = "this modpack needs the network";
-// Why a modpack of the kept list cannot start: `count` of its files are not
-// as its kept preparation found them.
-std::string FilesNeedNetwork(std::size_t count);
-// Why Play is refused while offline: the game token has run out and the
-// identity services cannot renew it.
-inline constexpr const char* kSignInOffline =
-    "Can't sign in while offline — connect to the internet and try again";
 
 struct StateBootstrap {
   std::string Component = "Bootstrap";

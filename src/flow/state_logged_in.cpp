@@ -22,7 +22,7 @@ bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& servi
   if (offline) {
     if (session && auth::GameTokenValid(session->Snapshot().Profile)) return true;
     log::Warning("no play: the game token has run out and cannot be renewed offline");
-    signals.Send(Error(kSignInOffline), ctx.StopToken());
+    signals.Send(SignInOfflineError(), ctx.StopToken());
     return false;
   }
   if (!services.renewSession || !session) return true;
@@ -38,7 +38,9 @@ bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& servi
 game::ServerInfo needsNetwork(const game::ServerInfo& current) {
   log::Warning("modpack {} not prepared: the sync service cannot be reached", current.Modpack.Id);
   auto failed = freshCurrent(current, game::ServerState::Failed);
-  failed.Error = kNeedsNetwork;
+  const Error why = NeedsNetworkError();
+  failed.Error = why.Message();
+  failed.Problem = ForPlayer(why);
   return failed;
 }
 

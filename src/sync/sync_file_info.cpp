@@ -63,11 +63,13 @@ Result<> DownloadSyncFile(TSyncClient& client, const pb::FileID& file, const Con
                           const std::string& url, net::PartWriter& out) {
   auto stream = client.DownloadFile(ctx, file);
   if (!stream)
-    return Fail(Wrap(stream.error(), "unable to make tsync request {}: {}", url, stream.error()));
+    return Fail(Wrap(stream.error(), "unable to make tsync request {}: {}", url, stream.error())
+                    .With(ModpackFileNotDelivered{}));
   for (;;) {
     auto chunk = (*stream)->Recv();
     if (!chunk)
-      return Fail(Wrap(chunk.error(), "unable to read tsync response {}: {}", url, chunk.error()));
+      return Fail(Wrap(chunk.error(), "unable to read tsync response {}: {}", url, chunk.error())
+                      .With(ModpackFileNotDelivered{}));
     if (!*chunk) return {};
     if (auto written = out.Write((*chunk)->buff()); !written) {
       return Fail(

@@ -47,6 +47,10 @@ class SyncFileInfo final : public net::DownloadInfo {
 // folder (IsContainedRelativePath). Its bytes come through `client`.
 Result<SyncFileInfo> Info(const pb::FileID& file, std::shared_ptr<TSyncClient> client);
 
+// Payload of a modpack file the sync service did not deliver: the call or its
+// stream failed (a failed write says so itself).
+struct ModpackFileNotDelivered {};
+
 // Streams `file` through `client` into `out`. `url` names the file in errors.
 // Checks neither size nor digest: the validated download does that, discards
 // the part of a failed try and retries.

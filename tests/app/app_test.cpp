@@ -164,7 +164,7 @@ TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
   auto news = app.Operations().at("GetNews")(nlohmann::json::array());
   site.stop();
   ASSERT_TRUE(news) << news.error().Message();
-  EXPECT_EQ(*news, "<p>Patch day</p>");
+  EXPECT_EQ(*news, (nlohmann::json{{"news", "<p>Patch day</p>"}}));
 }
 
 TEST(MakeAppDir, FileInTheWayEndsTheProcess) {

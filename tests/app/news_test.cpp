@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 namespace orvane::app {
@@ -16,7 +17,7 @@ TEST(News, ExtractTable) {
   const std::string site = "https://site.example";
   struct Case {
     const char* page;
-    const char* news;
+    std::optional<const char*> news;  // none: a wrong response
   } cases[] = {
       {"<html><body><img src=\"images/a.png\"></body></html>",
        "<img src=\"https://site.example/images/a.png\">"},
@@ -24,12 +25,21 @@ TEST(News, ExtractTable) {
        "<img src='images/a.png'><img src=\"./images/b.png\">"},
       {"<body>one</body><body>two</body>", "one</body><body>two"},
       {"<body></body>", ""},
-      {"<body class=\"x\">hi</body>", "<h1>Error</h1><p>Wrong response from the news server</p>"},
-      {"<BODY>hi</BODY>", "<h1>Error</h1><p>Wrong response from the news server</p>"},
-      {"</body><body>", "<h1>Error</h1><p>Wrong response from the news server</p>"},
+      {"<body class=\"x\">hi</body>", std::nullopt},
+      {"<BODY>hi</BODY>", std::nullopt},
+      {"</body><body>", std::nullopt},
       {"<body>\nline\n</body>", "\nline\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExtractNews(c.page, site), c.news) << c.page;
+  for (const auto& c : cases) {
+    const auto news = ExtractNews(c.page, site);
+    if (c.news) {
+      ASSERT_TRUE(news) << c.page << ": " << news.error().Message();
+      EXPECT_EQ(*news, *c.news) << c.page;
+    } else {
+      ASSERT_FALSE(news) << c.page;
+      EXPECT_TRUE(news.error().Message().starts_with("wrong response from the news server"));
+    }
+  }
 }
 
 class NewsServer : public ::testing::Test {
@@ -54,13 +64,15 @@ class NewsServer : public ::testing::Test {
 };
 
 TEST_F(NewsServer, BodyOfTheRealPageEvenWithAnErrorStatus) {
-  const std::string expected = "<p>Hello</p><img src=\"" + site() + "/images/x.png\">";
+  const nlohmann::json expected = {
+      {"news", "<p>Hello</p><img src=\"" + site() + "/images/x.png\">"}};
   EXPECT_EQ(GetNews(Context::Background(), site()), expected);
   status = 500;
   EXPECT_EQ(GetNews(Context::Background(), site()), expected);
 }
 
-TEST(News, UnreachableSiteGivesAnEscapedErrorFragment) {
+// The page words the problem itself; the network's own text is only for Details.
+TEST(News, AnUnreachableSiteIsAProblemWithItsChain) {
   // A port that was free a moment ago: nothing listens there.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -71,10 +83,13 @@ TEST(News, UnreachableSiteGivesAnEscapedErrorFragment) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(fd);
   const int port = ntohs(addr.sin_port);
-  const auto news =
-      GetNews(Context::Background(), "http://127.0.0.1:" + std::to_string(port) + "/<x>");
-  EXPECT_TRUE(news.starts_with("<h1>Error</h1><p>")) << news;
-  EXPECT_EQ(news.find("<x>"), std::string::npos) << news;
+  const auto news = GetNews(Context::Background(), "http://127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(news.contains("problem")) << news.dump();
+  EXPECT_FALSE(news.contains("news"));
+  EXPECT_EQ(news["problem"]["code"], "news_unavailable");
+  EXPECT_TRUE(
+      news["problem"]["chain"][0].get<std::string>().starts_with("unable to fetch the news: "))
+      << news.dump();
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
   EXPECT_EQ(ToPageJSON(s)["server"]["offline"], (nlohmann::json{{"fetched_at", 1700000000}}));
   s = apply(s, SelectServer{"a"});
   EXPECT_EQ(server(s).Current->State, "error");
-  EXPECT_EQ(server(s).Current->Error, kNeedsNetwork);
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error_problem"]["code"], "needs_network");
   EXPECT_FALSE(server(s).ShowServersSelector);
   EXPECT_EQ(apply(s, VerifyAllFiles{}), s) << "nothing is verified offline";
 
@@ -280,8 +280,10 @@ TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
   s = apply(s, VerifyAllFiles{});
   EXPECT_EQ(made(2), (std::vector<std::string>{"kept a", "kept a"}));
 
-  s = apply(s, Error(FilesNeedNetwork(1)));
-  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"], "Files that need the network: 1");
+  s = apply(s, FilesNeedNetworkError(1));
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error_problem"],
+            (nlohmann::json{{"code", "files_need_network"},
+                            {"chain", {"Files that need the network: 1"}}}));
 
   // Back online, the modpack is prepared as any live selection is.
   s = apply(s, OpenServerSelectorReady{{modpack("a")}});
@@ -336,7 +338,7 @@ TEST_F(LoggedIn, OfflinePlayUsesAValidGameTokenAndRenewsNothing) {
     ASSERT_TRUE(posted);
     const auto failed = ToPageJSON(apply(s, *posted));
     EXPECT_EQ(failed["server"]["current"]["state"], "error");
-    EXPECT_EQ(failed["server"]["current"]["error"], kSignInOffline);
+    EXPECT_EQ(failed["server"]["current"]["error_problem"]["code"], "sign_in_offline");
     EXPECT_EQ(played, 0);
   }
   EXPECT_EQ(renewals, 0) << "offline, no renewal is tried";

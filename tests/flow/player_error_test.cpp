@@ -4,14 +4,19 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 
 #include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
+#include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "net/scheduler.hpp"
 #include "platform/file_system.hpp"
+#include "support/fake_sync.hpp"
+#include "support/temp_dir.hpp"
 #include "sync/rpc_status.hpp"
+#include "sync/sync_file_info.hpp"
 
 namespace orvane::flow {
 namespace {
@@ -32,6 +37,23 @@ Error downloadRun(std::vector<Error> fileErrors) {
   for (auto& e : fileErrors) failures.Files.push_back({"http://files/a.jar", "a.jar", e});
   return Errorf("{} of 9 files have not been downloaded", fileErrors.size())
       .With(std::move(failures));
+}
+
+// What fetching one modpack file through the sync client says when the call
+// fails with `callError`, or its stream ends with `streamError` after a chunk.
+Error modpackFileFailure(std::optional<Error> callError, std::optional<Error> streamError) {
+  test::TempDir dir;
+  test::FakeSync client;
+  client.download =
+      [&](const pb::FileID&) -> Result<std::unique_ptr<sync::TSync_DownloadFileClient>> {
+    if (callError) return Fail(*callError);
+    return std::make_unique<test::FakeStream>(std::vector<std::string>{"half"}, streamError);
+  };
+  auto part = net::PartWriter::Create((dir / "mods/a.jar").string(), 0);
+  if (!part) return part.error();
+  auto fetched =
+      sync::DownloadSyncFile(client, pb::FileID{}, Context::Background(), "tsync://a.jar", *part);
+  return fetched ? Error("the file arrived") : fetched.error();
 }
 
 TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
@@ -63,6 +85,23 @@ TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
        ErrorCode::Network},
       {"a file the host refused", downloadRun({net::ErrHttpCode{404, "gone"}.AsError()}),
        ErrorCode::ServerError},
+      {"a modpack file the service would not send",
+       downloadRun({modpackFileFailure(
+           std::nullopt, sync::StatusError(grpc::StatusCode::NOT_FOUND, "no such file"))}),
+       ErrorCode::ModDownloadFailed},
+      {"a modpack file whose call was refused",
+       downloadRun({modpackFileFailure(sync::StatusError(grpc::StatusCode::INTERNAL, "boom"),
+                                       std::nullopt)}),
+       ErrorCode::ModDownloadFailed},
+      {"a modpack file while the service is down",
+       downloadRun({modpackFileFailure(
+           sync::StatusError(grpc::StatusCode::UNAVAILABLE, "connection refused"), std::nullopt)}),
+       ErrorCode::ServiceUnreachable},
+      {"a list the service refused is no file", sync::StatusError(grpc::StatusCode::INTERNAL, "x"),
+       ErrorCode::Unknown},
+      {"offline, nothing kept", NeedsNetworkError(), ErrorCode::NeedsNetwork},
+      {"offline, kept files changed", FilesNeedNetworkError(3), ErrorCode::FilesNeedNetwork},
+      {"offline, the game token ran out", SignInOfflineError(), ErrorCode::SignInOffline},
       {"a full disk outweighs the network",
        downloadRun({Error("Connection refused").With(net::ConnectionFailed{}),
                     platform::SystemError("open", "b.jar", ENOSPC)}),
@@ -82,6 +121,18 @@ TEST(PlayerError, TheChainNamesEveryLayerOutermostFirst) {
                       {"chain",
                        {"selector", "list: rpc error: code = Unavailable desc = connection refused",
                         "rpc error: code = Unavailable desc = connection refused"}}}));
+}
+
+// The page words every code it is sent: its list, which its texts are
+// checked against, must hold each one.
+TEST(PlayerError, ThePageKnowsEveryCode) {
+  std::ifstream file(ORVANE_SOURCE_DIR "/web/src/lib/error_codes.json");
+  const auto known = nlohmann::json::parse(file, nullptr, false);
+  ASSERT_TRUE(known.is_array());
+  for (const char* code : ErrorCode::All) {
+    EXPECT_NE(std::find(known.begin(), known.end(), code), known.end())
+        << code << " is missing from web/src/lib/error_codes.json";
+  }
 }
 
 }  // namespace

@@ -28,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto news = app::ExtractNews(page, site);
   const bool hasBody =
       page.find("<body>") != std::string::npos && page.find("</body>") != std::string::npos;
-  if (!hasBody) ORVANE_FUZZ_CHECK(news.starts_with("<h1>Error</h1>"));
+  if (!hasBody) ORVANE_FUZZ_CHECK(!news);
   // Without relative images the body comes back exactly as it was.
   if (hasBody && page.find("src=\"images/") == std::string::npos) {
     const auto open = page.find("<body>");
     const auto close = page.rfind("</body>");
-    if (close >= open + 6) ORVANE_FUZZ_CHECK(news == page.substr(open + 6, close - open - 6));
+    if (close >= open + 6)
+      ORVANE_FUZZ_CHECK(news && *news == page.substr(open + 6, close - open - 6));
   }
   return 0;
 }

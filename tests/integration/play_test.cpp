@@ -331,12 +331,12 @@ TEST_F(Play, KeptPreparationPlaysWhileTheDemoWorldIsStopped) {
   EXPECT_EQ(report["server"], "127.0.0.1:25565");
   EXPECT_EQ(report["mainClass"], "net.fabricmc.loader.impl.launch.knot.KnotClient");
 
-  EXPECT_EQ(field(select(kVanilla).second, "/server/current/error"),
-            "this modpack needs the network")
+  EXPECT_EQ(field(select(kVanilla).second, "/server/current/error_problem/code"), "needs_network")
       << "never prepared";
   orvane::test::WriteFile(gameDir(kFabric) / "mods/meadow-hello-1.0.0.jar", "tampered");
-  EXPECT_EQ(field(select(kFabric).second, "/server/current/error"),
-            "Files that need the network: 1");
+  EXPECT_EQ(field(select(kFabric).second, "/server/current/error_problem"),
+            json::parse(R"({"code": "files_need_network",
+                            "chain": ["Files that need the network: 1"]})"));
   EXPECT_EQ(host.Hits(""), hits);
 
   // The demo world starts again: the live list returns and the selection is

@@ -1,4 +1,5 @@
 import type { PlayerSettings, SettingsReply } from "./lib/settings";
+import type { NewsReply } from "./lib/records";
 
 // Calls of the native application object and of the shell's runtime.
 // In the desktop shell (the page's own orvane: scheme) they go as messages
@@ -69,7 +70,7 @@ export const app = {
   CancelLogin: () => call("CancelLogin"),
   OpenLoginPage: () => call("OpenLoginPage"),
   SignOut: () => call("SignOut"),
-  GetNews: () => call<string>("GetNews"),
+  GetNews: () => call<NewsReply>("GetNews"),
   RunGame: () => call("RunGame"),
   VerifyAllFiles: () => call("VerifyAllFiles"),
   GetSettings: () => call<SettingsReply>("GetSettings"),

@@ -1,6 +1,7 @@
 import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { matchLanguage, setupTranslation } from "../src/i18n/setup";
+import { matchLanguage, setupTranslation, supportedLanguages } from "../src/i18n/setup";
+import { errorCodes, errorMessageKey } from "../src/lib/errors";
 import { en, ru, ua } from "../src/i18n/texts";
 
 function preferLanguages(languages: string[]) {
@@ -109,5 +110,29 @@ describe("texts", () => {
     ).toBe("Launcher was successfully updated to new version. To apply changes it should be restarted");
     expect(english.t("No Modpack Selected")).toBe("Select a modpack");
     expect(russian.t("Validating")).toBe("Проверка...");
+  });
+});
+
+// The list the native side's tests check their codes against: each code reads
+// as its own message in every language, and no message is left without a code.
+describe("error codes", () => {
+  const tables = { en, ru, ua };
+  it.each(errorCodes)("%s has its own message in en, ru and ua", async (code) => {
+    const key = errorMessageKey({ code });
+    expect(key).toBe(`error.${code}`);
+    for (const lng of supportedLanguages) {
+      setQuery(`?lng=${lng}`);
+      const shown = (await setupTranslation(i18next.createInstance())).t(key);
+      expect(shown, lng).toBe(tables[lng][key]);
+      expect(shown.trim(), lng).not.toBe("");
+      if (lng !== "en") expect(shown, lng).not.toBe(en[key]);
+    }
+  });
+
+  it("has no message without a code, and an unknown code reads as unknown", () => {
+    const worded = Object.keys(en).filter((key) => key.startsWith("error."));
+    expect(worded.sort()).toEqual(errorCodes.map((code) => `error.${code}`).sort());
+    expect(errorMessageKey({ code: "no_such_code" })).toBe("error.unknown");
+    expect(errorMessageKey(null)).toBe("error.unknown");
   });
 });

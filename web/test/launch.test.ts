@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { launchErrorText, launchPanelFor, progressPercent, signInOffline } from "../src/lib/launch";
+import { launchPanelFor, progressPercent } from "../src/lib/launch";
 
 describe("launch panel", () => {
   it("follows the state of the selected modpack", () => {
@@ -34,18 +34,5 @@ describe("launch panel", () => {
     for (const [downloaded_bytes, total_bytes, want] of table)
       expect(progressPercent({ downloaded_bytes, total_bytes }), `${downloaded_bytes}/${total_bytes}`).toBe(want);
     expect(progressPercent(null)).toBe(0);
-  });
-
-  it("words the offline reasons and leaves every other message as written", () => {
-    const t = (key: string) => (key === "filesNeedNetwork" ? "<{count} files>" : `<${key}>`);
-    const table: [string, string][] = [
-      ["this modpack needs the network", "<this modpack needs the network>"],
-      [signInOffline, `<${signInOffline}>`],
-      ["Files that need the network: 12", "<12 files>"],
-      ["Files that need the network: 1 of 2", "Files that need the network: 1 of 2"],
-      ["unable to download mods/a.jar", "unable to download mods/a.jar"],
-      ["", ""],
-    ];
-    for (const [error, shown] of table) expect(launchErrorText(error, t), error).toBe(shown);
   });
 });

@@ -23,6 +23,7 @@ afterEach(() => {
 });
 
 function services(news = "") {
+  const newsReply = { news };
   const ok = () => vi.fn(() => Promise.resolve(null));
   const app = {
     State: ok(),
@@ -34,7 +35,7 @@ function services(news = "") {
     CancelLogin: ok(),
     OpenLoginPage: ok(),
     SignOut: ok(),
-    GetNews: vi.fn(() => Promise.resolve(news)),
+    GetNews: vi.fn(() => Promise.resolve(newsReply)),
     RunGame: ok(),
     OpenServerSelector: ok(),
     CloseServerSelector: ok(),
@@ -192,8 +193,10 @@ describe("bootstrap and logged-out screens", () => {
     const failed = { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" };
     redraw({ component: "Bootstrap", session: failed, env, popup: "signin_unreachable" });
     expect(byId("welcomeButton")).toBeNull();
-    expect(byId("overlayDesc")?.textContent).toMatch(/cannot be reached/);
-    expect(byId("signInError")?.textContent).toBe(failed.last_error);
+    expect(document.querySelector(".errorNoticeMessage")?.textContent).toBe(t("error.sign_in_unreachable"));
+    expect(byId("overlayContent")?.textContent).not.toContain("timeout");
+    fireEvent.click(document.querySelector(".errorDetailsToggle")!);
+    expect(document.querySelector(".errorDetailsText")?.textContent).toBe(failed.last_error);
     fireEvent.click(byId("signInRetry")!);
     expect(s.app.JSReady).toHaveBeenCalledTimes(1);
   });
@@ -253,9 +256,9 @@ describe("launch panel", () => {
     expect(byId("launch_progress_label")?.textContent).toBe("0%");
   });
 
-  it("a failed preparation shows its reason, retries the same modpack and keeps the selector reachable", () => {
+  it("a failed preparation without a code reads as unknown, its text under Details; it retries the same modpack and keeps the selector reachable", () => {
     const { s } = draw(loggedIn({ current: current("error", { error: "unable to download asm-9.5.jar: status 500" }) }));
-    expect(byId("launch_error_message")?.textContent).toBe("unable to download asm-9.5.jar: status 500");
+    expect(byId("launch_error_message")?.textContent).toBe(t("error.unknown"));
     const writeText = vi.fn(() => Promise.resolve());
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     fireEvent.click(document.querySelector(".errorDetailsToggle")!);
@@ -395,10 +398,14 @@ describe("offline play", () => {
     expect(byId("serverSelectHeader")?.textContent).toBe(`Available Servers (Offline, ${fetched})`);
     expect(byId("offline_banner")?.textContent).toContain(fetched);
 
-    redraw(loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error: "this modpack needs the network" } }));
-    expect(byId("launch_error_message")?.textContent).toBe("This modpack needs the network");
-    redraw(loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error: "Files that need the network: 12" } }));
-    expect(byId("launch_error_message")?.textContent).toBe("Files that need the network: 12");
+    const failed = (code: string, error: string) =>
+      loggedIn({ ...offline, current: { modpack: vanilla, state: "error", error, error_problem: { code, chain: [error] } } });
+    redraw(failed("needs_network", "this modpack needs the network"));
+    expect(byId("launch_error_message")?.textContent).toBe(t("error.needs_network"));
+    redraw(failed("files_need_network", "Files that need the network: 12"));
+    expect(byId("launch_error_message")?.textContent).toBe(t("error.files_need_network"));
+    fireEvent.click(document.querySelector(".errorDetailsToggle")!);
+    expect(document.querySelector(".errorDetailsText")?.textContent).toBe("Files that need the network: 12");
 
     redraw(loggedIn({ list: [vanilla] }));
     expect(byId("offline_banner")).toBeNull();
@@ -426,14 +433,18 @@ describe("game exit notice", () => {
 });
 
 describe("landing screen", () => {
-  it("asks for news that failed again when the panel opens", async () => {
+  it("words news that failed, the network's text under Details, and asks again when the panel opens", async () => {
     const s = services();
+    const chain = ["unable to fetch the news: Could not resolve host"];
     s.app.GetNews = vi
       .fn()
-      .mockResolvedValueOnce("<h1>Error</h1><p>Could not resolve host</p>")
-      .mockResolvedValue("<p>Season Four</p>");
+      .mockResolvedValueOnce({ problem: { code: "news_unavailable", chain } })
+      .mockResolvedValue({ news: "<p>Season Four</p>" });
     draw(loggedIn(), s);
-    await waitFor(() => expect(byId("news-root")?.textContent).toContain("Could not resolve host"));
+    await waitFor(() => expect(document.querySelector("#newsContent .errorNoticeMessage")?.textContent).toBe(t("error.news_unavailable")));
+    expect(byId("newsContent")?.textContent).not.toContain("Could not resolve host");
+    fireEvent.click(document.querySelector("#newsContent .errorDetailsToggle")!);
+    expect(document.querySelector("#newsContent .errorDetailsText")?.textContent).toBe(chain[0]);
     fireEvent.click(byId("newsButton")!);
     await waitFor(() => expect(byId("news-root")?.textContent).toBe("Season Four"));
     fireEvent.click(byId("newsButton")!);

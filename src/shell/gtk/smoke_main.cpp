@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
        }},
       {"State", [&](const json&) { return state.Take(); }},
       {"GetNews",
-       [](const json&) -> Result<json> { return json("<p>No news in the smoke run.</p>"); }},
+       [](const json&) -> Result<json> {
+         return json{{"news", "<p>No news in the smoke run.</p>"}};
+       }},
       {"Sleep",
        [](const json&) -> Result<json> {
          std::this_thread::sleep_for(std::chrono::seconds(1));

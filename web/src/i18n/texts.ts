@@ -43,17 +43,11 @@ export const en: Table = {
   // The launch panel's failed preparation.
   "Preparation failed": "Preparation failed",
   "Retry": "Retry",
-  // Offline play: the kept modpack list, a selection it cannot start and an
-  // account it cannot renew.
+  // Offline play: the kept modpack list.
   "offlineBanner": "Offline play: the services cannot be reached. Modpack list from",
-  "this modpack needs the network": "This modpack needs the network",
-  "filesNeedNetwork": "Files that need the network: {count}",
-  "Can't sign in while offline — connect to the internet and try again":
-    "Can't sign in while offline — connect to the internet and try again",
-  // The account: sign-out and a stored sign-in that could not be renewed.
+  // The account.
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
-  "signInUnreachable": "The sign-in services cannot be reached. Check your connection and try again.",
   // A sign-in going on in the player's browser, and how one ended without signing in.
   "Continue in your browser": "Continue in your browser",
   "signInInBrowser": "The Microsoft sign-in page has opened in your browser. Sign in there, then come back here.",
@@ -102,6 +96,15 @@ export const en: Table = {
   "error.file_check_failed":
     "A downloaded file failed its check on every try — press Retry later; if that doesn't help, send the details to the community.",
   "error.unknown": "Something went wrong — press Retry; if it happens again, send the details to the community.",
+  "error.mod_download_failed":
+    "The modpack server did not send a modpack file — press Retry; if it keeps failing, send the details to the community.",
+  "error.needs_network":
+    "This modpack has not been prepared on this computer yet and needs the network — connect to the internet and press Retry.",
+  "error.files_need_network":
+    "Some files of this modpack are missing or changed and need the network — connect to the internet and press Retry.",
+  "error.sign_in_offline": "Can't sign in while offline — connect to the internet and try again.",
+  "error.sign_in_unreachable": "The sign-in services cannot be reached. Check your connection and try again.",
+  "error.news_unavailable": "The news can't be loaded right now — check your connection and open the news again.",
   "gameExit": "The game closed unexpectedly (exit status {{status}})",
   "Open log": "Open log",
   "Repair Java": "Repair Java",
@@ -148,13 +151,8 @@ export const ru: Table = {
   "Preparation failed": "Ошибка подготовки",
   "Retry": "Повторить",
   "offlineBanner": "Офлайн-игра: сервисы недоступны. Список сборок от",
-  "this modpack needs the network": "Этой сборке нужна сеть",
-  "filesNeedNetwork": "Файлов, которым нужна сеть: {count}",
-  "Can't sign in while offline — connect to the internet and try again":
-    "Без сети войти нельзя — подключитесь к интернету и попробуйте снова",
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
-  "signInUnreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
   "Continue in your browser": "Продолжите в браузере",
   "signInInBrowser": "Страница входа Microsoft открылась в вашем браузере. Войдите там и вернитесь сюда.",
   "Sign-in link": "Ссылка для входа",
@@ -201,6 +199,15 @@ export const ru: Table = {
   "error.file_check_failed":
     "Скачанный файл ни разу не прошёл проверку — нажмите «Повторить» позже; если не поможет, отправьте подробности сообществу.",
   "error.unknown": "Что-то пошло не так — нажмите «Повторить»; если ошибка повторится, отправьте подробности сообществу.",
+  "error.mod_download_failed":
+    "Сервер сборок не передал файл сборки — нажмите «Повторить»; если ошибка повторится, отправьте подробности сообществу.",
+  "error.needs_network":
+    "Эта сборка ещё не подготовлена на этом компьютере, ей нужна сеть — подключитесь к интернету и нажмите «Повторить».",
+  "error.files_need_network":
+    "Некоторые файлы сборки отсутствуют или изменены, для них нужна сеть — подключитесь к интернету и нажмите «Повторить».",
+  "error.sign_in_offline": "Без сети войти нельзя — подключитесь к интернету и попробуйте снова.",
+  "error.sign_in_unreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
+  "error.news_unavailable": "Не удалось загрузить новости — проверьте подключение и откройте новости снова.",
   "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
   "Open log": "Открыть журнал",
   "Repair Java": "Восстановить Java",
@@ -247,13 +254,8 @@ export const ua: Table = {
   "Preparation failed": "Помилка підготовки",
   "Retry": "Повторити",
   "offlineBanner": "Офлайн-гра: сервіси недоступні. Список збірок від",
-  "this modpack needs the network": "Цій збірці потрібна мережа",
-  "filesNeedNetwork": "Файлів, яким потрібна мережа: {count}",
-  "Can't sign in while offline — connect to the internet and try again":
-    "Без мережі увійти не можна — підключіться до інтернету та спробуйте ще раз",
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
-  "signInUnreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
   "Continue in your browser": "Продовжте у браузері",
   "signInInBrowser": "Сторінка входу Microsoft відкрилася у вашому браузері. Увійдіть там і поверніться сюди.",
   "Sign-in link": "Посилання для входу",
@@ -300,6 +302,15 @@ export const ua: Table = {
   "error.file_check_failed":
     "Завантажений файл жодного разу не пройшов перевірку — натисніть «Повторити» пізніше; якщо не допоможе, надішліть подробиці спільноті.",
   "error.unknown": "Щось пішло не так — натисніть «Повторити»; якщо помилка повториться, надішліть подробиці спільноті.",
+  "error.mod_download_failed":
+    "Сервер збірок не передав файл збірки — натисніть «Повторити»; якщо помилка повториться, надішліть подробиці спільноті.",
+  "error.needs_network":
+    "Цю збірку ще не підготовлено на цьому комп'ютері, їй потрібна мережа — підключіться до інтернету й натисніть «Повторити».",
+  "error.files_need_network":
+    "Деякі файли збірки відсутні або змінені, для них потрібна мережа — підключіться до інтернету й натисніть «Повторити».",
+  "error.sign_in_offline": "Без мережі увійти не можна — підключіться до інтернету та спробуйте ще раз.",
+  "error.sign_in_unreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
+  "error.news_unavailable": "Не вдалося завантажити новини — перевірте підключення й відкрийте новини знову.",
   "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
   "Open log": "Відкрити журнал",
   "Repair Java": "Відновити Java",

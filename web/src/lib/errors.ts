@@ -1,15 +1,12 @@
-// The one place where the native side's error codes become what a player
-// reads: a message with a next step. The technical chain stays for "Details".
+// The one place where error codes become what a player reads: a message with
+// a next step. The technical chain stays for "Details". error_codes.json lists
+// every code: the native side's tests check it holds each code they send, the
+// page's that each has a text in every language.
+import codes from "./error_codes.json";
 import type { PlayerError } from "./records";
 
-const knownCodes = new Set([
-  "service_unreachable",
-  "network",
-  "server_error",
-  "disk_full",
-  "file_check_failed",
-  "unknown",
-]);
+export const errorCodes: readonly string[] = codes;
+const knownCodes = new Set(errorCodes);
 
 // The text key of the code's message; an unknown code reads as "unknown".
 export function errorMessageKey(error: PlayerError | null | undefined): string {

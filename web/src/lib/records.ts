@@ -52,9 +52,9 @@ export interface ServerInfo {
   // "", "validating", "downloading", "ready", "running", or "error"
   state?: string;
   progress?: Progress | null;
-  // Short reason shown with the "error" state.
+  // The failure's text, and the same failure as a code the page words, with
+  // its chain.
   error?: string | null;
-  // The same failure as a code the page translates, with its chain.
   error_problem?: PlayerError | null;
 }
 
@@ -103,6 +103,12 @@ export interface LoggedInState {
   server_status?: ServerStatus | null;
   list_error?: PlayerError | null;
   game_exit?: GameExit | null;
+}
+
+// GetNews' answer: the news fragment, or why there is none.
+export interface NewsReply {
+  news?: string;
+  problem?: PlayerError | null;
 }
 
 export type StateObject = { component?: unknown; [key: string]: unknown };

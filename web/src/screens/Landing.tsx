@@ -6,10 +6,10 @@ import logo from "../assets/logo.png";
 import logoText from "../assets/logo_text.png";
 import { community, headRender, userPage } from "../lib/community";
 import { fetchedTime } from "../lib/launch";
-import type { Server, ServerStatus, Session } from "../lib/records";
+import type { NewsReply, Server, ServerStatus, Session } from "../lib/records";
 import { act, useServices } from "./context";
 import { LaunchPanel } from "./LaunchPanel";
-import { isNewsError, NewsPanel } from "./NewsPanel";
+import { NewsPanel } from "./NewsPanel";
 import { ServerStatusView } from "./ServerStatus";
 
 interface Props {
@@ -117,17 +117,14 @@ function OfflineBanner({ fetchedAt }: { fetchedAt?: number }) {
 export function Landing({ session, server, server_status, onOpenSettings }: Props) {
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
-  const [news, setNews] = useState("");
-  const [newsLoaded, setNewsLoaded] = useState(false);
+  const [news, setNews] = useState<NewsReply>({});
   const live = useRef(true);
 
   const loadNews = () =>
     app
       .GetNews()
-      .then((fragment) => {
-        if (!live.current || typeof fragment !== "string") return;
-        setNews(fragment);
-        setNewsLoaded(!isNewsError(fragment));
+      .then((reply) => {
+        if (live.current && reply) setNews(reply);
       })
       .catch((error) => console.warn("news not loaded", error));
 
@@ -141,7 +138,7 @@ export function Landing({ session, server, server_status, onOpenSettings }: Prop
 
   // News that could not load is asked for again each time the panel opens.
   const toggleNews = () => {
-    if (!newsOpen && !newsLoaded) loadNews();
+    if (!newsOpen && typeof news.news !== "string") loadNews();
     setNewsOpen(!newsOpen);
   };
 
@@ -159,7 +156,7 @@ export function Landing({ session, server, server_status, onOpenSettings }: Prop
           </div>
         </div>
       </div>
-      <NewsPanel fragment={news} />
+      <NewsPanel reply={news} />
       <div id="lower">
         <div class="left">
           {server?.current && <ServerStatusView status={server_status} />}

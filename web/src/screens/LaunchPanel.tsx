@@ -2,7 +2,7 @@
 // progress, or a failed preparation with Retry.
 import { useRef } from "preact/hooks";
 import { errorDetails, errorMessageKey } from "../lib/errors";
-import { launchErrorText, launchPanelFor, progressPercent } from "../lib/launch";
+import { launchPanelFor, progressPercent } from "../lib/launch";
 import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/progress";
 import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
@@ -67,11 +67,11 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
 
   if (panel === "error") {
     const id = current?.modpack?.id ?? "";
-    // A failure with a code reads as its message with a next step, its chain
-    // under Details; one without keeps its text (the offline ones translated).
+    // The failure reads as its code's message with a next step, the chain
+    // (or the bare text of a failure without a code) under Details.
     const problem = current?.error_problem;
-    const text = launchErrorText(current?.error ?? "", t);
-    const message = problem ? t(errorMessageKey(problem)) : text;
+    const message = t(errorMessageKey(problem));
+    const details = problem ? errorDetails(problem) : (current?.error ?? "");
     return (
       <div id="launch_content" class="launch_error">
         <div id="launch_error_text" title={message}>
@@ -79,7 +79,7 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
             <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
           </div>
           <div id="launch_error_message">{message}</div>
-          <ErrorDetails text={problem ? errorDetails(problem) : text} />
+          <ErrorDetails text={details} />
         </div>
         <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
           <i class="fa-solid fa-rotate-right" /> {t("Retry")}

@@ -1,23 +1,25 @@
 // The community news, sanitised before it is inserted: scripts and
-// event-handler attributes never run.
+// event-handler attributes never run. News that could not be had reads as
+// its problem, the network's own words under Details.
 import DOMPurify from "dompurify";
 import { useMemo } from "preact/hooks";
+import type { NewsReply } from "../lib/records";
+import { ErrorNotice } from "./ErrorNotice";
 
 export function sanitizeNews(fragment: string): string {
   return DOMPurify.sanitize(fragment, { FORBID_TAGS: ["style", "form"], FORBID_ATTR: ["style"] });
 }
 
-// The native side answers a failed fetch with a fragment that starts so.
-export function isNewsError(fragment: string): boolean {
-  return fragment.startsWith("<h1>Error</h1>");
-}
-
-export function NewsPanel({ fragment }: { fragment: string }) {
-  const html = useMemo(() => sanitizeNews(fragment), [fragment]);
+export function NewsPanel({ reply }: { reply: NewsReply }) {
+  const html = useMemo(() => sanitizeNews(reply.news ?? ""), [reply.news]);
   return (
     <div id="newsContainer">
       <div id="newsContent">
-        <div id="news-root" dangerouslySetInnerHTML={{ __html: html }} />
+        {reply.problem ? (
+          <ErrorNotice error={reply.problem} />
+        ) : (
+          <div id="news-root" dangerouslySetInnerHTML={{ __html: html }} />
+        )}
       </div>
     </div>
   );

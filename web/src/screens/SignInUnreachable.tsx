@@ -1,7 +1,9 @@
 // A stored sign-in could not be renewed because the identity services did
 // not answer: the account stays, and Retry starts the launcher's check over.
+// The renewal's own text is only for Details.
 import type { Session } from "../lib/records";
 import { act, useServices } from "./context";
+import { ErrorNotice } from "./ErrorNotice";
 
 export function SignInUnreachable({ session }: { session?: Session | null }) {
   const { app, t } = useServices();
@@ -9,14 +11,12 @@ export function SignInUnreachable({ session }: { session?: Session | null }) {
   return (
     <div id="welcomeContainer">
       <div id="welcomeContent">
-        <div id="overlayContent" role="alert">
-          <div id="overlayDesc">{t("signInUnreachable")}</div>
-          {detail !== "" && <div id="signInError">{detail}</div>}
-          <div id="overlayActionContainer">
+        <div id="overlayContent">
+          <ErrorNotice error={{ code: "sign_in_unreachable", chain: detail ? [detail] : [] }}>
             <button id="signInRetry" class="btn btn-orvane" onClick={() => act(app.JSReady())}>
               {t("Retry")}
             </button>
-          </div>
+          </ErrorNotice>
         </div>
       </div>
     </div>
