@@ -2,6 +2,7 @@
 
 #include "app/game_services.hpp"
 #include "app/news.hpp"
+#include "app/page_language.hpp"
 #include "auth/session_renewal.hpp"
 #include "flow/microsoft_sign_in.hpp"
 #include "game/game_folder.hpp"
@@ -9,6 +10,7 @@
 #include "platform/folders.hpp"
 #include "platform/machine_memory.hpp"
 #include "platform/process.hpp"
+#include "platform/system_languages.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/update/self_update.hpp"
 #include "util/json_read.hpp"
@@ -69,8 +71,11 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   flow::Services services;
   services.cacheDir = cacheDir_;
   services.sessionStorage = sessionStorage_;
-  flow::UseMicrosoftSignIn(services, options_.settings.auth, sigCh_,
-                           [&runtime] { runtime.WindowPresent(); });
+  flow::UseMicrosoftSignIn(
+      services, options_.settings.auth, sigCh_, [&runtime] { runtime.WindowPresent(); },
+      [settings = playerSettings_] {
+        return PageLanguage(settings->Get().language, platform::SystemLanguages());
+      });
   services.openInBrowser = [&runtime](const std::string& address) {
     runtime.BrowserOpenURL(address);
   };

@@ -62,14 +62,16 @@ void MicrosoftLogins::Cancel() {
 }
 
 Result<std::string> MicrosoftLogins::startMicrosoftLogin(const Context& ctx,
-                                                         const std::shared_ptr<Session>& session) {
+                                                         const std::shared_ptr<Session>& session,
+                                                         std::string pageLanguage) {
   auto results = std::make_shared<ResultQueue>(0);
   // Our own child of the caller's context, so that this owner can end it too.
   Context attemptCtx = ctx.WithCancel();
   const std::stop_token stop = attemptCtx.StopToken();
 
-  auto created = MsAuth::New(settings_.IdentityBase, settings_.ClientID,
-                             resultHandler(settings_, results, session, stop));
+  auto created =
+      MsAuth::New(settings_.IdentityBase, settings_.ClientID,
+                  resultHandler(settings_, results, session, stop), std::move(pageLanguage));
   if (!created)
     return Fail(Wrap(created.error(), "unable to start auth server: {}", created.error()));
   std::shared_ptr<MsAuth> auth = std::move(*created);

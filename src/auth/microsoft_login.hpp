@@ -35,8 +35,10 @@ class MicrosoftLogins {
 
   // Starts one attempt for `session` and returns the sign-in page's address,
   // or "unable to start auth server: ..." when no redirect server could start.
+  // The player's browser is answered in `pageLanguage` ("en", "ru" or "ua").
   Result<std::string> startMicrosoftLogin(const Context& ctx,
-                                          const std::shared_ptr<Session>& session);
+                                          const std::shared_ptr<Session>& session,
+                                          std::string pageLanguage = "en");
   // Ends every attempt still waiting and shuts its redirect server down.
   void Cancel();
 

@@ -29,7 +29,8 @@ OAuthConfig MicrosoftOAuthConfig(const std::string& identityBase, const std::str
 }
 
 Result<std::unique_ptr<MsAuth>> MsAuth::New(const std::string& identityBase,
-                                            const std::string& clientID, Handler handler) {
+                                            const std::string& clientID, Handler handler,
+                                            std::string pageLanguage) {
   auto state = GenerateStateValue();
   if (!state) return Fail(state.error());
   auto verifier = GenerateCodeVerifier();
@@ -39,6 +40,7 @@ Result<std::unique_ptr<MsAuth>> MsAuth::New(const std::string& identityBase,
   auth->state_ = std::move(*state);
   auth->verifier_ = std::move(*verifier);
   auth->handler_ = std::move(handler);
+  auth->pageLanguage_ = std::move(pageLanguage);
   return auth;
 }
 
@@ -78,8 +80,7 @@ void MsAuth::ServeHTTP(const httplib::Request& request, httplib::Response& respo
 
   if (!ConstantTimeEqual(state, state_)) {
     response.status = 403;
-    SetRedirectPage(response, "This sign-in link is no longer valid",
-                    "Go back to the launcher and sign in again.");
+    SetRedirectPage(response, RedirectPage::LinkNoLongerValid, pageLanguage_);
     handler_(std::nullopt, Error("state doesn't match"));
     return;
   }
@@ -100,19 +101,16 @@ void MsAuth::ServeHTTP(const httplib::Request& request, httplib::Response& respo
   }();
   if (!token) {
     response.status = 403;
-    if (token.error().Is<ConsentDenied>())
-      SetRedirectPage(response, "Sign-in cancelled",
-                      "You can close this tab and go back to the launcher.");
-    else
-      SetRedirectPage(response, "Sign-in did not complete",
-                      "Go back to the launcher to try again.");
+    SetRedirectPage(
+        response,
+        token.error().Is<ConsentDenied>() ? RedirectPage::Cancelled : RedirectPage::DidNotComplete,
+        pageLanguage_);
     handler_(std::nullopt, Wrap(token.error(), "unable to exchange code: {}", token.error()));
     return;
   }
   // The launcher tells how the rest of the sign-in went; the browser is done.
   response.status = 200;
-  SetRedirectPage(response, "Sign-in received",
-                  "You can close this tab and go back to the launcher.");
+  SetRedirectPage(response, RedirectPage::Received, pageLanguage_);
   handler_(std::move(*token), std::nullopt);
 }
 

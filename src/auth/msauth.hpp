@@ -33,9 +33,11 @@ class MsAuth {
   using Handler = std::function<void(std::optional<OAuthToken> token, std::optional<Error> err)>;
 
   // A new attempt with a fresh state value and verifier; no server yet.
-  // `identityBase` is the identity platform's base address.
+  // `identityBase` is the identity platform's base address; the player's
+  // browser is answered in `pageLanguage` ("en", "ru" or "ua").
   static Result<std::unique_ptr<MsAuth>> New(const std::string& identityBase,
-                                             const std::string& clientID, Handler handler);
+                                             const std::string& clientID, Handler handler,
+                                             std::string pageLanguage = "en");
   ~MsAuth();
 
   // The authorization address, with the PKCE challenge (S256).
@@ -59,6 +61,7 @@ class MsAuth {
   std::string state_;
   std::string verifier_;
   Handler handler_;
+  std::string pageLanguage_;
   Context ctx_ = Context::Background();  // requests' context, set by StartServer
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "auth/settings.hpp"
 #include "flow/services.hpp"
@@ -12,9 +13,10 @@
 namespace orvane::flow {
 
 // Fills the sign-in services. `afterEnd` runs once an attempt's end is posted
-// (the launcher's window brought to the front). The attempts live as long as
-// the last copy of those services.
+// (the launcher's window brought to the front); `pageLanguage`, asked at each
+// start, names the language of the page the player's browser ends on. The
+// attempts live as long as the last copy of those services.
 void UseMicrosoftSignIn(Services& services, auth::Settings settings, SignalChannel& signals,
-                        std::function<void()> afterEnd);
+                        std::function<void()> afterEnd, std::function<std::string()> pageLanguage);
 
 }  // namespace orvane::flow

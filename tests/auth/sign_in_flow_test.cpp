@@ -1,9 +1,11 @@
 // A whole sign-in the way the page drives it: the flow engine with the real
 // sign-in, the demo world's identity services, and an HTTP client in the
 // place of the player's browser, which gets the address the launcher opens.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 #include "auth_fixture.hpp"
 #include "flow/engine.hpp"
@@ -44,7 +46,8 @@ class SignInFlow : public ::testing::Test {
     services.cacheDir = dir.Path();
     auth::Settings settings = world.LauncherSettings();
     settings.AttemptLifetime = lifetime;
-    flow::UseMicrosoftSignIn(services, settings, signals, [this] { ++presented; });
+    flow::UseMicrosoftSignIn(
+        services, settings, signals, [this] { ++presented; }, [this] { return pageLanguage; });
     services.openInBrowser = [this](const std::string& address) {
       std::lock_guard lock(mu);
       opened.push_back(address);
@@ -102,6 +105,7 @@ class SignInFlow : public ::testing::Test {
   std::mutex mu;
   std::vector<std::string> opened;
   std::atomic<int> presented{0};
+  std::string pageLanguage = "en";  // the launcher's, as the application tells it
 };
 
 int portOf(const std::string& authURL) {
@@ -149,6 +153,29 @@ TEST_F(SignInFlow, TheOpenedAddressSignsInAndTheLauncherComesBackLoggedIn) {
   for (const auto& secret : secrets) {
     ASSERT_FALSE(secret.empty());
     EXPECT_EQ(all.find(secret), std::string::npos) << "logged: " << secret;
+  }
+}
+
+TEST_F(SignInFlow, ThePlayersBrowserEndsOnAPageInTheLaunchersLanguage) {
+  for (const auto& [language, lang, heading] :
+       {std::tuple{"ru", "ru", "Вход получен"}, std::tuple{"ua", "uk", "Вхід отримано"},
+        std::tuple{"en", "en", "Sign-in received"}}) {
+    SCOPED_TRACE(language);
+    TearDown();
+    // Nobody has signed in yet for this language.
+    test::WriteFile(dir / "sess.json",
+                    "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
+    ctx = Context::Background().WithCancel();
+    pageLanguage = language;
+    start();
+    const std::string address = login();
+    ASSERT_FALSE(address.empty());
+    const Page back = Fetch(Consent(address).location);
+    EXPECT_EQ(back.status, 200);
+    EXPECT_NE(back.body.find(fmt::format("<html lang=\"{}\">", lang)), std::string::npos)
+        << back.body;
+    EXPECT_NE(back.body.find(fmt::format("<h1>{}</h1>", heading)), std::string::npos) << back.body;
+    EXPECT_EQ(next()["component"], "LoggedIn");
   }
 }
 
