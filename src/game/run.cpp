@@ -89,9 +89,8 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
 
   if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
-  auto runtime = runtime_ ? runtime::InstallRuntime(ctx_, *runtime_)
-                          : runtime::ProvideRuntime(ctx_, settings_.meta.appFolder,
-                                                    settings_.meta.runtime, mc_->Java());
+  auto runtime =
+      runtime::ProvideRuntime(ctx_, settings_.meta.appFolder, settings_.meta.runtime, mc_->Java());
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));
   auto inUse = runtime::RuntimeInUse::Hold(runtime->lockFile);
   if (!inUse) return Fail(Wrap(inUse.error(), "unable to extact jre: {}", inUse.error()));

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "game/launcher.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/run.hpp"
+#include "game/runtime/unpacked_record.hpp"
+#include "game/runtime/unusable.hpp"
 #include "game_fixture.hpp"
 #include "support/log_capture.hpp"
 
@@ -318,6 +321,10 @@ class RunGame : public ::testing::Test {
               "echo 'game warning' >&2\n"
               "exit ${FAKE_JAVA_EXIT:-0}\n");
     fs::permissions(java, fs::perms::owner_all);
+    // Recorded as a runtime unpacked from the settings' archive would be.
+    ASSERT_TRUE(runtime::RecordUnpackedRuntime(
+        java.parent_path().parent_path().string(),
+        settingsFor(platform::PlatformTraits::Linux()).meta.runtime.archiveSha256));
     version->root = (cache.Path() / "root").string();
     version->jvm = {"-Dx=${natives_directory}"};
     version->game = {"--accessToken", "${auth_access_token}", "--gameDir", "${game_directory}"};
@@ -405,11 +412,28 @@ TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {
   ASSERT_NE(ended, nullptr) << "the page is told how the game ended";
   EXPECT_EQ(*ended, (GameExit{1, true}));
 
-  fs::remove_all(cache.Path() / "OrvaneLauncher/jre");
-  auto noRuntime = run();
-  ASSERT_FALSE(noRuntime);
-  EXPECT_TRUE(noRuntime.error().Message().starts_with("unable to extact jre: "))
-      << noRuntime.error().Message();
+  // A java program cut short, emptied or gone, with its host unreachable: the
+  // start is refused as the runtime's fault and the game never runs.
+  const auto java = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java";
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"cut short", [&] { fs::resize_file(java, 10); }},
+      {"emptied", [&] { fs::resize_file(java, 0); }},
+      {"gone", [&] { fs::remove_all(cache.Path() / "OrvaneLauncher/jre"); }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    fs::remove(gameDir / "run-report.args");
+    damage();
+    auto unusable = run();
+    ASSERT_FALSE(unusable);
+    EXPECT_TRUE(unusable.error().Message().starts_with(
+        "unable to extact jre: the Java runtime jdk-17.0.3+7-jre cannot be used: "))
+        << unusable.error().Message();
+    const auto* payload = unusable.error().Find<runtime::RuntimeUnusable>();
+    ASSERT_NE(payload, nullptr) << "the page offers to repair Java";
+    EXPECT_EQ(payload->component, "jdk-17.0.3+7-jre");
+    EXPECT_FALSE(fs::exists(gameDir / "run-report.args")) << "the game was started";
+  }
 
   // The game folder cannot be made.
   fs::remove_all(cache.Path() / "instances");

@@ -134,8 +134,8 @@ Result<> unpackInPlace(const std::string& archive, const RuntimeArchive& source,
 Result<> checkInPlace(const RuntimePaths& paths, const RuntimeArchive& source,
                       const platform::PlatformTraits& traits, RuntimeCheck check) {
   if (!isFile(paths.java)) return Fail("{} is missing", traits.javaProgram);
-  if (check == RuntimeCheck::JavaProgram) return {};
-  return CheckUnpackedRuntime(paths.home, source.sha256);
+  return CheckUnpackedRuntime(paths.home, source.sha256, paths.indexFile,
+                              check == RuntimeCheck::Stamps);
 }
 
 }  // namespace
@@ -160,6 +160,7 @@ RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFo
   p.home = meta::JoinPath({p.root, home});
   p.java = meta::JoinPath({p.home, traits.javaProgram});
   p.lockFile = p.home + ".lock";
+  p.indexFile = meta::JoinPath({p.home, kRuntimeIndexName});
   return p;
 }
 

@@ -17,21 +17,27 @@ struct JavaRuntime {
   std::string lockFile;
 };
 
+// The verification index of a runtime (net/verify_index.hpp), inside its
+// folder: what the last check before a start found right.
+inline constexpr const char* kRuntimeIndexName = ".orvane-verified";
+
 // The runtime's folders for the traits' platform under `cacheDir`:
 // <cache>/<appFolder>/jre/<home> (such as jdk-17.0.3+7-jre), its java
-// program and its lock file <home>.lock beside it.
+// program, its lock file <home>.lock beside it and its verification index.
 struct RuntimePaths {
   std::string root;
   std::string home;
   std::string java;
   std::string lockFile;
+  std::string indexFile;
 };
 RuntimePaths LocateRuntime(const std::string& cacheDir, const std::string& appFolder,
                            const platform::PlatformTraits& traits, const std::string& home);
 
-// How much of a runtime in place is checked before it is used: its java
-// program, or every file against the record of what was unpacked.
-enum class RuntimeCheck { JavaProgram, EveryFile };
+// How a runtime in place is checked against the record of what was unpacked
+// before it is used: every file by its stamp where the verification index
+// vouches for it, or every file hashed.
+enum class RuntimeCheck { Stamps, EveryFile };
 
 // Returns the runtime of archive `source` in the launcher's folder
 // `appFolder` of the user cache, fetching it from the settings' static host
@@ -45,6 +51,6 @@ enum class RuntimeCheck { JavaProgram, EveryFile };
 // download gives up after 15 seconds without a byte; `ctx` ends it early.
 Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
                             const RuntimeSettings& settings, const RuntimeArchive& source,
-                            RuntimeCheck check = RuntimeCheck::JavaProgram);
+                            RuntimeCheck check = RuntimeCheck::Stamps);
 
 }  // namespace orvane::runtime

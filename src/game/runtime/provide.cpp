@@ -10,10 +10,12 @@
 #include "game/meta/paths.hpp"
 #include "game/runtime/in_use.hpp"
 #include "game/runtime/manifest.hpp"
+#include "game/runtime/unusable.hpp"
 #include "net/body_limits.hpp"
 #include "net/download.hpp"
 #include "net/part_writer.hpp"
 #include "net/request.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/json_read.hpp"
@@ -83,6 +85,38 @@ Result<RuntimePlan> planFiles(const ComponentManifest& manifest, RuntimePlan out
   return out;
 }
 
+// Where PlanRuntime keeps the component's manifest, beside the runtimes.
+std::string keptManifest(const RuntimePlan& plan) {
+  const auto root = fs::path(plan.home).parent_path().string();
+  return meta::JoinPath({root, "manifests", plan.component + ".json"});
+}
+
+// The plan of the manifest the last PlanRuntime of `component` kept, made
+// without the network.
+Result<RuntimePlan> planKept(const std::string& appFolder, const RuntimeSettings& settings,
+                             const std::string& component) {
+  auto out = CheckedRuntime(appFolder, settings, component);
+  if (!out) return Fail(out.error());
+  const auto text = platform::ReadWholeFile(keptManifest(*out));
+  if (!text) return Fail("no manifest of the Java runtime {} is kept", component);
+  auto manifest = json::Decode<ComponentManifest>(*text);
+  if (!manifest) return Fail(manifest.error());
+  return planFiles(*manifest, std::move(*out), settings.traits);
+}
+
+// The runtime of `component` from the index, its files checked and the
+// damaged ones fetched again.
+Result<JavaRuntime> indexRuntime(const Context& ctx, const std::string& appFolder,
+                                 const RuntimeSettings& settings, const std::string& component) {
+  auto planned = planKept(appFolder, settings, component);
+  if (!planned) {
+    log::Debug("planning the Java runtime {} from its index: {}", component, planned.error());
+    planned = PlanRuntime(ctx, appFolder, settings, component);
+  }
+  if (!planned) return Fail(planned.error());
+  return InstallRuntime(ctx, *planned);
+}
+
 Result<> makeLink(const std::string& link, const std::string& target) {
   std::error_code ec;
   if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target) return {};
@@ -138,6 +172,7 @@ Result<RuntimePlan> CheckedRuntime(const std::string& appFolder, const RuntimeSe
   out.home = meta::JoinPath({root, component});
   out.java = meta::JoinPath({out.home, settings.traits.javaProgram});
   out.lockFile = meta::JoinPath({root, component + ".lock"});
+  out.indexFile = meta::JoinPath({out.home, kRuntimeIndexName});
   return out;
 }
 
@@ -145,7 +180,6 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
                                 const RuntimeSettings& settings, const std::string& component) {
   auto out = CheckedRuntime(appFolder, settings, component);
   if (!out) return Fail(out.error());
-  const auto root = fs::path(out->home).parent_path().string();
 
   auto release =
       findRelease(ctx, settings.manifestURL, settings.traits.javaRuntimePlatform, component);
@@ -156,9 +190,8 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
   log::Info("Java runtime {} {}", component, release->Version);
 
   ComponentManifest manifest;
-  const auto manifestPath = meta::JoinPath({root, "manifests", component + ".json"});
-  if (auto got = net::DownloadWithValidation(ctx, release->Manifest.URL, manifestPath, manifest, {},
-                                             release->Manifest.Sha1.Raw());
+  if (auto got = net::DownloadWithValidation(ctx, release->Manifest.URL, keptManifest(*out),
+                                             manifest, {}, release->Manifest.Sha1.Raw());
       !got)
     return Fail(Wrap(got.error(), "unable to get the manifest of the Java runtime {}: {}",
                      component, got.error()));
@@ -189,6 +222,7 @@ Result<> FinishRuntime(const RuntimePlan& plan) {
 
 Result<JavaRuntime> InstallRuntime(const Context& ctx, const RuntimePlan& plan) {
   net::DownloadScheduler scheduler(ctx, plan.home);
+  scheduler.UseIndex(plan.indexFile, true);
   if (auto queued = QueueRuntime(scheduler, plan); !queued) return Fail(queued.error());
   if (auto fetched = scheduler.DownloadAll(kRuntimeWorkers); !fetched) return Fail(fetched.error());
   if (auto finished = FinishRuntime(plan); !finished) return Fail(finished.error());
@@ -197,11 +231,13 @@ Result<JavaRuntime> InstallRuntime(const Context& ctx, const RuntimePlan& plan) 
 
 Result<JavaRuntime> ProvideRuntime(const Context& ctx, const std::string& appFolder,
                                    const RuntimeSettings& settings, const JavaVersion& java) {
-  if (const auto archive = settings.ArchiveFor(java.MajorVersion))
-    return Extract(ctx, appFolder, settings, *archive);
-  auto planned = PlanRuntime(ctx, appFolder, settings, java.Component);
-  if (!planned) return Fail(planned.error());
-  return InstallRuntime(ctx, *planned);
+  const auto archive = settings.ArchiveFor(java.MajorVersion);
+  const std::string name = archive ? archive->home : java.Component;
+  auto runtime = archive ? Extract(ctx, appFolder, settings, *archive)
+                         : indexRuntime(ctx, appFolder, settings, java.Component);
+  if (runtime || ctx.Done()) return runtime;
+  return Fail(Wrap(runtime.error(), "the Java runtime {} cannot be used: {}", name, runtime.error())
+                  .With(RuntimeUnusable{name}));
 }
 
 }  // namespace orvane::runtime

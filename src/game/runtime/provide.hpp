@@ -45,9 +45,10 @@ class RuntimeFile : public net::DownloadInfo {
 // have passed the containment check.
 struct RuntimePlan {
   std::string component;
-  std::string home;      // <cache>/<appFolder>/runtime/<component>
-  std::string java;      // home joined with the traits' java program
-  std::string lockFile;  // <cache>/<appFolder>/runtime/<component>.lock
+  std::string home;       // <cache>/<appFolder>/runtime/<component>
+  std::string java;       // home joined with the traits' java program
+  std::string lockFile;   // <cache>/<appFolder>/runtime/<component>.lock
+  std::string indexFile;  // the verification index inside home
   std::vector<std::string> directories;
   std::vector<std::shared_ptr<const RuntimeFile>> files;
   std::vector<std::string> executables;
@@ -63,7 +64,7 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
                                 const RuntimeSettings& settings, const std::string& component);
 
 // The folders and the java program of `component`'s runtime, with nothing to
-// fetch or finish: for a start whose runtime files were checked already.
+// fetch or finish: where the runtime is, for those who only need that.
 Result<RuntimePlan> CheckedRuntime(const std::string& appFolder, const RuntimeSettings& settings,
                                    const std::string& component);
 
@@ -73,12 +74,18 @@ Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan
 // Once the files are in place: makes the links and sets the executable bits.
 Result<> FinishRuntime(const RuntimePlan& plan);
 
-// Checks every file of the plan, fetches what is missing or wrong and
-// finishes the runtime.
+// Checks every file of the plan (by its stamp where the plan's verification
+// index vouches for it), fetches what is missing or wrong and finishes the
+// runtime.
 Result<JavaRuntime> InstallRuntime(const Context& ctx, const RuntimePlan& plan);
 
-// The runtime for `java`: the community archive listed for its major
-// version (Extract), or else the component's runtime, installed and checked.
+// The runtime for `java`, checked against its record right before a program
+// runs from it: the community archive listed for its major version (Extract),
+// or else the component's runtime planned from the manifest kept by the last
+// PlanRuntime (from the index when none is kept) and installed. Cheap when
+// nothing changed: the verification index vouches for unchanged files. A
+// damaged runtime is repaired; when it cannot be, the error carries
+// RuntimeUnusable (unusable.hpp).
 Result<JavaRuntime> ProvideRuntime(const Context& ctx, const std::string& appFolder,
                                    const RuntimeSettings& settings, const JavaVersion& java);
 

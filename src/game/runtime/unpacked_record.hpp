@@ -18,9 +18,13 @@ inline constexpr const char* kUnpackedRecordName = ".orvane-unpacked.json";
 // whose digest is `archiveSha256`.
 Result<> RecordUnpackedRuntime(const std::string& home, const std::string& archiveSha256);
 
-// Hashes every file the record of `home` lists. Fails with what was found
-// when the record is missing or damaged, names another archive than
-// `archiveSha256`, or a file is missing or differs from the archive's.
-Result<> CheckUnpackedRuntime(const std::string& home, const std::string& archiveSha256);
+// Checks every file the record of `home` lists: by its stamp where the
+// verification index `indexFile` vouches for it (unless `trustIndex` is
+// false), by hashing it otherwise; the index then holds what was found right.
+// Fails with what was found when the record is missing or damaged, names
+// another archive than `archiveSha256`, or a file is missing or differs from
+// the archive's.
+Result<> CheckUnpackedRuntime(const std::string& home, const std::string& archiveSha256,
+                              const std::string& indexFile, bool trustIndex);
 
 }  // namespace orvane::runtime

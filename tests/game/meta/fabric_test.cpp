@@ -202,7 +202,8 @@ TEST_F(FabricTest, Refusals) {
   auto noRuntime = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1", s);
   ASSERT_FALSE(noRuntime);
   EXPECT_TRUE(noRuntime.error().Message().starts_with(
-      "can't get meta: unable to extact jre: unable to get jre archive: "))
+      "can't get meta: unable to extact jre: the Java runtime jdk-17.0.3+7-jre cannot be used: "
+      "unable to get jre archive: "))
       << noRuntime.error().Message();
 
   fs::remove(root + "/fabric-installer.jar");

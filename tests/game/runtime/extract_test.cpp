@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "game/meta/game_root.hpp"
@@ -71,8 +72,7 @@ class StaticHost {
 };
 
 // The community's archive for Java 17, as the settings name it.
-Result<JavaRuntime> extract17(const RuntimeSettings& s,
-                              RuntimeCheck check = RuntimeCheck::JavaProgram) {
+Result<JavaRuntime> extract17(const RuntimeSettings& s, RuntimeCheck check = RuntimeCheck::Stamps) {
   return Extract(Context::Background(), meta::test::kAppFolder, s, *s.ArchiveFor(17), check);
 }
 
@@ -123,13 +123,15 @@ TEST_F(ExtractTest, ProvisionsARealRuntimeOnce) {
   EXPECT_EQ(host.Hits(), 1) << "an installed runtime is not fetched again";
 }
 
-TEST_F(ExtractTest, PresentJavaProgramIsEnough) {
-  StaticHost host("unused");
+// A java program without the record of a whole runtime is no runtime.
+TEST_F(ExtractTest, AJavaProgramAloneIsUnpackedAgain) {
+  StaticHost host(realArchive());
   fs::create_directories(root() / "jdk-17.0.3+7-jre" / "bin");
   WriteFile(root() / "jdk-17.0.3+7-jre" / "bin" / "java", "");
-  auto jre = extract17(settingsFor(host, "unused"));
+  auto jre = extract17(settingsFor(host, realArchive()));
   ASSERT_TRUE(jre) << jre.error().Message();
-  EXPECT_EQ(host.Hits(), 0);
+  EXPECT_EQ(host.Hits(), 1);
+  EXPECT_EQ(std::system(("'" + jre->java + "' -version 2>/dev/null").c_str()), 0);
 }
 
 TEST_F(ExtractTest, AFolderNamedLikeTheJavaProgramIsReplaced) {
@@ -196,9 +198,10 @@ TEST_F(ExtractTest, AnArchiveLargerThanTheLimitIsRefusedAsItArrives) {
     EXPECT_EQ(e.path().filename(), "jdk-17.0.3+7-jre") << "no archive file left behind";
 }
 
-// A runtime is trusted on its java program alone unless every file is
-// checked; then whatever its record shows wrong brings the archive again.
-TEST_F(ExtractTest, CheckingEveryFileUnpacksAgainWhatTheRecordShowsWrong) {
+// Every use checks the runtime against its record, by the files' stamps
+// once the verification index knows them; whatever the record shows wrong
+// brings the archive again.
+TEST_F(ExtractTest, EveryUseChecksTheRecordAndUnpacksAgainWhatItShowsWrong) {
   StaticHost host(realArchive());
   const auto s = settingsFor(host, realArchive());
   auto first = extract17(s);
@@ -206,21 +209,43 @@ TEST_F(ExtractTest, CheckingEveryFileUnpacksAgainWhatTheRecordShowsWrong) {
   const fs::path home = first->home;
   const fs::path record = home / kUnpackedRecordName;
   ASSERT_TRUE(fs::is_regular_file(record)) << "the runtime is recorded as it is unpacked";
-  auto intact = extract17(s, RuntimeCheck::EveryFile);
-  ASSERT_TRUE(intact) << intact.error().Message();
-  EXPECT_EQ(host.Hits(), 1) << "an intact runtime is not fetched again";
+  {
+    test::LogCapture log;
+    ASSERT_TRUE(extract17(s));
+    ASSERT_TRUE(extract17(s));
+    ASSERT_TRUE(extract17(s, RuntimeCheck::EveryFile));
+    EXPECT_EQ(host.Hits(), 1) << "an intact runtime is not fetched again";
+    // Files hashed by each check, from its log line.
+    std::vector<std::pair<int, int>> checks;
+    const std::regex line(R"(is as unpacked: (\d+) files, (\d+) of them hashed)");
+    for (const auto& text : log.Lines()) {
+      std::smatch m;
+      if (std::regex_search(text, m, line)) checks.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+    }
+    ASSERT_EQ(checks.size(), 3u) << log.All();
+    const int files = checks[0].first;
+    EXPECT_GT(files, 50);
+    EXPECT_EQ(checks[0].second, files) << "the first check hashes every file";
+    EXPECT_EQ(checks[1].second, 0) << "unchanged files are taken on their stamps";
+    EXPECT_EQ(checks[2].second, files) << "checking every file hashes them all";
+  }
 
   const auto editRecord = [&](const std::function<void(nlohmann::json&)>& edit) {
     auto json = nlohmann::json::parse(ReadFile(record));
     edit(json);
     WriteFile(record, json.dump());
   };
+  const std::string java = ReadFile(first->java);
   const std::string tzdb = ReadFile(home / "lib/tzdb.dat");
   struct Case {
     const char* name;
     std::function<void()> damage;
     std::string found;
   } cases[] = {
+      {"the java program cut short", [&] { fs::resize_file(first->java, java.size() / 2); },
+       "bin/java differs from the archive"},
+      {"the java program emptied", [&] { fs::resize_file(first->java, 0); },
+       "bin/java differs from the archive"},
       {"a file changed at its size",
        [&] {
          std::fstream f(home / "lib/tzdb.dat", std::ios::in | std::ios::out | std::ios::binary);
@@ -244,19 +269,19 @@ TEST_F(ExtractTest, CheckingEveryFileUnpacksAgainWhatTheRecordShowsWrong) {
     SCOPED_TRACE(c.name);
     const int hits = host.Hits();
     c.damage();
-    ASSERT_TRUE(extract17(s));
-    EXPECT_EQ(host.Hits(), hits) << "without checking every file the java program is enough";
-
     test::LogCapture log;
-    auto repaired = extract17(s, RuntimeCheck::EveryFile);
+    auto repaired = extract17(s);
     ASSERT_TRUE(repaired) << repaired.error().Message();
     EXPECT_EQ(host.Hits(), hits + 1);
     EXPECT_TRUE(log.Contains("the Java runtime " + home.string() + " needs repair: " + c.found))
         << log.All();
     EXPECT_TRUE(log.Contains("the Java runtime " + home.string() + " was unpacked again"));
+    EXPECT_TRUE(ReadFile(first->java) == java);
     EXPECT_TRUE(ReadFile(home / "lib/tzdb.dat") == tzdb);
     EXPECT_TRUE(fs::is_regular_file(home / "lib/libzip.so"));
-    EXPECT_TRUE(CheckUnpackedRuntime(home.string(), s.archiveSha256)) << "recorded anew";
+    EXPECT_TRUE(CheckUnpackedRuntime(home.string(), s.archiveSha256,
+                                     (home / kRuntimeIndexName).string(), false))
+        << "recorded anew";
   }
   EXPECT_FALSE(fs::exists(cache.Path() / "escape"));
 }

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "game/content.hpp"
 #include "game/meta/file_server.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/meta/profile_json.hpp"
 #include "game/runtime/in_use.hpp"
+#include "game/runtime/unusable.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::runtime {
@@ -216,6 +221,59 @@ TEST_F(RuntimeIndex, RefusesEntriesThatLeaveTheRuntimeFolder) {
   auto noJava = install("java-runtime-delta");
   ASSERT_FALSE(noJava);
   EXPECT_EQ(noJava.error().Message(), "the runtime java-runtime-delta has no bin/java");
+}
+
+// Every start checks the runtime it runs on against the kept manifest,
+// without the network and without hashing what the verification index
+// vouches for; a damaged runtime is repaired or refused as unusable.
+TEST_F(RuntimeIndex, EveryStartChecksTheRuntimeAndRepairsItOrRefusesIt) {
+  const std::string good = "#!/bin/sh\necho java\n";
+  serve("linux", "java-runtime-delta",
+        {{"bin/java", file(good, true)}, {"lib/modules", file("modules")}});
+  const JavaVersion java{"java-runtime-delta", 21};
+  const auto provide = [&] {
+    return ProvideRuntime(Context::Background(), meta::test::kAppFolder,
+                          settings(platform::PlatformTraits::Linux()), java);
+  };
+  auto first = provide();
+  ASSERT_TRUE(first) << first.error().Message();
+  // File times come from a coarse clock: a tick must pass before the index
+  // written now can vouch for the files just made.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(provide());
+  {
+    const int hits = server.TotalHits();
+    orvane::test::LogCapture log;
+    ASSERT_TRUE(provide());
+    EXPECT_EQ(server.TotalHits(), hits) << "the kept manifest needs no network";
+    EXPECT_TRUE(log.Contains("2 files tested, 0 of them hashed")) << log.All();
+  }
+
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"cut short", [&] { fs::resize_file(first->java, 3); }},
+      {"emptied", [&] { fs::resize_file(first->java, 0); }},
+      {"removed", [&] { fs::remove(first->java); }},
+  };
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    damage();
+    auto repaired = provide();
+    ASSERT_TRUE(repaired) << repaired.error().Message();
+    EXPECT_EQ(ReadFile(first->java), good);
+    EXPECT_EQ(::access(first->java.c_str(), X_OK), 0);
+  }
+
+  // The host no longer serves the java program: a damaged one cannot be repaired.
+  server.Put("/objects/" + devworld::Sha1Hex(good), "not java");
+  fs::resize_file(first->java, 0);
+  auto refused = provide();
+  ASSERT_FALSE(refused);
+  const auto* unusable = refused.error().Find<RuntimeUnusable>();
+  ASSERT_NE(unusable, nullptr) << refused.error().Message();
+  EXPECT_EQ(unusable->component, "java-runtime-delta");
+  EXPECT_TRUE(
+      refused.error().Message().starts_with("the Java runtime java-runtime-delta cannot be used: "))
+      << refused.error().Message();
 }
 
 TEST_F(RuntimeIndex, ARuntimeInUseIsNotReplacedUnderIt) {
