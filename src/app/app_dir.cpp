@@ -1,24 +1,25 @@
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "app/app.hpp"
+#include "platform/file_system.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
 
 void MakeAppDir(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT)
-      log::Fatal("app dir is not accesable: {}; {}", std::strerror(errno), path.string());
-    if (::mkdir(path.c_str(), 0750) != 0 || ::chmod(path.c_str(), 0750) != 0) {
-      log::Fatal("unable to create app dir: {}; {}", std::strerror(errno), path.string());
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec == std::errc::no_such_file_or_directory) {
+    if (auto made = platform::MakeFolder(path, 0750); !made) {
+      const auto* system = made.error().Find<platform::SystemCode>();
+      log::Fatal("unable to create app dir: {}; {}",
+                 system != nullptr ? system->code.message() : made.error().Message(),
+                 path.string());
     }
     return;
   }
-  if (!S_ISDIR(st.st_mode)) log::Fatal("app dir is not a dir");
+  if (ec) log::Fatal("app dir is not accesable: {}; {}", ec.message(), path.string());
+  if (!std::filesystem::is_directory(status)) log::Fatal("app dir is not a dir");
 }
 
 }  // namespace orvane::app

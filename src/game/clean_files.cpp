@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/launcher.hpp"
+#include "platform/beneath.hpp"
 #include "sync/sync_file_info.hpp"
 #include "util/log.hpp"
 
@@ -61,10 +62,10 @@ void Launcher::cleanFiles() const {
     // Relative to the game folder, with "/" between its elements.
     const std::string rel = path.lexically_relative(gameDir).generic_string();
     if (wanted.contains(rel)) return;
-    std::error_code removeError;
-    fs::remove(path, removeError);
-    if (removeError) {
-      log::Error("failed to remove file: {}; {}", path.string(), removeError.message());
+    // Nothing below the game folder is followed: a link is removed as a link,
+    // and one swapped in for a folder on the way stops the removal.
+    if (auto removed = platform::RemoveBeneath(gameDir, path); !removed) {
+      log::Error("failed to remove file: {}; {}", path.string(), removed.error());
       return;
     }
     log::Info("removed file: {}", rel);

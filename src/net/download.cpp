@@ -1,7 +1,6 @@
 #include "net/download.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "net/part_fetch.hpp"
 #include "net/sha1.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
@@ -76,13 +76,14 @@ bool FileHolds(const std::string& path, const Sha1Digest& sha1) {
   return *digest == sha1;
 }
 
-Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
+Result<> Refetch(const Context& ctx, const std::string& url, const platform::PathBeneath& file,
                  const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
-  auto done = FetchVerified(ctx, url, path, sha1, size, downloader);
+  auto done = FetchVerified(ctx, url, file, sha1, size, downloader);
   if (done) return {};
   // Content that never matched its digest is not left under the file's name.
-  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-    log::Error("unable to remove {}: {}", path, platform::SystemError("remove", path, errno));
+  if (auto removed = platform::RemoveBeneath(file.root, file.path);
+      !removed && !removed.error().Is<platform::NotFound>())
+    log::Error("unable to remove {}: {}", file.path.string(), removed.error());
   return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
 }
 

@@ -8,6 +8,7 @@
 
 #include "net/download_info.hpp"
 #include "net/json_target.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_stamp.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
@@ -24,11 +25,11 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url, cons
                                 JsonTarget cache, const Downloader& downloader,
                                 const Sha1Digest& sha1);
 
-// Fetches `url` for `path` with FetchVerified (`downloader`, or HTTP when
+// Fetches `url` for `file` with FetchVerified (`downloader`, or HTTP when
 // empty; `size` 0 when unknown). When no try gave the right content, whatever
-// is at `path` is removed, so a file there is either absent or right; the
-// error is "unable to download <url>: ...".
-Result<> Refetch(const Context& ctx, const std::string& url, const std::string& path,
+// is at the path is removed (never through a link below the root), so a file
+// there is either absent or right; the error is "unable to download <url>: ...".
+Result<> Refetch(const Context& ctx, const std::string& url, const platform::PathBeneath& file,
                  const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader);
 
 // Whether the file at `path` has the digest `sha1`. A file that is not there

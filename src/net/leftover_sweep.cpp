@@ -5,6 +5,7 @@
 
 #include "net/part_fetch.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_walk.hpp"
 #include "util/log.hpp"
 
@@ -44,22 +45,24 @@ std::size_t SweepLeftovers(const std::vector<std::string>& folders,
   const auto isLeftover = [](std::string_view name) {
     return !PartOwnerName(name).empty() || platform::IsReplacementTemporary(name);
   };
-  const auto sweep = [&](const std::string& leftover) {
-    const fs::path file(leftover);
-    const std::string owner = PartOwnerName(file.filename().native());
-    if (!owner.empty() && wanted.contains((file.parent_path() / owner).string())) return;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(leftover, ec))) return;
-    const auto written = fs::last_write_time(leftover, ec);
-    if (ec || written >= before) return;
-    if (fs::remove(leftover, ec)) {
-      ++removed;
-    } else if (ec) {
-      log::Warning("unable to remove {}: {}", leftover, ec.message());
-    }
-  };
-  for (const auto& folder : outermost(folders))
+  for (const auto& folder : outermost(folders)) {
+    const auto sweep = [&](const std::string& leftover) {
+      const fs::path file(leftover);
+      const std::string owner = PartOwnerName(file.filename().native());
+      if (!owner.empty() && wanted.contains((file.parent_path() / owner).string())) return;
+      std::error_code ec;
+      if (!fs::is_regular_file(fs::symlink_status(leftover, ec))) return;
+      const auto written = fs::last_write_time(leftover, ec);
+      if (ec || written >= before) return;
+      // Removed as what it is: a link swapped in meanwhile goes, its target stays.
+      if (auto gone = platform::RemoveBeneath(folder, file); gone) {
+        ++removed;
+      } else if (!gone.error().Is<platform::NotFound>()) {
+        log::Warning("unable to remove {}: {}", leftover, gone.error());
+      }
+    };
     platform::ForEachFileNamed(folder.string(), isLeftover, sweep);
+  }
   if (removed > 0) log::Debug("removed {} files left by earlier runs", removed);
   return removed;
 }

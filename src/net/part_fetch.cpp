@@ -1,9 +1,5 @@
 #include "net/part_fetch.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -12,7 +8,8 @@
 #include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
-#include "platform/file_system.hpp"
+#include "platform/beneath.hpp"
+#include "platform/file.hpp"
 #include "util/ascii.hpp"
 #include "util/log.hpp"
 
@@ -26,13 +23,20 @@ constexpr std::size_t kMaxValidator = 1024;
 constexpr std::string_view kPartSuffix = ".part";
 constexpr std::string_view kValidatorSuffix = ".validator";
 
-std::string validatorPathOf(const std::string& part) {
-  return part + std::string(kValidatorSuffix);
+using platform::File;
+using platform::PathBeneath;
+
+PathBeneath validatorOf(const PathBeneath& part) {
+  return part.With(part.path.string() + std::string(kValidatorSuffix));
 }
 
-void discard(const std::string& part) {
-  ::unlink(part.c_str());
-  ::unlink(validatorPathOf(part).c_str());
+void remove(const PathBeneath& file) {
+  (void)platform::RemoveBeneath(file.root, file.path);
+}
+
+void discard(const PathBeneath& part) {
+  remove(part);
+  remove(validatorOf(part));
 }
 
 std::string_view trim(std::string_view text) {
@@ -85,53 +89,27 @@ struct ResponseHead {
   }
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Result<> writeAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(platform::SystemError("write", path, errno));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-std::string readValidator(const std::string& part) {
-  const int fd = ::open(validatorPathOf(part).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {};
-  FileDescriptor file(fd);
+std::string readValidator(const PathBeneath& part) {
+  const PathBeneath validator = validatorOf(part);
+  auto file = File::OpenBeneath(validator.root, validator.path, File::Access::Read);
+  if (!file) return {};
   std::string text(kMaxValidator + 1, '\0');
-  const ssize_t n = ::read(fd, text.data(), text.size());
-  if (n <= 0 || static_cast<std::size_t>(n) > kMaxValidator) return {};
-  text.resize(static_cast<std::size_t>(n));
+  auto got = file->Read(text);
+  if (!got || *got == 0 || *got > kMaxValidator) return {};
+  text.resize(*got);
   return text;
 }
 
 // Kept without syncing: a validator cut short by a crash only makes the
 // server send the whole file again.
-void writeValidator(const std::string& part, const std::string& validator) {
-  const std::string path = validatorPathOf(part);
+void writeValidator(const PathBeneath& part, const std::string& validator) {
+  const PathBeneath path = validatorOf(part);
   if (validator.empty()) {
-    ::unlink(path.c_str());
+    remove(path);
     return;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  FileDescriptor file(fd);
-  if (!writeAll(fd, validator, path)) ::unlink(path.c_str());
+  auto file = File::OpenBeneath(path.root, path.path, File::Access::Truncate, 0644);
+  if (file && !file->Write(validator)) remove(path);
 }
 
 // Puts one HTTP try into the part file: after what an earlier try kept when
@@ -164,7 +142,12 @@ class HttpPartSink : public ByteSink {
     started_ = true;
     const std::int64_t kept = part_.Size();
     if (kept > 0 && head_.status == 206) {
-      if (head_.rangeStart != kept) return Fail("the server resumed at the wrong place");
+      if (head_.rangeStart != kept) {
+        // Resuming cannot work with this server: the next try asks for all.
+        if (auto emptied = part_.Restart(); !emptied) return emptied;
+        writeValidator(part_.Place(), "");
+        return Fail("the server resumed at the wrong place");
+      }
       log::Debug("{}: resumed after {} bytes", part_.Path(), kept);
       return {};
     }
@@ -172,7 +155,7 @@ class HttpPartSink : public ByteSink {
     if (kept > 0) {
       if (auto emptied = part_.Restart(); !emptied) return emptied;
     }
-    if (resumable_) writeValidator(part_.Path(), head_.Validator());
+    if (resumable_) writeValidator(part_.Place(), head_.Validator());
     return {};
   }
 
@@ -183,15 +166,16 @@ class HttpPartSink : public ByteSink {
 };
 
 // One HTTP try into the part file; the digest of its whole content.
-Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const std::string& path,
+Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const PathBeneath& place,
                              std::int64_t size) {
-  auto opened = PartWriter::Open(path, size);
+  const std::string path = place.path.string();
+  auto opened = PartWriter::Open(place, size);
   if (!opened) return Fail(opened.error());
   PartWriter& part = *opened;
   auto stored = part.StoredSize();
   if (!stored) return Fail(Wrap(stored.error(), "unable to stat {}: {}", path, stored.error()));
   const bool resumable = size >= kResumableSize;
-  const std::string validator = *stored > 0 && resumable ? readValidator(path) : "";
+  const std::string validator = *stored > 0 && resumable ? readValidator(place) : "";
   const bool keep = !validator.empty() && (size <= 0 || *stored < size) && part.KeepFirst(*stored);
   // What an earlier run left is of no use: a shorter body must not keep its tail.
   if (!keep && *stored > 0) {
@@ -210,7 +194,7 @@ Result<Sha1Digest> fetchHttp(const Context& ctx, const std::string& url, const s
   if (!fetched) {
     // A range the server cannot serve means the kept part is of no use.
     const auto* code = fetched.error().Find<ErrHttpCode>();
-    if (!resumable || (code != nullptr && code->Code == 416)) discard(path);
+    if (!resumable || (code != nullptr && code->Code == 416)) discard(place);
     return Fail(Wrap(fetched.error(), "request failed: {}", fetched.error()));
   }
   return sink.Finish();
@@ -223,8 +207,9 @@ Error digestMismatch() {
 // One try with an own downloader, which streams into the part file. A
 // downloader that sends more than `size` bytes cannot have sent the file.
 Result<Sha1Digest> fetchWith(const Downloader& downloader, const Context& ctx,
-                             const std::string& url, const std::string& path, std::int64_t size) {
-  auto created = PartWriter::Create(path, size);
+                             const std::string& url, const PathBeneath& place, std::int64_t size) {
+  const std::string path = place.path.string();
+  auto created = PartWriter::Create(place, size);
   if (!created) return Fail(created.error());
   PartWriter& part = *created;
   auto fetched = downloader(ctx, url, part);
@@ -262,9 +247,9 @@ std::string PartOwnerName(std::string_view fileName) {
   return std::string(fileName);
 }
 
-Result<> FetchVerified(const Context& ctx, const std::string& url, const std::string& path,
+Result<> FetchVerified(const Context& ctx, const std::string& url, const PathBeneath& file,
                        const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader) {
-  const std::string part = PartPathOf(path);
+  const PathBeneath part = file.With(PartPathOf(file.path.string()));
   return TryUntilDone(ctx, 3, [&](const Context& attemptCtx) -> Result<> {
     auto digest = downloader ? fetchWith(downloader, attemptCtx, url, part, size)
                              : fetchHttp(attemptCtx, url, part, size);
@@ -273,12 +258,12 @@ Result<> FetchVerified(const Context& ctx, const std::string& url, const std::st
       discard(part);
       return Fail(digestMismatch());
     }
-    if (::rename(part.c_str(), path.c_str()) != 0) {
-      const Error cause = platform::SystemError("rename", part, errno);
+    if (auto placed = platform::RenameBeneath(file.root, part.path, file.path); !placed) {
       discard(part);
-      return Fail(Wrap(cause, "unable to move {} into place: {}", path, cause));
+      return Fail(Wrap(placed.error(), "unable to move {} into place: {}", file.path.string(),
+                       placed.error()));
     }
-    if (size >= kResumableSize) ::unlink(validatorPathOf(part).c_str());
+    if (size >= kResumableSize) remove(validatorOf(part));
     return {};
   });
 }

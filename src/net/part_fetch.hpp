@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "net/download_info.hpp"
+#include "platform/beneath.hpp"
 #include "util/context.hpp"
 #include "util/error.hpp"
 
@@ -27,7 +28,7 @@ std::string PartPathOf(const std::string& path);
 // ".<name>.part.validator") was fetched for; empty when it is neither.
 std::string PartOwnerName(std::string_view fileName);
 
-// Fetches `url` for `path` up to four times, 50 ms apart. Over HTTP (an empty
+// Fetches `url` for `file` up to four times, 50 ms apart. Over HTTP (an empty
 // `downloader`) the body is hashed as it arrives and a large file resumes
 // where the previous try stopped (Range guarded by If-Range with the
 // server's ETag or Last-Modified, kept beside the part); a server that
@@ -35,7 +36,9 @@ std::string PartOwnerName(std::string_view fileName);
 // writes into the part file, which hashes the bytes as they come and puts
 // them on storage before the rename. `size` (0: unknown) bounds the body; an
 // own downloader that sends more fails as content with the wrong digest.
-Result<> FetchVerified(const Context& ctx, const std::string& url, const std::string& path,
-                       const Sha1Digest& sha1, std::int64_t size, const Downloader& downloader);
+// The part, its validator and the rename follow no link below `file`'s root.
+Result<> FetchVerified(const Context& ctx, const std::string& url,
+                       const platform::PathBeneath& file, const Sha1Digest& sha1, std::int64_t size,
+                       const Downloader& downloader);
 
 }  // namespace orvane::net

@@ -1,12 +1,8 @@
 #include "net/part_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/file_system.hpp"
@@ -16,69 +12,76 @@ namespace orvane::net {
 
 namespace {
 
-constexpr mode_t kFileMode = 0666;
+namespace fs = std::filesystem;
+using platform::File;
+
 constexpr std::size_t kReadBlock = 256 * 1024;
 
-Result<int> openPart(const std::string& path, int flags) {
-  flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags, kFileMode);
+Result<> makeFoldersOf(const platform::PathBeneath& place) {
+  if (auto made = platform::MakeDirs(place.root); !made) return made;
+  const fs::path folder = place.path.parent_path();
+  if (folder.lexically_normal() == place.root.lexically_normal() || folder.empty()) return {};
+  return platform::MakeDirsBeneath(place.root, folder);
+}
+
+Result<File> openPart(const platform::PathBeneath& place, File::Access access) {
+  const std::string path = place.path.string();
+  auto file = File::OpenBeneath(place.root, place.path, access);
   // A link at a part's name is never the launcher's: it goes, its target stays,
-  // or the file could never be fetched again.
-  if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0)
-    fd = ::open(path.c_str(), flags, kFileMode);
-  if (fd < 0 && errno == ENOENT) {
-    const auto parent = std::filesystem::path(path).parent_path();
-    if (auto made = platform::MakeDirs(parent); !made)
+  // or the file could never be fetched again. One on the way is refused.
+  if (!file && file.error().Is<platform::LinkRefused>() &&
+      platform::RemoveBeneath(place.root, place.path))
+    file = File::OpenBeneath(place.root, place.path, access);
+  if (!file && file.error().Is<platform::NotFound>()) {
+    if (auto made = makeFoldersOf(place); !made)
       return Fail(Wrap(made.error(), "unable to create dir for {} path: {}", path, made.error()));
-    fd = ::open(path.c_str(), flags, kFileMode);
+    file = File::OpenBeneath(place.root, place.path, access);
   }
-  if (fd < 0) {
-    const Error cause = platform::SystemError("open", path, errno);
-    return Fail(Wrap(cause, "unable to create file {}: {}", path, cause));
-  }
-  return fd;
+  if (!file) return Fail(Wrap(file.error(), "unable to create file {}: {}", path, file.error()));
+  return file;
 }
 
 }  // namespace
 
-Result<PartWriter> PartWriter::Open(const std::string& path, std::int64_t limit) {
-  auto fd = openPart(path, 0);
-  if (!fd) return Fail(fd.error());
-  return PartWriter(*fd, path, limit);
+Result<PartWriter> PartWriter::Open(const platform::PathBeneath& place, std::int64_t limit) {
+  auto file = openPart(place, File::Access::ReadWrite);
+  if (!file) return Fail(file.error());
+  return PartWriter(std::move(*file), place, limit);
 }
 
-Result<PartWriter> PartWriter::Create(const std::string& path, std::int64_t limit) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+Result<PartWriter> PartWriter::Create(const platform::PathBeneath& place, std::int64_t limit) {
+  const std::string path = place.path.string();
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(place.path, ec))) {
     log::Info("{} is already exists. overriding", path);
-  } else if (errno != ENOENT) {
-    const Error cause = platform::SystemError("stat", path, errno);
+  } else if (ec && ec != std::errc::no_such_file_or_directory) {
+    const Error cause = platform::SystemError("stat", path, ec);
     return Fail(Wrap(cause, "unable to stat {} path: {}", path, cause));
   }
-  auto fd = openPart(path, O_TRUNC);
-  if (!fd) return Fail(fd.error());
-  return PartWriter(*fd, path, limit);
+  auto file = openPart(place, File::Access::Truncate);
+  if (!file) return Fail(file.error());
+  return PartWriter(std::move(*file), place, limit);
 }
 
-PartWriter::PartWriter(int fd, std::string path, std::int64_t limit)
-    : fd_(fd), path_(std::move(path)), limit_(limit) {}
+PartWriter::PartWriter(File file, platform::PathBeneath place, std::int64_t limit)
+    : file_(std::move(file)),
+      place_(std::move(place)),
+      path_(place_.path.string()),
+      limit_(limit) {}
 
 PartWriter::PartWriter(PartWriter&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::move(other.file_)),
+      place_(std::move(other.place_)),
       path_(std::move(other.path_)),
       limit_(other.limit_),
       hasher_(std::move(other.hasher_)),
       size_(other.size_),
       overflowed_(other.overflowed_) {}
 
-PartWriter::~PartWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
+PartWriter::~PartWriter() = default;
 
 Result<std::int64_t> PartWriter::StoredSize() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return Fail(platform::SystemError("stat", path_, errno));
-  return static_cast<std::int64_t>(st.st_size);
+  return file_.Size();
 }
 
 bool PartWriter::KeepFirst(std::int64_t length) {
@@ -88,21 +91,20 @@ bool PartWriter::KeepFirst(std::int64_t length) {
   while (at < length) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(length - at, static_cast<std::int64_t>(block.size())));
-    const ssize_t n = ::pread(fd_, block.data(), want, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    kept.Update(std::string_view(block.data(), static_cast<std::size_t>(n)));
-    at += n;
+    auto got = file_.ReadAt(std::span<char>(block.data(), want), at);
+    if (!got || *got == 0) return false;
+    kept.Update(std::string_view(block.data(), *got));
+    at += static_cast<std::int64_t>(*got);
   }
-  if (::lseek(fd_, length, SEEK_SET) != length) return false;
+  if (!file_.Seek(length)) return false;
   hasher_ = std::move(kept);
   size_ = length;
   return true;
 }
 
 Result<> PartWriter::Restart() {
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
-    return Fail(platform::SystemError("truncate", path_, errno));
+  if (auto cut = file_.Resize(0); !cut) return cut;
+  if (auto moved = file_.Seek(0); !moved) return moved;
   hasher_.Reset();
   size_ = 0;
   return {};
@@ -113,31 +115,23 @@ Result<> PartWriter::Write(std::string_view bytes) {
     overflowed_ = true;
     return Fail("more than the expected {} bytes", limit_);
   }
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(platform::SystemError("write", path_, errno));
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (auto written = file_.Write(bytes); !written) return written;
   hasher_.Update(bytes);
   size_ += static_cast<std::int64_t>(bytes.size());
   return {};
 }
 
 Result<> PartWriter::Sync() {
-  if (::fsync(fd_) != 0) return Fail(platform::SystemError("sync", path_, errno));
-  return {};
+  return file_.Sync();
 }
 
 void PartWriter::Close() {
-  if (fd_ < 0) return;
-  if (::close(fd_) != 0) log::Info("unable to close fp for {}", path_);
-  fd_ = -1;
+  if (!file_.Close()) log::Info("unable to close fp for {}", path_);
 }
 
 void PartWriter::Discard() {
   Close();
-  ::unlink(path_.c_str());
+  (void)platform::RemoveBeneath(place_.root, place_.path);
 }
 
 Sha1Digest PartWriter::Digest() {

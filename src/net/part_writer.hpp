@@ -8,27 +8,31 @@
 
 #include "net/byte_sink.hpp"
 #include "net/sha1.hpp"
+#include "platform/beneath.hpp"
+#include "platform/file.hpp"
 #include "util/error.hpp"
 
 namespace orvane::net {
 
 class PartWriter final : public ByteSink {
  public:
-  // Opens `path` with what it holds, for the caller to keep (KeepFirst) or
+  // Opens `place` with what it holds, for the caller to keep (KeepFirst) or
   // drop (Restart): made 0666 (less the umask) when missing, with missing
-  // folders (0755), never through a link at `path`. Writes that would make the
-  // file longer than `limit` bytes (0: no limit) are refused.
-  static Result<PartWriter> Open(const std::string& path, std::int64_t limit);
+  // folders (0755), never through a link below its root. A link at the name
+  // itself is removed, its target kept. Writes that would make the file
+  // longer than `limit` bytes (0: no limit) are refused.
+  static Result<PartWriter> Open(const platform::PathBeneath& place, std::int64_t limit);
 
-  // Opens `path` emptied, for a fetch that starts from nothing; a file already
-  // there is logged. The same folders, mode and limit as Open.
-  static Result<PartWriter> Create(const std::string& path, std::int64_t limit);
+  // Opens `place` emptied, for a fetch that starts from nothing; a file
+  // already there is logged. The same folders, mode and limit as Open.
+  static Result<PartWriter> Create(const platform::PathBeneath& place, std::int64_t limit);
 
   PartWriter(PartWriter&& other) noexcept;
   PartWriter& operator=(PartWriter&&) = delete;
   ~PartWriter() override;
 
   const std::string& Path() const { return path_; }
+  const platform::PathBeneath& Place() const { return place_; }
 
   // The bytes in the file as the writer sees them: kept and written.
   std::int64_t Size() const { return size_; }
@@ -64,9 +68,10 @@ class PartWriter final : public ByteSink {
   Sha1Digest Digest();
 
  private:
-  PartWriter(int fd, std::string path, std::int64_t limit);
+  PartWriter(platform::File file, platform::PathBeneath place, std::int64_t limit);
 
-  int fd_;
+  platform::File file_;
+  platform::PathBeneath place_;
   std::string path_;
   std::int64_t limit_;
   Sha1Hasher hasher_;

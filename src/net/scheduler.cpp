@@ -60,11 +60,11 @@ Result<> DownloadScheduler::prepareUnder(const std::string& base, const Download
         std::find(baseFolders_.begin(), baseFolders_.end(), base) == baseFolders_.end())
       baseFolders_.push_back(base);
   }
-  return PrepareDownload(info.FileURL(), path->string(), info.FileSha1(), info.FileSize(),
+  return PrepareDownload(info.FileURL(), base, path->string(), info.FileSha1(), info.FileSize(),
                          std::move(postProcess), info.GetDownloader(ctx_));
 }
 
-Result<> DownloadScheduler::PrepareDownload(std::string url, std::string path,
+Result<> DownloadScheduler::PrepareDownload(std::string url, std::string root, std::string path,
                                             const Sha1Digest& sha1, std::int64_t size,
                                             PostProcess postProcess, Downloader downloader) {
   if (IsZero(sha1)) {
@@ -78,6 +78,7 @@ Result<> DownloadScheduler::PrepareDownload(std::string url, std::string path,
   Task task;
   task.seq = nextSeq_++;
   task.url = std::move(url);
+  task.root = std::move(root);
   task.path = std::move(path);
   task.sha1 = sha1;
   task.size = size;
@@ -340,7 +341,8 @@ void DownloadScheduler::workerLoop(int id) {
 }
 
 void DownloadScheduler::download(int id, Task task) {
-  auto fetched = Refetch(ctx_, task.url, task.path, task.sha1, task.size, task.downloader);
+  auto fetched = Refetch(ctx_, task.url, platform::PathBeneath(task.root, task.path), task.sha1,
+                         task.size, task.downloader);
   if (!fetched) {
     log::Error("[WORKER#{}] {} has not been downloaded: {}", id, task.url, fetched.error());
     std::lock_guard lock(mu_);

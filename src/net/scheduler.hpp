@@ -63,8 +63,9 @@ class DownloadScheduler {
 
   // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
   // leave the base folder (SafeJoin) is refused with an error naming it, and
-  // nothing is queued. Before fetching, DownloadAll removes from every base
-  // folder the parts older than the scheduler of files it will not fetch.
+  // nothing is queued; writing it follows no link below the base folder. Before fetching,
+  // DownloadAll removes from every base folder the parts older than the scheduler of files it will
+  // not fetch.
   Result<> Prepare(const DownloadInfo& info, PostProcess postProcess = nullptr);
   // The same with `base` as the base folder.
   Result<> PrepareAbsolute(const std::string& base, const DownloadInfo& info,
@@ -72,9 +73,10 @@ class DownloadScheduler {
   // Queues the file for testing; it becomes a task when it is missing or its
   // digest is wrong. A zero digest skips the file altogether. Returns at once
   // (once 1024 files wait to be tested, it blocks until half of them are
-  // taken) and never fails.
-  Result<> PrepareDownload(std::string url, std::string path, const Sha1Digest& sha1,
-                           std::int64_t size, PostProcess postProcess, Downloader downloader);
+  // taken) and never fails. No link below `root` is followed when it is written.
+  Result<> PrepareDownload(std::string url, std::string root, std::string path,
+                           const Sha1Digest& sha1, std::int64_t size, PostProcess postProcess,
+                           Downloader downloader);
 
   // Waits until every file prepared so far has been tested and returns what
   // is left to fetch. DownloadAll does this itself.
@@ -98,6 +100,7 @@ class DownloadScheduler {
   struct Task {
     std::uint64_t seq = 0;
     std::string url;
+    std::string root;
     std::string path;
     Sha1Digest sha1{};
     std::int64_t size = 0;

@@ -2,16 +2,35 @@
 // it: each folder on the way is opened as a folder that is not a link, so a
 // link planted in a cache or a game folder (by a hostile manifest or another
 // program) can neither send a write, a removal or a mode change elsewhere nor
-// be passed through. A link met on the way fails with LinkRefused. `path` is
-// relative to `root`, or lexically under it; one that climbs out is refused.
+// be passed through. A link met on the way fails with LinkRefused. `path` lies
+// lexically under `root`, or is relative to an absolute `root`; one that
+// climbs out is refused.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/file.hpp"
 #include "util/error.hpp"
 
 namespace orvane::platform {
+
+// A path and the folder below which no link in it is followed. Made from a
+// path alone, the root is the path's own folder: only a link at the name
+// itself is refused then.
+struct PathBeneath {
+  PathBeneath(std::filesystem::path rootFolder, std::filesystem::path file)
+      : root(std::move(rootFolder)), path(std::move(file)) {}
+  PathBeneath(const std::filesystem::path& file) : PathBeneath(file.parent_path(), file) {}
+  PathBeneath(const std::string& file) : PathBeneath(std::filesystem::path(file)) {}
+  PathBeneath(const char* file) : PathBeneath(std::filesystem::path(file)) {}
+
+  // The same root with `file` as the path.
+  PathBeneath With(std::filesystem::path file) const { return {root, std::move(file)}; }
+
+  std::filesystem::path root;
+  std::filesystem::path path;  // lexically under root
+};
 
 // Makes the folder `path` and its missing ancestors below `root`.
 Result<> MakeDirsBeneath(const std::filesystem::path& root, const std::filesystem::path& path,

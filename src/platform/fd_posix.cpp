@@ -38,9 +38,11 @@ Fd::~Fd() {
 }
 
 Result<fs::path> RelativeBeneath(const fs::path& root, const fs::path& path) {
-  const fs::path relative =
-      path.is_absolute() ? path.lexically_normal().lexically_relative(root.lexically_normal())
-                         : path.lexically_normal();
+  // A relative path under an absolute root is read from the root.
+  const bool fromRoot = root.is_absolute() && !path.is_absolute();
+  const fs::path relative = fromRoot ? path.lexically_normal()
+                                     : path.lexically_normal().lexically_relative(
+                                           root.empty() ? fs::path(".") : root.lexically_normal());
   const bool climbs = !relative.empty() && *relative.begin() == "..";
   if (relative.empty() || relative == "." || relative.is_absolute() || climbs)
     return Fail("path {} is not beneath {}", path.string(), root.string());
@@ -55,7 +57,7 @@ Error LinkError(std::string_view op, const fs::path& path, const fs::path& at) {
 
 Result<Fd> OpenFolderBeneath(const fs::path& root, const fs::path& relative, bool make,
                              unsigned mode) {
-  Fd folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd folder(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) {
     const int code = errno;
     Error error = SystemError("open", root.string(), code);

@@ -29,8 +29,9 @@ class Fd {
   int fd_;
 };
 
-// `path` as plain elements relative to `root`; refused when it is empty, names
-// `root` itself or climbs out of it.
+// `path` as plain elements relative to `root` (empty: the current folder):
+// `path` lies lexically under `root`, or is relative to an absolute `root`.
+// Refused when it is empty, names `root` itself or climbs out of it.
 Result<std::filesystem::path> RelativeBeneath(const std::filesystem::path& root,
                                               const std::filesystem::path& path);
 

@@ -36,7 +36,8 @@ class File {
   static Result<File> Open(const std::filesystem::path& path, Access access,
                            unsigned mode = kFileMode);
 
-  // Opens `path` (relative to `root`, or lexically under it) without following
+  // Opens `path` (lexically under `root`, or relative to an absolute `root`)
+  // without following
   // any link below `root`: a link there fails with LinkRefused; missing
   // folders fail with NotFound. `root` itself is taken as it resolves.
   static Result<File> OpenBeneath(const std::filesystem::path& root,

@@ -19,6 +19,18 @@ namespace orvane::platform {
 // the process's mask). An existing folder is fine; a file in the way fails.
 Result<> MakeDirs(const std::filesystem::path& dir, unsigned mode = 0755);
 
+// Creates the one folder `dir` (its parent must exist) with exactly the POSIX
+// bits `mode`, whatever the process's mask.
+Result<> MakeFolder(const std::filesystem::path& dir, unsigned mode);
+
+// Puts the folder's entries (names made, renamed or removed) on storage; a
+// system whose file system journals them has nothing to do.
+Result<> SyncFolder(const std::filesystem::path& dir);
+
+// Hides the file from the user's ordinary view, where a name alone does not
+// (a leading full stop hides it on POSIX systems).
+Result<> HideFile(const std::filesystem::path& file);
+
 // Renames `from` to `to`, replacing a file at `to` in one step.
 Result<> RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +25,27 @@ Result<> MakeDirs(const std::filesystem::path& dir, unsigned mode) {
     if (code == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
     return Fail(SystemError("mkdir", dir.string(), code));
   }
+  return {};
+}
+
+Result<> MakeFolder(const std::filesystem::path& dir, unsigned mode) {
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0 ||
+      ::chmod(dir.c_str(), static_cast<mode_t>(mode)) != 0)
+    return Fail(SystemError("mkdir", dir.string(), errno));
+  return {};
+}
+
+Result<> SyncFolder(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open", dir.string(), errno));
+  const int synced = ::fsync(fd);
+  const int code = errno;
+  ::close(fd);
+  if (synced != 0) return Fail(SystemError("sync", dir.string(), code));
+  return {};
+}
+
+Result<> HideFile(const std::filesystem::path&) {
   return {};
 }
 

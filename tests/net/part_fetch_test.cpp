@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "net/download.hpp"
 #include "net/part_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "test_server.hpp"
@@ -30,12 +31,16 @@ using test::WriteFile;
 
 constexpr const char* kTag = "\"v1\"";
 
+// How the server answers a range after the first request broke off.
+enum class Ranges { No, Yes, AtTheWrongPlace };
+
 // Serves `body`: the first request breaks off after four fifths; later ones
-// answer a range guarded by the right If-Range with 206 when `ranges` is set,
-// and everything else with the whole body. Records every request head.
+// answer a range guarded by the right If-Range with 206 when `ranges` says so
+// (from the start when at the wrong place), and everything else with the
+// whole body. Records every request head.
 class BreakingServer {
  public:
-  BreakingServer(std::string body, bool ranges)
+  BreakingServer(std::string body, Ranges ranges)
       : body_(std::move(body)), server_([this, ranges](int fd) {
           const std::string head = RawServer::ReadHead(fd);
           const int n = requests_++;
@@ -53,8 +58,9 @@ class BreakingServer {
           }
           const auto range = head.find("Range: bytes=");
           const bool guarded = head.find(std::string("If-Range: ") + kTag) != std::string::npos;
-          if (ranges && range != std::string::npos && guarded) {
-            const std::size_t from = std::stoul(head.substr(range + 13));
+          if (ranges != Ranges::No && range != std::string::npos && guarded) {
+            const std::size_t from =
+                ranges == Ranges::Yes ? std::stoul(head.substr(range + 13)) : 0;
             RawServer::WriteAll(
                 fd, fmt::format("HTTP/1.1 206 Partial Content\r\nContent-Length: {}\r\n"
                                 "Content-Range: bytes {}-{}/{}\r\nETag: {}\r\n"
@@ -86,13 +92,13 @@ TEST(FetchVerified, ABrokenOffLargeFileIsCompletedFromWhereItStopped) {
   struct Case {
     const char* name;
     std::size_t size;
-    bool serverRanges;
+    Ranges serverRanges;
     bool asksForTheRest;
   } cases[] = {
-      {"large file, server with ranges", 3 * 1024 * 1024, true, true},
+      {"large file, server with ranges", 3 * 1024 * 1024, Ranges::Yes, true},
       // The 200 answer's body replaces what was kept.
-      {"large file, server without ranges", 3 * 1024 * 1024, false, true},
-      {"small file: fetched whole again", 64 * 1024, true, false},
+      {"large file, server without ranges", 3 * 1024 * 1024, Ranges::No, true},
+      {"small file: fetched whole again", 64 * 1024, Ranges::Yes, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +128,7 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
 
   // Content that never matches: the part goes, the final name stays absent.
   {
-    BreakingServer server(body, true);
+    BreakingServer server(body, Ranges::Yes);
     auto r = FetchVerified(Context::Background(), server.URL(), path, Sha1Of("other"),
                            static_cast<std::int64_t>(body.size()), nullptr);
     ASSERT_FALSE(r);
@@ -135,7 +141,7 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
   // A longer part an earlier run left, with no validator: none of it stays.
   WriteFile(PartPathOf(path), test::Bytes(3 * 1024 * 1024, 7));
   {
-    BreakingServer server(body, true);
+    BreakingServer server(body, Ranges::Yes);
     ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
                               static_cast<std::int64_t>(body.size()), nullptr));
     EXPECT_TRUE(ReadFile(path) == body);
@@ -145,12 +151,54 @@ TEST(FetchVerified, TheFinalNameOnlyEverHoldsVerifiedContent) {
   // A link at the final name is replaced, not written through.
   WriteFile(dir / "outside", "keep me");
   fs::create_symlink(dir / "outside", path);
-  BreakingServer server(body, true);
+  BreakingServer server(body, Ranges::Yes);
   ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
                             static_cast<std::int64_t>(body.size()), nullptr));
   EXPECT_FALSE(fs::is_symlink(path));
   EXPECT_TRUE(ReadFile(path) == body);
   EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
+}
+
+TEST(FetchVerified, ARangeAnsweredAtTheWrongPlaceDropsThePartAndFetchesTheWhole) {
+  const std::string body = test::Bytes(2 * 1024 * 1024);
+  BreakingServer server(body, Ranges::AtTheWrongPlace);
+  TempDir dir;
+  const std::string path = (dir / "file.jar").string();
+  ASSERT_TRUE(FetchVerified(Context::Background(), server.URL(), path, Sha1Of(body),
+                            static_cast<std::int64_t>(body.size()), nullptr));
+  EXPECT_TRUE(ReadFile(path) == body);
+  const auto heads = server.Heads();
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_NE(heads[1].find("Range: bytes="), std::string::npos);
+  EXPECT_EQ(heads[2].find("Range:"), std::string::npos) << heads[2];
+  EXPECT_FALSE(fs::exists(PartPathOf(path)));
+  EXPECT_FALSE(fs::exists(PartPathOf(path) + ".validator"));
+}
+
+TEST(FetchVerified, ALinkBelowTheRootIsNeverWrittenOrRemovedThrough) {
+  const std::string body = test::Bytes(64 * 1024);
+  BreakingServer server(body, Ranges::No);
+  Downloader own = [&](const Context&, const std::string&, PartWriter& out) {
+    return out.Write(body);
+  };
+  for (const Downloader& downloader : {Downloader(), own}) {
+    SCOPED_TRACE(downloader ? "own downloader" : "http");
+    TempDir dir;
+    fs::create_directories(dir / "root");
+    fs::create_directories(dir / "outside");
+    WriteFile(dir / "outside/a.jar", "keep me");
+    fs::create_symlink("../outside", dir / "root/libraries");
+    const platform::PathBeneath file(dir / "root", dir / "root/libraries/a.jar");
+    auto fetched = Refetch(Context::Background(), server.URL(), file, Sha1Of(body),
+                           static_cast<std::int64_t>(body.size()), downloader);
+    ASSERT_FALSE(fetched);
+    EXPECT_TRUE(fetched.error().Is<platform::LinkRefused>()) << fetched.error().Message();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "outside"))
+      names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"a.jar"});
+    EXPECT_EQ(ReadFile(dir / "outside/a.jar"), "keep me");
+  }
 }
 
 // Bytes this process has read through system calls so far.

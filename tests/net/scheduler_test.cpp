@@ -293,6 +293,29 @@ TEST(DownloadScheduler, FailedFilesAreReportedAndLeaveProgressShort) {
   EXPECT_TRUE(log.Contains("info: Downloading is successfully finished"));
 }
 
+TEST(DownloadScheduler, ALinkInsideABaseFolderIsNotWrittenThrough) {
+  FileServer server(Files{{"a.jar", "new"}});
+  TempDir dir;
+  fs::create_directories(dir / "root");
+  fs::create_directories(dir / "outside");
+  WriteFile(dir / "outside/a.jar", "old");
+  // As a hostile runtime manifest would have made it.
+  fs::create_symlink("../outside", dir / "root/libraries");
+  for (const bool absolute : {false, true}) {
+    DownloadScheduler sch(Context::Background(), (dir / "root").string());
+    const Item item(server.URL("a.jar"), "libraries/a.jar", Sha1Of("new"), 3);
+    ASSERT_TRUE(absolute ? sch.PrepareAbsolute((dir / "root").string(), item) : sch.Prepare(item));
+    auto r = sch.DownloadAll(1);
+    ASSERT_FALSE(r);
+    const auto* failures = r.error().Find<DownloadFailures>();
+    ASSERT_NE(failures, nullptr);
+    ASSERT_EQ(failures->Files.size(), 1u);
+    EXPECT_TRUE(failures->Files[0].Err.Is<platform::LinkRefused>());
+    EXPECT_EQ(ReadFile(dir / "outside/a.jar"), "old");
+    EXPECT_FALSE(fs::exists(dir / "outside/.a.jar.part"));
+  }
+}
+
 TEST(DownloadScheduler, NothingToFetchAndRunsThatDoNothing) {
   FileServer server(Files{{"a", "aaaa"}});
   TempDir dir;

@@ -1,18 +1,10 @@
 #include "sync/update/applier.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
+#include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "sync/update/bspatch.hpp"
 #include "util/hex.hpp"
@@ -25,52 +17,35 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<std::vector<std::uint8_t>> readWhole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(platform::SystemError("open", path.string(), errno));
-  struct stat st {};
+  auto file = platform::File::Open(path, platform::File::Access::Read);
+  if (!file) return Fail(file.error());
   std::vector<std::uint8_t> data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
+  if (auto size = file->Size(); size && *size > 0) data.resize(static_cast<std::size_t>(*size));
   std::size_t got = 0;
   for (;;) {
     // Read straight into place; a file that grew meanwhile is read to its end.
     if (got == data.size()) data.resize(got + 64 * 1024);
-    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return Fail(platform::SystemError("read", path.string(), err));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    auto n =
+        file->Read(std::span<char>(reinterpret_cast<char*>(data.data()) + got, data.size() - got));
+    if (!n) return Fail(n.error());
+    if (*n == 0) break;
+    got += *n;
   }
-  ::close(fd);
   data.resize(got);
   return data;
 }
 
 // Created or truncated with mode 0755. The mode is set again on the open file
-// because a stale new file keeps its old mode through O_TRUNC (and the umask
-// narrows a created one); the data reaches the disk before the swap.
+// because a stale new file keeps its old mode through truncation (and the
+// mask narrows a created one); the data reaches the disk before the swap.
 Result<> writeNew(const fs::path& path, std::span<const std::uint8_t> data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-  if (fd < 0) return Fail(platform::SystemError("open", path.string(), errno));
-  auto fail = [&](const char* op) {
-    const int err = errno;
-    ::close(fd);
-    return Fail(platform::SystemError(op, path.string(), err));
-  };
-  if (::fchmod(fd, 0755) != 0) return fail("chmod");
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("write");
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("sync");
-  if (::close(fd) != 0) return Fail(platform::SystemError("close", path.string(), errno));
-  return {};
+  auto file = platform::File::Open(path, platform::File::Access::Truncate, 0755);
+  if (!file) return Fail(file.error());
+  if (auto set = file->SetMode(0755); !set) return set;
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  if (auto written = file->Write(bytes); !written) return written;
+  if (auto synced = file->Sync(); !synced) return synced;
+  return file->Close();
 }
 
 // Puts the old executable back after a failed swap; the error is the swap's,
@@ -132,34 +107,13 @@ FileOps FileOps::Real() {
     if (ec) return Fail("keep {} as {}: {}", from.string(), to.string(), ec.message());
     return {};
   };
-  ops.syncDir = [](const fs::path& folder) -> Result<> {
-#ifndef _WIN32
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Fail(platform::SystemError("open", folder.string(), errno));
-    const int synced = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (synced != 0) return Fail(platform::SystemError("sync", folder.string(), err));
-#else
-    (void)folder;  // NTFS journals its renames
-#endif
-    return {};
-  };
+  ops.syncDir = [](const fs::path& folder) { return platform::SyncFolder(folder); };
   ops.remove = [](const fs::path& path) -> Result<> {
     std::error_code ec;
     if (!fs::remove(path, ec) && ec) return Fail("remove {}: {}", path.string(), ec.message());
     return {};
   };
-  ops.hide = [](const fs::path& path) -> Result<> {
-#ifdef _WIN32
-    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)) {
-      return Fail("hide {}: error {}", path.string(), GetLastError());
-    }
-#else
-    (void)path;    // the leading full stop hides it already
-#endif
-    return {};
-  };
+  ops.hide = [](const fs::path& path) { return platform::HideFile(path); };
   return ops;
 }
 
