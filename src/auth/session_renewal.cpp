@@ -12,10 +12,11 @@ Instant now() {
   return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
-// An unrecorded lifetime counts as good, as it did before lifetimes were kept.
-bool gameTokenEnding(const Profile& profile, std::chrono::seconds margin) {
-  if (profile.AccessToken.empty()) return true;
-  return profile.AccessTokenExpiry && *profile.AccessTokenExpiry - margin < now();
+// Due for renewal when it ends within `margin`, or when its end was never
+// recorded (session files older than the record): one renewal records it.
+bool gameTokenDue(const Profile& profile, std::chrono::seconds margin) {
+  return profile.AccessToken.empty() || !profile.AccessTokenExpiry ||
+         *profile.AccessTokenExpiry - margin < now();
 }
 
 // Replaces the session's profile when it still holds the same account: a
@@ -32,10 +33,27 @@ Result<> store(Session& session, const Profile& profile) {
   return {};
 }
 
+// A refused refresh token, and the tokens it stood behind, are of no more
+// use: they leave the file, and the account's id and name stay.
+void forgetTokens(Session& session, const std::string& id) {
+  bool same = false;
+  session.Update([&](SessionData& current) {
+    same = current.Profile.ID == id;
+    if (!same) return;
+    current.Profile.AccessToken.clear();
+    current.Profile.AccessTokenExpiry.reset();
+    current.Profile.MSToken.reset();
+  });
+  if (!same) return;
+  log::Info("refused sign-in: its tokens removed from the session");
+  if (auto saved = session.Save(); !saved) log::Error("unable to save session: {}", saved.error());
+}
+
 }  // namespace
 
 bool GameTokenValid(const Profile& profile) {
-  return !gameTokenEnding(profile, std::chrono::seconds(0));
+  if (profile.AccessToken.empty()) return false;
+  return !profile.AccessTokenExpiry || *profile.AccessTokenExpiry >= now();
 }
 
 bool Renewable(const SessionData& data) {
@@ -48,7 +66,7 @@ Result<> SessionRenewer::Renew(const Context& ctx, Session& session) {
   const SessionData data = session.Snapshot();
   if (data.Profile.ID.empty()) return Fail("no account to renew");
   const bool microsoftEnded = !TokenUsable(data.Profile.MSToken);
-  const bool gameEnding = gameTokenEnding(data.Profile, settings_.GameTokenMargin);
+  const bool gameEnding = gameTokenDue(data.Profile, settings_.GameTokenMargin);
   if (!microsoftEnded && !gameEnding) return {};
 
   Profile profile = data.Profile;
@@ -56,7 +74,10 @@ Result<> SessionRenewer::Renew(const Context& ctx, Session& session) {
     if (!Renewable(data)) return Fail(Error("no refresh token").With(GrantRefused{}));
     auto fresh = Refresh(ctx, MicrosoftOAuthConfig(settings_.IdentityBase, settings_.ClientID),
                          data.Profile.MSToken->RefreshToken);
-    if (!fresh) return Fail(Wrap(fresh.error(), "unable to refresh sign-in: {}", fresh.error()));
+    if (!fresh) {
+      if (fresh.error().Is<GrantRefused>()) forgetTokens(session, data.Profile.ID);
+      return Fail(Wrap(fresh.error(), "unable to refresh sign-in: {}", fresh.error()));
+    }
     profile.MSToken = std::move(*fresh);
     log::Info("microsoft sign-in refreshed");
     // Kept at once: the server may have retired the refresh token just used.

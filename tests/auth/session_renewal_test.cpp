@@ -112,7 +112,40 @@ TEST_F(SessionRenewal, AnEndingGameTokenAloneTakesTheChainWithoutTheTokenEndpoin
   EXPECT_NE(session->Snapshot().Profile.AccessToken, before.AccessToken);
 }
 
-TEST_F(SessionRenewal, RefusedFailingOrUnreachableLeavesTheSessionAsItWas) {
+// A game token from a session file written before its end was recorded is
+// renewed once, and the end is recorded in the file.
+TEST_F(SessionRenewal, AGameTokenWithoutARecordedEndIsRenewedOnceAndTheEndKept) {
+  auto signedInNow = signedIn(1h, 1h);
+  SessionData old = signedInNow->Snapshot();
+  old.Profile.AccessTokenExpiry.reset();
+  const std::string oldFile = EncodeSessionFile(old);
+  ASSERT_EQ(oldFile.find("access_token_expiry"), std::string::npos);
+  test::WriteFile(dir / "sess.json", oldFile);  // plain JSON, as older launchers read it too
+
+  Session session(storage);
+  ASSERT_TRUE(session.Load(Context::Background()));
+  ASSERT_EQ(session.Snapshot().Profile.AccessTokenExpiry, std::nullopt);
+  SessionRenewer renewer(world.LauncherSettings());
+  ASSERT_TRUE(renewer.Renew(Context::Background(), session));
+
+  const Profile after = session.Snapshot().Profile;
+  EXPECT_NE(after.AccessToken, old.Profile.AccessToken);
+  ASSERT_TRUE(after.AccessTokenExpiry);
+  EXPECT_GT(*after.AccessTokenExpiry, fromNow(23h));
+  EXPECT_EQ(after.MSToken, old.Profile.MSToken) << "the Microsoft token was still good";
+  EXPECT_TRUE(tokenRequests().empty());
+  Session reloaded(storage);
+  ASSERT_TRUE(reloaded.Load(Context::Background()));
+  EXPECT_EQ(reloaded.Snapshot().Profile.AccessTokenExpiry, after.AccessTokenExpiry);
+
+  const auto asked = world.Requests().size();
+  ASSERT_TRUE(renewer.Renew(Context::Background(), reloaded));
+  EXPECT_EQ(world.Requests().size(), asked) << "renewed once";
+}
+
+// A refused refresh token takes its tokens out of the session and the file;
+// a failing or unreachable service leaves everything as it was for a retry.
+TEST_F(SessionRenewal, ARefusalRemovesTheDeadTokensAndAFailureKeepsEverything) {
   struct Case {
     const char* name;
     Behaviour::Refresh grant;  // how the token endpoint answers the refresh
@@ -123,6 +156,7 @@ TEST_F(SessionRenewal, RefusedFailingOrUnreachableLeavesTheSessionAsItWas) {
                         Case{"server error", Behaviour::Refresh::ServerError, true, false},
                         Case{"unreachable", Behaviour::Refresh::Issue, false, false}}) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "sess.json");
     Behaviour behaviour;
     behaviour.refresh = c.grant;
     world.SetBehaviour(behaviour);
@@ -134,12 +168,27 @@ TEST_F(SessionRenewal, RefusedFailingOrUnreachableLeavesTheSessionAsItWas) {
     auto renewed = SessionRenewer(settings).Renew(Context::Background(), *session);
     ASSERT_FALSE(renewed);
     EXPECT_EQ(renewed.error().Is<GrantRefused>(), c.refused) << renewed.error().Message();
-    EXPECT_EQ(session->Snapshot(), before);
-    EXPECT_FALSE(std::filesystem::exists(dir / "sess.json"));
     for (const auto& secret : world.Secrets()) {
       EXPECT_EQ(renewed.error().Message().find(secret), std::string::npos);
       EXPECT_FALSE(logs.Contains(secret));
     }
+    if (!c.refused) {
+      EXPECT_EQ(session->Snapshot(), before);
+      EXPECT_FALSE(std::filesystem::exists(dir / "sess.json"));
+      continue;
+    }
+    SessionData kept = before;
+    kept.Profile = Profile{before.Profile.ID, before.Profile.Name, {}, {}, {}};
+    EXPECT_EQ(session->Snapshot(), kept);
+    Session reloaded(storage);
+    ASSERT_TRUE(reloaded.Load(Context::Background()));
+    EXPECT_EQ(reloaded.Snapshot(), kept);
+    const std::string stored = test::ReadFile(dir / "sess.json");
+    auto plain = storage->protection->Unprotect(stored);
+    ASSERT_TRUE(plain) << plain.error().Message();
+    for (const auto& token : {before.Profile.AccessToken, before.Profile.MSToken->AccessToken,
+                              before.Profile.MSToken->RefreshToken})
+      EXPECT_EQ(plain->find(token), std::string::npos) << "a dead token stayed in the file";
   }
 }
 
