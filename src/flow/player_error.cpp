@@ -64,8 +64,9 @@ Error FilesNeedNetworkError(std::size_t count) {
   return Errorf("Files that need the network: {}", count).With(KeptFilesChanged{count});
 }
 
-Error SignInOfflineError() {
-  return Error("Can't sign in while offline — connect to the internet and try again")
+Error SignInOfflineError(const Error& cause) {
+  return Wrap(cause, "Can't sign in while offline — connect to the internet and try again: {}",
+              cause)
       .With(GameTokenRanOutOffline{});
 }
 

@@ -54,8 +54,9 @@ struct GameTokenRanOutOffline {};
 Error NeedsNetworkError();
 // "Files that need the network: N": `count` files differ from the kept preparation.
 Error FilesNeedNetworkError(std::size_t count);
-// Play refused offline: the game token has run out.
-Error SignInOfflineError();
+// Play refused offline: the game token has run out and `cause` says why it
+// could not be renewed.
+Error SignInOfflineError(const Error& cause);
 
 // The code of the first next step that fits: a reason given offline first,
 // then a full disk (nothing else helps until there is room), then a damaged

@@ -2,6 +2,7 @@
 // fills these at start-up; tests substitute their own.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,12 @@ struct Services {
   // Renews the session's expired or ending tokens without the sign-in page; a
   // refused renewal fails with auth::GrantRefused.
   std::function<Result<>(const Context&, auth::Session&)> renewSession;
+  // While signed in offline, renewal is tried again after `first`, then at
+  // intervals doubled after each failure up to `longest`.
+  struct RetryPauses {
+    std::chrono::milliseconds first{std::chrono::seconds(30)};
+    std::chrono::milliseconds longest{std::chrono::minutes(10)};
+  } renewalRetry;
   // Background bodies started by the logged-in state; each reports by posting signals.
   std::function<void(const Context&, SignalChannel&)> modpackListTask;
   // Prepares the selected modpack; `verifyEveryFile` trusts no verification index.

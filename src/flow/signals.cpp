@@ -23,6 +23,7 @@ std::string SignalName(const Signal& signal) {
                                           "LoginEnded",
                                           "SignOut",
                                           "SignInExpired",
+                                          "SignInRenewed",
                                           "RunGame",
                                           "StopGame",
                                           "SuccessfullyUpdated",

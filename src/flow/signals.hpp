@@ -40,6 +40,8 @@ struct LoginEnded {
 struct SignOut {};
 // The stored sign-in was refused at its renewal: only a new sign-in helps.
 struct SignInExpired {};
+// A sign-in used offline was renewed: the identity services answer again.
+struct SignInRenewed {};
 struct RunGame {};
 struct StopGame {};
 struct SuccessfullyUpdated {};
@@ -71,11 +73,12 @@ using Progress = net::Progress;
 
 // A preparation that could not build a launcher posts its error; a game that
 // ended with a non-zero status posts its GameExit before StopGame.
-using Signal = std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut,
-                            SignInExpired, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
-                            OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
-                            OpenServerSelectorReady, ValidatingModpack, DownloadingComplete,
-                            Progress, Error, ModpackListFailed, game::GameExit>;
+using Signal =
+    std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut, SignInExpired,
+                 SignInRenewed, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
+                 OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
+                 OpenServerSelectorReady, ValidatingModpack, DownloadingComplete, Progress, Error,
+                 ModpackListFailed, game::GameExit>;
 
 using SignalChannel = Channel<Signal>;
 

@@ -32,8 +32,12 @@ std::optional<State> Apply(const State& state, const Context& ctx, const Signal&
                            SignalChannel& signals, Services& services) {
   return std::visit(
       Overloaded{
-          [&](const StateBootstrap& s) { return ApplyBootstrap(s, ctx, signal, services); },
-          [&](const StateLoggedOut& s) { return ApplyLoggedOut(s, ctx, signal, services); },
+          [&](const StateBootstrap& s) {
+            return ApplyBootstrap(s, ctx, signal, signals, services);
+          },
+          [&](const StateLoggedOut& s) {
+            return ApplyLoggedOut(s, ctx, signal, signals, services);
+          },
           [&](const StateLoggedIn& s) { return ApplyLoggedIn(s, ctx, signal, signals, services); },
       },
       state);
@@ -79,6 +83,7 @@ nlohmann::json ToPageJSON(const State& state) {
                                            {"popup", optionalText(s.Popup)},
                                            {"server_status", status}};
                           if (s.ListError) j["list_error"] = *s.ListError;
+                          if (s.SignInOffline) j["signin_offline"] = true;
                           if (s.GameEnded) {
                             j["game_exit"] = {{"status", s.GameEnded->Status},
                                               {"repair_java", s.GameEnded->RuntimeSuspect}};

@@ -17,8 +17,8 @@
 namespace orvane::flow {
 
 // Popups the sign-in's renewal leaves: the stored sign-in was refused (on the
-// sign-in options), or the identity services could not be reached (on the
-// bootstrap screen, with a retry).
+// sign-in options), or the identity services could not be reached and the
+// game token has run out as well (on the bootstrap screen, with a retry).
 inline constexpr const char* kPopupSignInExpired = "signin_expired";
 inline constexpr const char* kPopupSignInUnreachable = "signin_unreachable";
 // Why the sign-in options show again after an attempt: it took too long (or
@@ -61,6 +61,9 @@ struct StateLoggedIn {
   // The network came back while the selection was checked or played from its
   // kept preparation: it is prepared the normal way once that is over.
   bool PrepareWhenIdle = false;
+  // Signed in with the saved sign-in although the identity services could
+  // not renew it; renewal is tried again in the background and at Play.
+  bool SignInOffline = false;
 
   bool operator==(const StateLoggedIn&) const = default;
 };
@@ -74,9 +77,11 @@ void Startup(const State& state);
 void Dispose(const State& state);
 
 std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& ctx,
-                                    const Signal& signal, Services& services);
+                                    const Signal& signal, SignalChannel& signals,
+                                    Services& services);
 std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& ctx,
-                                    const Signal& signal, Services& services);
+                                    const Signal& signal, SignalChannel& signals,
+                                    Services& services);
 std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ctx,
                                    const Signal& signal, SignalChannel& signals,
                                    Services& services);
@@ -97,10 +102,12 @@ StateLoggedOut SignInAgain(StateBootstrap base, std::optional<std::string> popup
 // Whether the session holds a profile whose sign-in still counts.
 bool SignedIn(const std::shared_ptr<auth::Session>& session);
 // A stored sign-in whose Microsoft token ran out, renewed without the sign-in
-// page: the logged-in state, the sign-in options saying it expired, or this
-// state saying the services could not be reached (the session kept for a
-// retry). Nothing when the session has no refresh token to renew with.
+// page: the logged-in state, or the sign-in options saying it expired. When
+// the services cannot be reached, the logged-in state signed in offline while
+// the game token is still valid (renewal tried again in the background), and
+// otherwise this state saying so (the session kept for a retry). Nothing when
+// the session has no refresh token to renew with.
 std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
-                                       Services& services);
+                                       SignalChannel& signals, Services& services);
 
 }  // namespace orvane::flow

@@ -1,5 +1,6 @@
 #include "auth/oauth_client.hpp"
 #include "auth/session_renewal.hpp"
+#include "flow/renewal_retry.hpp"
 #include "flow/state.hpp"
 #include "util/log.hpp"
 
@@ -25,7 +26,7 @@ bool SignedIn(const std::shared_ptr<auth::Session>& session) {
 }
 
 std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
-                                       Services& services) {
+                                       SignalChannel& signals, Services& services) {
   if (!services.renewSession || !state.Session || !auth::Renewable(state.Session->Snapshot()))
     return std::nullopt;
   auto renewed = services.renewSession(ctx, *state.Session);
@@ -33,6 +34,15 @@ std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
   log::Warning("stored sign-in not renewed: {}", renewed.error());
   if (renewed.error().Is<auth::GrantRefused>())
     return SignInAgain(std::move(state), kPopupSignInExpired);
+  if (auth::GameTokenValid(state.Session->Snapshot().Profile)) {
+    // The game token lasts about a day: play with it and renew later.
+    log::Info("signed in offline with the saved sign-in");
+    auto session = state.Session;
+    StateLoggedIn offline = LoggedInFrom(std::move(state));
+    offline.SignInOffline = true;
+    RetryRenewalInBackground(ctx, signals, services, std::move(session));
+    return offline;
+  }
   state.Session->Update(
       [&](auth::SessionData& data) { data.LastError = renewed.error().Message(); });
   state.Component = "Bootstrap";  // also when coming from the sign-in options
@@ -41,7 +51,8 @@ std::optional<State> RenewStoredSignIn(StateBootstrap state, const Context& ctx,
 }
 
 std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& ctx,
-                                    const Signal& signal, Services& services) {
+                                    const Signal& signal, SignalChannel& signals,
+                                    Services& services) {
   StateBootstrap copy = state;
   if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
     copy.Popup = "updated";
@@ -65,7 +76,7 @@ std::optional<State> ApplyBootstrap(const StateBootstrap& state, const Context& 
     if (welcome) return copy;
     if (!copy.Session->ID().empty()) {
       if (SignedIn(copy.Session)) return LoggedInFrom(copy);
-      if (auto renewed = RenewStoredSignIn(copy, ctx, services)) return renewed;
+      if (auto renewed = RenewStoredSignIn(copy, ctx, signals, services)) return renewed;
       // A stored sign-in that no longer counts: welcome screen again.
       copy.Session.reset();
       return copy;

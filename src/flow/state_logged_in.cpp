@@ -13,25 +13,28 @@ game::ServerInfo freshCurrent(const game::ServerInfo& current, std::string text)
 }
 
 // The game gets a token that lasts: one about to end is renewed first. A
-// refused renewal leads to the sign-in options; a failed one shows as a
-// failed start with its retry.
-// Offline, nothing is renewed: a game token still valid is used as it is,
-// and one that has run out is reported.
+// refused renewal leads to the sign-in options. When the identity services
+// cannot renew it, a game token still valid is used as it is (offline play)
+// and one that has run out is reported as needing the network.
 bool renewBeforePlay(const Context& ctx, SignalChannel& signals, Services& services,
-                     const std::shared_ptr<auth::Session>& session, bool offline) {
-  if (offline) {
-    if (session && auth::GameTokenValid(session->Snapshot().Profile)) return true;
-    log::Warning("no play: the game token has run out and cannot be renewed offline");
-    signals.Send(SignInOfflineError(), ctx.StopToken());
-    return false;
-  }
+                     const std::shared_ptr<auth::Session>& session, bool signInOffline) {
   if (!services.renewSession || !session) return true;
   auto renewed = services.renewSession(ctx, *session);
-  if (renewed) return true;
-  log::Warning("sign-in not renewed before play: {}", renewed.error());
-  Signal outcome =
-      renewed.error().Is<auth::GrantRefused>() ? Signal(SignInExpired{}) : Signal(renewed.error());
-  signals.Send(std::move(outcome), ctx.StopToken());
+  if (renewed) {
+    if (signInOffline) signals.Send(SignInRenewed{}, ctx.StopToken());
+    return true;
+  }
+  if (renewed.error().Is<auth::GrantRefused>()) {
+    log::Warning("sign-in refused before play: {}", renewed.error());
+    signals.Send(SignInExpired{}, ctx.StopToken());
+    return false;
+  }
+  if (auth::GameTokenValid(session->Snapshot().Profile)) {
+    log::Warning("playing with the saved sign-in, not renewed: {}", renewed.error());
+    return true;
+  }
+  log::Warning("no play: the game token has run out and cannot be renewed: {}", renewed.error());
+  signals.Send(SignInOfflineError(renewed.error()), ctx.StopToken());
   return false;
 }
 
@@ -195,9 +198,9 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
   } else if (std::holds_alternative<RunGame>(signal)) {
     if (!current) return std::nullopt;
     if (services.gameTask) {
-      services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session] {
-        const bool offline = server.OfflineListFetchedAt.has_value();
-        if (!renewBeforePlay(ctx, signals, services, session, offline)) return;
+      services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session,
+                            signInOffline = copy.SignInOffline] {
+        if (!renewBeforePlay(ctx, signals, services, session, signInOffline)) return;
         services.gameTask(ctx, signals, server, session);
       });
     }
@@ -215,6 +218,8 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     }
     log::Info("signed out");
     return SignInAgain(std::move(copy.Base), std::nullopt);
+  } else if (std::holds_alternative<SignInRenewed>(signal)) {
+    copy.SignInOffline = false;
   } else if (std::holds_alternative<SignInExpired>(signal)) {
     return SignInAgain(std::move(copy.Base), kPopupSignInExpired);
   } else if (const auto* failure = std::get_if<Error>(&signal)) {

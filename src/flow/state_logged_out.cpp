@@ -73,7 +73,8 @@ std::optional<State> loginEnded(StateLoggedOut copy, const auth::SignInOutcome& 
 }  // namespace
 
 std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& ctx,
-                                    const Signal& signal, Services& services) {
+                                    const Signal& signal, SignalChannel& signals,
+                                    Services& services) {
   StateLoggedOut copy = state;
   if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
     copy.Base.Popup = "updated";
@@ -97,7 +98,7 @@ std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& 
     StateBootstrap base = copy.Base;
     base.Session = ready->Session;
     if (SignedIn(ready->Session)) return LoggedInFrom(base);
-    if (auto renewed = RenewStoredSignIn(base, ctx, services)) return renewed;
+    if (auto renewed = RenewStoredSignIn(base, ctx, signals, services)) return renewed;
     copy.Base.Session = ready->Session;
     return copy;
   }

@@ -1,8 +1,10 @@
 // The account in the flow: a stored sign-in renewed at start and before
-// Play, its refusal or unreachable services, and signing out.
+// Play, its refusal or unreachable services (signed in offline while the game
+// token lasts, renewed in the background), and signing out.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "auth/oauth_client.hpp"
@@ -34,8 +36,11 @@ Result<> outcome(Outcome o) {
 
 class AccountStates : public ::testing::Test {
  protected:
+  // Ends the renewals left retrying in the background.
+  ~AccountStates() override { ctx.Cancel(); }
+
   State apply(const State& s, Signal signal) {
-    auto next = Apply(s, Context::Background(), signal, signals, world.services);
+    auto next = Apply(s, ctx, signal, signals, world.services);
     EXPECT_TRUE(next);
     return next ? *next : s;
   }
@@ -46,7 +51,24 @@ class AccountStates : public ::testing::Test {
       return outcome(next);
     };
   }
+  Signal posted() {
+    auto signal = signals.Recv(Context::Background().WithTimeout(10s).StopToken());
+    EXPECT_TRUE(signal);
+    return signal ? *signal : Signal(Error("nothing posted"));
+  }
+  // A stored sign-in whose Microsoft token ran out, with a game token that
+  // lasts `gameLeft` more.
+  std::shared_ptr<auth::Session> stored(std::chrono::seconds gameLeft) {
+    auto session = world.session("abc", -5s);
+    session->Update([&](auth::SessionData& d) {
+      d.Profile.AccessTokenExpiry =
+          std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+          gameLeft;
+    });
+    return session;
+  }
 
+  Context ctx = Context::Background().WithCancel();
   FlowWorld world;
   SignalChannel signals{16};
   std::atomic<int> renewals{0};
@@ -56,25 +78,31 @@ TEST_F(AccountStates, AnExpiredStoredSignInIsRenewedWhenThePageIsReadyOrSaysWhyN
   struct Case {
     const char* name;
     Outcome renewal;
+    std::chrono::seconds gameLeft;  // how long the game token still lasts
     const char* component;
     nlohmann::json popup;
+    bool offline;  // signed in with the saved sign-in
   };
   // At start, and on the sign-in options when the page reloads after a
   // sign-in that took longer than the Microsoft token lasts.
   const State starts[] = {StateBootstrap{}, SignInAgain(StateBootstrap{}, std::nullopt)};
   for (const State& start : starts) {
-    for (const Case& c :
-         {Case{"renewed", Outcome::Renewed, "LoggedIn", nullptr},
-          Case{"refused", Outcome::Refused, "LoggedOut", kPopupSignInExpired},
-          Case{"unreachable", Outcome::Unreachable, "Bootstrap", kPopupSignInUnreachable}}) {
+    for (const Case& c : {
+             Case{"renewed", Outcome::Renewed, 1h, "LoggedIn", nullptr, false},
+             Case{"refused", Outcome::Refused, 1h, "LoggedOut", kPopupSignInExpired, false},
+             Case{"unreachable", Outcome::Unreachable, 1h, "LoggedIn", nullptr, true},
+             Case{"unreachable, game token run out", Outcome::Unreachable, -1min, "Bootstrap",
+                  kPopupSignInUnreachable, false},
+         }) {
       SCOPED_TRACE(StateName(start) + " " + c.name);
       renewWith(c.renewal);
       renewals = 0;
-      auto session = world.session("abc", -5s);
+      auto session = stored(c.gameLeft);
       const auto json = ToPageJSON(apply(start, Ready{kEnv, session, false}));
       EXPECT_EQ(renewals, 1);
       EXPECT_EQ(json["component"], c.component);
-      if (c.renewal != Outcome::Renewed) EXPECT_EQ(json["popup"], c.popup);
+      EXPECT_EQ(json.contains("signin_offline"), c.offline) << json.dump();
+      if (c.renewal != Outcome::Renewed && !c.offline) EXPECT_EQ(json["popup"], c.popup);
       EXPECT_EQ(session->ID(), "abc") << "the account is kept for a retry or a new sign-in";
     }
   }
@@ -89,49 +117,105 @@ TEST_F(AccountStates, AnExpiredStoredSignInIsRenewedWhenThePageIsReadyOrSaysWhyN
 
 TEST_F(AccountStates, RetryAfterUnreachableServicesShowsTheErrorThenGoesOn) {
   renewWith(Outcome::Unreachable);
-  State s = apply(StateBootstrap{}, Ready{kEnv, world.session("abc", -5s), false});
+  State s = apply(StateBootstrap{}, Ready{kEnv, stored(-1min), false});
   auto json = ToPageJSON(s);
   EXPECT_EQ(json["session"]["last_error"], "cannot fetch token: connection refused");
 
   renewWith(Outcome::Renewed);
-  s = apply(s, Ready{kEnv, world.session("abc", -5s), false});
+  s = apply(s, Ready{kEnv, stored(-1min), false});
   json = ToPageJSON(s);
   EXPECT_EQ(json["component"], "LoggedIn");
   EXPECT_EQ(json["state"]["popup"], nullptr);
+  EXPECT_FALSE(json.contains("signin_offline"));
+}
+
+// Signed in offline, the renewal is tried again in the background at growing
+// pauses until the services answer (online again) or refuse the sign-in.
+TEST_F(AccountStates, SignedInOfflineRenewsInTheBackgroundUntilAnswered) {
+  world.services.renewalRetry = {20ms, 80ms};
+  for (const Outcome last : {Outcome::Renewed, Outcome::Refused}) {
+    SCOPED_TRACE(last == Outcome::Renewed ? "renewed" : "refused");
+    std::vector<std::chrono::steady_clock::time_point> tries;
+    std::mutex mu;
+    world.services.renewSession = [&, last](const Context&, auth::Session&) {
+      std::lock_guard lock(mu);
+      tries.push_back(std::chrono::steady_clock::now());
+      return outcome(tries.size() < 5 ? Outcome::Unreachable : last);
+    };
+    State s = apply(StateBootstrap{}, Ready{kEnv, stored(1h), false});
+    ASSERT_TRUE(ToPageJSON(s).contains("signin_offline"));
+
+    const Signal answer = posted();
+    std::lock_guard lock(mu);
+    ASSERT_EQ(tries.size(), 5u);
+    for (std::size_t i = 1; i < tries.size(); ++i) {
+      const auto pause = std::min(20ms * (1 << (i - 1)), 80ms);
+      EXPECT_GE(tries[i] - tries[i - 1], pause) << "try " << i;
+    }
+    const auto json = ToPageJSON(apply(s, answer));
+    if (last == Outcome::Renewed) {
+      EXPECT_TRUE(std::holds_alternative<SignInRenewed>(answer));
+      EXPECT_EQ(json["component"], "LoggedIn");
+      EXPECT_FALSE(json.contains("signin_offline"));
+    } else {
+      EXPECT_TRUE(std::holds_alternative<SignInExpired>(answer));
+      EXPECT_EQ(json["component"], "LoggedOut");
+      EXPECT_EQ(json["popup"], kPopupSignInExpired);
+    }
+  }
 }
 
 TEST_F(AccountStates, PlayRenewsFirstAndARefusalLeadsToTheSignInOptions) {
   game::ModpackInfo pack;
   pack.Id = "a";
-  State s = LoggedInFrom(StateBootstrap{"Bootstrap", world.session("abc"), kEnv, {}});
-  s = apply(s, OpenServerSelectorReady{{pack}});
-  s = apply(s, SelectServer{"a"});
+  const auto selected = [&](std::shared_ptr<auth::Session> session, bool signInOffline) {
+    StateLoggedIn in = LoggedInFrom(StateBootstrap{"Bootstrap", std::move(session), kEnv, {}});
+    in.SignInOffline = signInOffline;
+    State s = apply(in, OpenServerSelectorReady{{pack}});
+    return apply(s, SelectServer{"a"});
+  };
   std::atomic<int> played{0};
   world.services.gameTask = [&](const Context&, SignalChannel&, game::Server,
                                 std::shared_ptr<auth::Session>) { ++played; };
+  const auto playedOnce = [&] {
+    for (int i = 0; i < 500 && played == 0; ++i) std::this_thread::sleep_for(10ms);
+    return played.exchange(0) == 1;
+  };
 
   renewWith(Outcome::Renewed);
-  apply(s, RunGame{});
-  for (int i = 0; i < 500 && played == 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(played, 1);
+  apply(selected(world.session("abc"), false), RunGame{});
+  EXPECT_TRUE(playedOnce());
 
+  // Signed in offline: a renewal that works says the services answer again.
+  State offline = selected(stored(1h), true);
+  apply(offline, RunGame{});
+  const Signal online = posted();
+  EXPECT_TRUE(std::holds_alternative<SignInRenewed>(online));
+  EXPECT_FALSE(ToPageJSON(apply(offline, online)).contains("signin_offline"));
+  EXPECT_TRUE(playedOnce());
+
+  // Unreachable: a game token still valid plays; one run out says so.
   renewWith(Outcome::Unreachable);
+  apply(offline, RunGame{});
+  EXPECT_TRUE(playedOnce());
+  State s = selected(stored(-1min), true);
   apply(s, RunGame{});
-  auto posted = signals.Recv(Context::Background().WithTimeout(10s).StopToken());
-  ASSERT_TRUE(posted);
-  ASSERT_TRUE(std::holds_alternative<Error>(*posted));
-  const auto failed = ToPageJSON(apply(s, *posted));
+  Signal failure = posted();
+  ASSERT_TRUE(std::holds_alternative<Error>(failure));
+  const auto failed = ToPageJSON(apply(s, failure));
   EXPECT_EQ(failed["server"]["current"]["state"], game::ServerState::Failed);
+  EXPECT_EQ(failed["server"]["current"]["error_problem"]["code"], ErrorCode::SignInOffline);
+  EXPECT_EQ(failed["server"]["current"]["error_problem"]["chain"].back(),
+            "cannot fetch token: connection refused");
 
   renewWith(Outcome::Refused);
   apply(s, RunGame{});
-  posted = signals.Recv(Context::Background().WithTimeout(10s).StopToken());
-  ASSERT_TRUE(posted);
-  ASSERT_TRUE(std::holds_alternative<SignInExpired>(*posted));
-  const auto out = ToPageJSON(apply(s, *posted));
+  const Signal refused = posted();
+  ASSERT_TRUE(std::holds_alternative<SignInExpired>(refused));
+  const auto out = ToPageJSON(apply(s, refused));
   EXPECT_EQ(out["component"], "LoggedOut");
   EXPECT_EQ(out["popup"], kPopupSignInExpired);
-  EXPECT_EQ(played, 1) << "no game without a renewed sign-in";
+  EXPECT_EQ(played, 0) << "no game without a renewed sign-in";
 }
 
 TEST_F(AccountStates, SignOutLeavesNothingOfTheAccountInTheFileAndSignsInAfresh) {

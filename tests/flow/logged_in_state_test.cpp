@@ -301,7 +301,7 @@ TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
   EXPECT_TRUE(ToPageJSON(s).contains("game_exit")) << "the game's end is still told";
 }
 
-TEST_F(LoggedIn, OfflinePlayUsesAValidGameTokenAndRenewsNothing) {
+TEST_F(LoggedIn, OfflinePlayTriesTheRenewalAndUsesAValidGameToken) {
   std::atomic<int> renewals{0}, played{0};
   world.services.renewSession = [&](const Context&, auth::Session&) -> Result<> {
     ++renewals;
@@ -341,7 +341,7 @@ TEST_F(LoggedIn, OfflinePlayUsesAValidGameTokenAndRenewsNothing) {
     EXPECT_EQ(failed["server"]["current"]["error_problem"]["code"], "sign_in_offline");
     EXPECT_EQ(played, 0);
   }
-  EXPECT_EQ(renewals, 0) << "offline, no renewal is tried";
+  EXPECT_EQ(renewals, 3) << "each Play tries the renewal first";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The account across launcher runs, against the demo world's identity
 // services with short token lifetimes: a restart after both tokens ran out
-// plays without the sign-in page, a refused renewal asks to sign in again,
-// and signing out lets another player sign in.
+// plays without the sign-in page, one with the services stopped plays offline
+// with the saved game token, a refused renewal asks to sign in again (and
+// leaves no token in the file), and signing out lets another player sign in.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -141,16 +142,17 @@ class Account : public ::testing::Test {
     return signIn(launcher, "0");
   }
 
-  // The game token the session file holds now.
-  std::string storedGameToken() {
+  // The profile the session file holds now, and its game token.
+  auth::Profile storedProfile() {
     platform::DataProtection protection(keys);
     auto plain =
         protection.Unprotect(test::ReadFile(home / "config" / "OrvaneLauncher" / "sess.json"));
     EXPECT_TRUE(plain);
     auto data = auth::DecodeSessionFile(plain.value_or(""));
     EXPECT_TRUE(data);
-    return data ? data->Profile.AccessToken : "";
+    return data ? data->Profile : auth::Profile{};
   }
+  std::string storedGameToken() { return storedProfile().AccessToken; }
 
   std::size_t requestsTo(const std::string& path) const {
     std::size_t n = 0;
@@ -217,6 +219,36 @@ TEST_F(Account, ARefusedRenewalLandsOnTheSignInOptionsWithTheReason) {
                                        [](const json& s) { return !is(s, "Bootstrap"); });
   EXPECT_TRUE(is(out, "LoggedOut")) << out.dump();
   EXPECT_EQ(out["popup"], "signin_expired");
+  EXPECT_EQ(storedGameToken(), "") << "the refused sign-in's tokens leave the file";
+  EXPECT_EQ(storedProfile().Name, world.Config().PlayerName);
+}
+
+// A restart once the Microsoft token has ended, with the sign-in services out
+// of reach: signed in offline, and the game gets the saved game token, which
+// still lasts.
+TEST_F(Account, AnOfflineRestartAfterTheMicrosoftTokenEndedPlaysWithTheSavedGameToken) {
+  {
+    auto launcher = start();
+    firstSignIn(*launcher);
+  }
+  const std::string saved = storedGameToken();
+  std::this_thread::sleep_for(kBothEnded);
+  world.Stop();
+
+  auto launcher = start();
+  const auto landing = launcher->callUntil([&] { return launcher->app->JSReady(); },
+                                           [](const json& s) { return !is(s, "Bootstrap"); });
+  ASSERT_TRUE(is(landing, "LoggedIn")) << landing.dump();
+  EXPECT_EQ(landing["signin_offline"], true);
+  launcher->callUntil([&] { return launcher->app->OpenServerSelector(); },
+                      [](const json& s) { return s["server"]["list"].is_array(); });
+  launcher->callUntil([&] { return launcher->app->SelectServer("meadow"); },
+                      [](const json& s) { return s["server"]["current"]["state"] == "ready"; });
+  launcher->callUntil([&] { return launcher->app->RunGame(); },
+                      [](const json& s) { return s["server"]["current"]["state"] == "ready"; });
+  ASSERT_EQ(gameTokens.size(), 1u);
+  EXPECT_EQ(gameTokens[0], saved);
+  EXPECT_EQ(storedGameToken(), saved) << "kept for later";
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ describe("bootstrap and logged-out screens", () => {
     }
   });
 
-  it("says why a stored sign-in ended: expired above the sign-in options, unreachable with a retry", () => {
+  it("says why a stored sign-in ended: expired above the sign-in options, unreachable and run out with a retry", () => {
     const { s, redraw } = draw({ component: "LoggedOut", session, env, popup: "signin_expired", login_redirect: null });
     expect(byId("signInNotice")?.textContent).toBe("Your sign-in has expired. Please sign in again.");
     expect(byId("loginOptionMicrosoft")).not.toBeNull();
@@ -193,7 +193,7 @@ describe("bootstrap and logged-out screens", () => {
     const failed = { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" };
     redraw({ component: "Bootstrap", session: failed, env, popup: "signin_unreachable" });
     expect(byId("welcomeButton")).toBeNull();
-    expect(document.querySelector(".errorNoticeMessage")?.textContent).toBe(t("error.sign_in_unreachable"));
+    expect(document.querySelector(".errorNoticeMessage")?.textContent).toMatch(/cannot be reached, and your saved sign-in has run out/);
     expect(byId("overlayContent")?.textContent).not.toContain("timeout");
     fireEvent.click(document.querySelector(".errorDetailsToggle")!);
     expect(document.querySelector(".errorDetailsText")?.textContent).toBe(failed.last_error);
@@ -409,6 +409,15 @@ describe("offline play", () => {
 
     redraw(loggedIn({ list: [vanilla] }));
     expect(byId("offline_banner")).toBeNull();
+  });
+
+  it("says while the saved sign-in stands in for one the services cannot renew", () => {
+    const { redraw } = draw(loggedIn({ list: [vanilla] }, { signin_offline: true }));
+    expect(byId("signin_offline_banner")?.textContent).toBe(
+      " Signed in offline: the sign-in services cannot be reached. Playing with your saved sign-in.",
+    );
+    redraw(loggedIn({ list: [vanilla] }));
+    expect(byId("signin_offline_banner")).toBeNull();
   });
 });
 

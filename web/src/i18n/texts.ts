@@ -43,8 +43,9 @@ export const en: Table = {
   // The launch panel's failed preparation.
   "Preparation failed": "Preparation failed",
   "Retry": "Retry",
-  // Offline play: the kept modpack list.
+  // Offline play: the kept modpack list, and the saved sign-in used as it is.
   "offlineBanner": "Offline play: the services cannot be reached. Modpack list from",
+  "signInOfflineBanner": "Signed in offline: the sign-in services cannot be reached. Playing with your saved sign-in.",
   // The account.
   "Sign out": "Sign out",
   "signInExpired": "Your sign-in has expired. Please sign in again.",
@@ -103,7 +104,8 @@ export const en: Table = {
   "error.files_need_network":
     "Some files of this modpack are missing or changed and need the network — connect to the internet and press Retry.",
   "error.sign_in_offline": "Can't sign in while offline — connect to the internet and try again.",
-  "error.sign_in_unreachable": "The sign-in services cannot be reached. Check your connection and try again.",
+  "error.sign_in_unreachable":
+    "The sign-in services cannot be reached, and your saved sign-in has run out. Connect to the internet and press Retry to sign in again.",
   "error.news_unavailable": "The news can't be loaded right now — check your connection and open the news again.",
   "gameExit": "The game closed unexpectedly (exit status {{status}})",
   "Open log": "Open log",
@@ -151,6 +153,7 @@ export const ru: Table = {
   "Preparation failed": "Ошибка подготовки",
   "Retry": "Повторить",
   "offlineBanner": "Офлайн-игра: сервисы недоступны. Список сборок от",
+  "signInOfflineBanner": "Вход без сети: сервисы входа недоступны. Игра с сохранённым входом.",
   "Sign out": "Выйти",
   "signInExpired": "Срок действия входа истёк. Пожалуйста, войдите снова.",
   "Continue in your browser": "Продолжите в браузере",
@@ -206,7 +209,8 @@ export const ru: Table = {
   "error.files_need_network":
     "Некоторые файлы сборки отсутствуют или изменены, для них нужна сеть — подключитесь к интернету и нажмите «Повторить».",
   "error.sign_in_offline": "Без сети войти нельзя — подключитесь к интернету и попробуйте снова.",
-  "error.sign_in_unreachable": "Сервисы входа недоступны. Проверьте подключение и повторите попытку.",
+  "error.sign_in_unreachable":
+    "Сервисы входа недоступны, а срок сохранённого входа истёк. Подключитесь к интернету и нажмите «Повторить», чтобы войти снова.",
   "error.news_unavailable": "Не удалось загрузить новости — проверьте подключение и откройте новости снова.",
   "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
   "Open log": "Открыть журнал",
@@ -254,6 +258,7 @@ export const ua: Table = {
   "Preparation failed": "Помилка підготовки",
   "Retry": "Повторити",
   "offlineBanner": "Офлайн-гра: сервіси недоступні. Список збірок від",
+  "signInOfflineBanner": "Вхід без мережі: сервіси входу недоступні. Гра зі збереженим входом.",
   "Sign out": "Вийти",
   "signInExpired": "Термін дії входу минув. Будь ласка, увійдіть знову.",
   "Continue in your browser": "Продовжте у браузері",
@@ -309,7 +314,8 @@ export const ua: Table = {
   "error.files_need_network":
     "Деякі файли збірки відсутні або змінені, для них потрібна мережа — підключіться до інтернету й натисніть «Повторити».",
   "error.sign_in_offline": "Без мережі увійти не можна — підключіться до інтернету та спробуйте ще раз.",
-  "error.sign_in_unreachable": "Сервіси входу недоступні. Перевірте підключення та спробуйте ще раз.",
+  "error.sign_in_unreachable":
+    "Сервіси входу недоступні, а термін збереженого входу минув. Підключіться до інтернету й натисніть «Повторити», щоб увійти знову.",
   "error.news_unavailable": "Не вдалося завантажити новини — перевірте підключення й відкрийте новини знову.",
   "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
   "Open log": "Відкрити журнал",

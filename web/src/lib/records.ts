@@ -103,6 +103,8 @@ export interface LoggedInState {
   server_status?: ServerStatus | null;
   list_error?: PlayerError | null;
   game_exit?: GameExit | null;
+  // Signed in with the saved sign-in while the sign-in services cannot be reached.
+  signin_offline?: boolean;
 }
 
 // GetNews' answer: the news fragment, or why there is none.

@@ -16,6 +16,7 @@ interface Props {
   session: Session;
   server?: Server | null;
   server_status?: ServerStatus | null;
+  signInOffline: boolean;
   onOpenSettings: () => void;
 }
 
@@ -114,7 +115,17 @@ function OfflineBanner({ fetchedAt }: { fetchedAt?: number }) {
   );
 }
 
-export function Landing({ session, server, server_status, onOpenSettings }: Props) {
+// Shown while the saved sign-in stands in for one the services cannot renew.
+function SignInOfflineBanner() {
+  const { t } = useServices();
+  return (
+    <div id="signin_offline_banner" role="status">
+      <i class="fa-solid fa-user-clock" /> {t("signInOfflineBanner")}
+    </div>
+  );
+}
+
+export function Landing({ session, server, server_status, signInOffline, onOpenSettings }: Props) {
   const { app, t } = useServices();
   const [newsOpen, setNewsOpen] = useState(false);
   const [news, setNews] = useState<NewsReply>({});
@@ -148,7 +159,10 @@ export function Landing({ session, server, server_status, onOpenSettings }: Prop
         <div class="left">
           <Logo />
         </div>
-        <div class="content">{server?.offline && <OfflineBanner fetchedAt={server.offline.fetched_at} />}</div>
+        <div class="content">
+          {server?.offline && <OfflineBanner fetchedAt={server.offline.fetched_at} />}
+          {signInOffline && <SignInOfflineBanner />}
+        </div>
         <div class="right">
           <div id="rightContainer">
             <UserContent session={session} />

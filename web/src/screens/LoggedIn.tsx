@@ -9,7 +9,15 @@ import { ServerSelector } from "./ServerSelector";
 import { SettingsPanel } from "./SettingsPanel";
 import { UpdateNotice } from "./UpdateNotice";
 
-export function LoggedInScreen({ state, popup, server, server_status, list_error, game_exit }: LoggedInState) {
+export function LoggedInScreen({
+  state,
+  popup,
+  server,
+  server_status,
+  list_error,
+  game_exit,
+  signin_offline,
+}: LoggedInState) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
   const session = state?.session;
@@ -33,6 +41,7 @@ export function LoggedInScreen({ state, popup, server, server_status, list_error
         session={session}
         server={server}
         server_status={server_status}
+        signInOffline={signin_offline === true}
         onOpenSettings={() => setSettingsOpen(true)}
       />
       {game_exit && <GameExitNotice exit={game_exit} modpackId={server?.current?.modpack?.id ?? ""} />}

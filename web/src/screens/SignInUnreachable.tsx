@@ -1,5 +1,7 @@
 // A stored sign-in could not be renewed because the identity services did
-// not answer: the account stays, and Retry starts the launcher's check over.
+// not answer, and its game token has run out too: the account stays, and
+// Retry starts the launcher's check over (signing in again once the network
+// is back).
 // The renewal's own text is only for Details.
 import type { Session } from "../lib/records";
 import { act, useServices } from "./context";
