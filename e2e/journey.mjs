@@ -482,9 +482,11 @@ export async function runReturn({ browser, launcher, output }) {
 }
 
 // A later start of the launcher over a saved session and prepared game data
-// while the demo world is stopped: the selector shows the kept list under the
-// offline banner, the Fabric modpack is checked against its kept preparation
-// and Play starts the game. Resolves with what it saw.
+// while the demo world is stopped, its Microsoft token run out: signed in
+// offline with the saved game token (its banner shown), the selector shows
+// the kept list under the offline banner, the Fabric modpack is checked
+// against its kept preparation and Play starts the game. Resolves with what
+// it saw.
 export async function runOffline({ browser, launcher, output }) {
   await mkdir(output, { recursive: true });
   const { context, page, problems } = await openPage(browser);
@@ -492,6 +494,7 @@ export async function runOffline({ browser, launcher, output }) {
   try {
     await page.goto(withLanguage(launcher.address, "en"));
     await page.waitForSelector("#user_text a");
+    seen.signInBanner = await page.textContent("#signin_offline_banner");
     // The modpack chosen last is checked again at start, and the modpack button
     // stays inert until that check is over: it starts a moment after the page
     // shows, so the wait is for its end, the modpack named and Play offered.

@@ -58,7 +58,10 @@ after(async () => {
 
 test("first run to Play and back, in three languages", { skip, timeout: 600_000 }, async () => {
   const home = await launcherHome(root, "first");
-  running = await startLauncher({ buildDir, home, logDir: root });
+  // Microsoft tokens the launcher counts as ended 3 s after they are issued:
+  // Play renews them while the world runs, and the offline run below starts
+  // after the last one ended.
+  running = await startLauncher({ buildDir, home, logDir: root, worldArgs: ["--token-lifetime", "13"] });
   const seen = await runJourney({ browser, launcher: running.launcher, output, home });
 
   assert.equal(seen.title, "Orvane Launcher");
@@ -94,15 +97,19 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
   running = null;
 
   // Offline: the launcher started again over that session while its world is
-  // stopped plays the modpack from what the first run kept.
+  // stopped and its Microsoft token has ended signs in with the saved game
+  // token and plays the modpack from what the first run kept.
   // The stopped world takes its address file with it: the launcher reads a copy.
   const stopped = await startDevworld({ buildDir, logDir: root });
   await stopped.stop();
+  await new Promise((done) => setTimeout(done, 3_000));
   const deadAddresses = join(root, "stopped-world.json");
   await writeJSON(deadAddresses, stopped.addresses);
   const reportBefore = (await stat(reportPath(home))).mtimeMs;
   running = await startLauncher({ buildDir, home, logDir: root, world: { ...stopped, addressFile: deadAddresses } });
   const offline = await runOffline({ browser, launcher: running.launcher, output: join(output, "offline") });
+  assert.match(offline.signInBanner, /Signed in offline/);
+  assert.ok(running.launcher.lines.some((line) => line.includes("signed in offline with the saved sign-in")));
   assert.equal(offline.banner, true);
   assert.match(offline.header, /Offline/);
   assert.deepEqual(offline.buttons.slice(offline.buttons.indexOf("Playing")), ["Playing", "Play"]);
