@@ -25,11 +25,12 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 // The launcher counts a Microsoft token as ended 10 s before its expiry, and
-// renews a game token 5 s before (the test's margin): both end 3 s after
-// they are issued, while the services still take them for the test's checks.
+// renews a game token 17 s before (the test's margin): both end 3 s after
+// they are issued, while the services still take them for the test's checks
+// and the game token itself lasts long enough to play offline with.
 constexpr auto kMicrosoftLifetime = 13s;
-constexpr auto kGameLifetime = 8s;
-constexpr auto kGameMargin = 5s;
+constexpr auto kGameLifetime = 20s;
+constexpr auto kGameMargin = 17s;
 constexpr auto kBothEnded = 3500ms;
 
 // One launcher run: an App over the test's folders and key store, its game
