@@ -1,21 +1,20 @@
 #include "game/runtime/provide.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "game/meta/paths.hpp"
 #include "game/runtime/in_use.hpp"
 #include "game/runtime/manifest.hpp"
+#include "game/runtime/manifest_links.hpp"
 #include "game/runtime/unusable.hpp"
 #include "net/body_limits.hpp"
 #include "net/download.hpp"
 #include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/json_read.hpp"
@@ -47,19 +46,9 @@ Result<RuntimeRelease> findRelease(const Context& ctx, const std::string& url,
   return (*releases)->front();
 }
 
-// A link's target must name something inside the runtime's folder: relative
-// and, joined to the link's folder, still under `home`.
-bool linkStaysInside(const fs::path& link, const std::string& target, const fs::path& home) {
-  const fs::path relative(target);
-  if (target.empty() || relative.is_absolute() || relative.has_root_name() ||
-      target.find('\\') != std::string::npos)
-    return false;
-  const auto resolved = (link.parent_path() / relative).lexically_normal();
-  return platform::IsInside(resolved, home) && resolved != home.lexically_normal();
-}
-
 Result<RuntimePlan> planFiles(const ComponentManifest& manifest, RuntimePlan out,
                               const platform::PlatformTraits& traits) {
+  if (auto links = CheckManifestLinks(manifest); !links) return Fail(links.error());
   const fs::path home(out.home);
   bool hasJava = false;
   for (const auto& [path, entry] : manifest.Files) {
@@ -74,8 +63,6 @@ Result<RuntimePlan> planFiles(const ComponentManifest& manifest, RuntimePlan out
       if (entry.Executable) out.executables.push_back(absolute);
       hasJava = hasJava || path == traits.javaProgram;
     } else if (entry.Type == "link") {
-      if (!linkStaysInside(*joined, entry.Target, home))
-        return Fail("the runtime's link {:?} points outside it, to {:?}", path, entry.Target);
       out.links.emplace_back(absolute, entry.Target);
     } else {
       return Fail("the runtime's entry {:?} has an unknown type {:?}", path, entry.Type);
@@ -117,24 +104,19 @@ Result<JavaRuntime> indexRuntime(const Context& ctx, const std::string& appFolde
   return InstallRuntime(ctx, *planned);
 }
 
-Result<> makeLink(const std::string& link, const std::string& target) {
-  std::error_code ec;
-  if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target) return {};
-  if (auto made = platform::MakeDirs(fs::path(link).parent_path()); !made) return made;
-  fs::remove_all(link, ec);
-  fs::create_symlink(target, link, ec);
-  if (ec) return Fail("link {}: {}", link, ec.message());
-  return {};
-}
-
-Result<> makeExecutable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Fail(platform::SystemError("stat", path, errno));
-  constexpr mode_t kExecutable = S_IXUSR | S_IXGRP | S_IXOTH;
-  if ((st.st_mode & kExecutable) == kExecutable) return {};
-  if (::chmod(path.c_str(), (st.st_mode & 07777) | kExecutable) != 0)
-    return Fail(platform::SystemError("chmod", path, errno));
-  return {};
+// Makes the folder `dir` beneath `home`. A link standing where the manifest
+// has a folder (left by an older release) is removed, never followed.
+Result<> makeFolder(const std::string& home, const fs::path& dir) {
+  const auto relative = dir.lexically_relative(home);
+  fs::path at(home);
+  for (const auto& element : relative) {
+    at /= element;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) continue;
+    log::Info("replacing the link {} with a folder", at.string());
+    if (auto removed = platform::RemoveBeneath(home, at); !removed) return removed;
+  }
+  return platform::MakeDirsBeneath(home, dir);
 }
 
 }  // namespace
@@ -202,7 +184,17 @@ Result<RuntimePlan> PlanRuntime(const Context& ctx, const std::string& appFolder
 Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan) {
   if (auto made = platform::MakeDirs(plan.home); !made) return made;
   for (const auto& dir : plan.directories) {
-    if (auto made = platform::MakeDirs(dir); !made) return made;
+    if (auto made = makeFolder(plan.home, dir); !made) return made;
+  }
+  // The files' folders are made here, beneath the runtime, so the downloads
+  // find no link on their way.
+  std::set<fs::path> folders;
+  for (const auto& file : plan.files) {
+    const auto folder = fs::path(file->FilePath()).parent_path();
+    if (!folder.empty()) folders.insert(plan.home / folder);
+  }
+  for (const auto& folder : folders) {
+    if (auto made = makeFolder(plan.home, folder); !made) return made;
   }
   for (const auto& file : plan.files) {
     if (auto queued = scheduler.PrepareAbsolute(plan.home, *file); !queued) return queued;
@@ -212,10 +204,10 @@ Result<> QueueRuntime(net::DownloadScheduler& scheduler, const RuntimePlan& plan
 
 Result<> FinishRuntime(const RuntimePlan& plan) {
   for (const auto& [link, target] : plan.links) {
-    if (auto made = makeLink(link, target); !made) return made;
+    if (auto made = platform::MakeLinkBeneath(plan.home, link, target); !made) return made;
   }
   for (const auto& file : plan.executables) {
-    if (auto made = makeExecutable(file); !made) return made;
+    if (auto made = platform::MakeExecutableBeneath(plan.home, file); !made) return made;
   }
   return {};
 }

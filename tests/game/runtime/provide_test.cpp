@@ -223,13 +223,117 @@ TEST_F(RuntimeIndex, RefusesEntriesThatLeaveTheRuntimeFolder) {
   EXPECT_EQ(noJava.error().Message(), "the runtime java-runtime-delta has no bin/java");
 }
 
+// A folder outside the runtime standing for the player's home, with what a
+// hostile manifest would go for; Listing() shows any change to it.
+class PlayersHome {
+ public:
+  PlayersHome() {
+    WriteFile(dir / ".bashrc", "the player's own");
+    fs::permissions(dir / ".bashrc", fs::perms::owner_read | fs::perms::owner_write);
+    WriteFile(dir / "victim/keep", "kept");
+  }
+  std::string Name() const { return dir.Path().filename().string(); }
+  std::string Listing() const {
+    std::string out;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path())) {
+      const auto st = fs::symlink_status(e.path());
+      out += e.path().lexically_relative(dir.Path()).string() + " " +
+             std::to_string(static_cast<int>(st.type())) + " " +
+             std::to_string(static_cast<unsigned>(st.permissions())) + " " +
+             (fs::is_regular_file(st) ? ReadFile(e.path()) : "") + "\n";
+    }
+    return out;
+  }
+
+ private:
+  orvane::test::TempDir dir;
+
+  static void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    orvane::test::WriteFile(path, text);
+  }
+};
+
+// Links whose targets look inside the runtime as text but lead out of it once
+// the file system follows them: "up" climbs three folders from five deep, so
+// "x", climbing six from "up", lands in the player's home. Nothing of such a
+// manifest is made, so nothing outside is written, removed or changed.
+TEST_F(RuntimeIndex, LinksThatChainOutOfTheRuntimeLeaveThePlayersHomeUntouched) {
+  PlayersHome players;
+  const auto before = players.Listing();
+  // From the runtime's folder: runtime, OrvaneLauncher, the cache, its parent.
+  const std::string out = "a/b/c/d/e/up/../../../../../../" + players.Name();
+  const json up = {{"type", "link"}, {"target", "../../.."}};
+  const json toOut = {{"type", "link"}, {"target", out}};
+  const std::pair<const char*, json> cases[] = {
+      {"the chain with entries through it",
+       {{"a/b/c/d/e/up", up},
+        {"x", toOut},
+        {"x/.bashrc", file("echo owned\n", true)},
+        {"x/victim", {{"type", "link"}, {"target", "../bin"}}},
+        {"x/made", {{"type", "directory"}}}}},
+      {"the chain alone", {{"a/b/c/d/e/up", up}, {"x", toOut}}},
+      {"the chain made in the other order", {{"a/b/c/d/e/up", up}, {"0", toOut}}},
+      {"an entry beneath a link that stays inside",
+       {{"lib/modules", file("modules")},
+        {"lib2", {{"type", "link"}, {"target", "lib"}}},
+        {"lib2/more", file("more")}}},
+      {"links that loop",
+       {{"p", {{"type", "link"}, {"target", "q/r"}}}, {"q", {{"type", "link"}, {"target", "p"}}}}},
+  };
+  for (const auto& [name, files] : cases) {
+    SCOPED_TRACE(name);
+    json all = files;
+    all["bin/java"] = file("java", true);
+    serve("linux", "java-runtime-delta", all);
+    for (int run = 0; run < 2; ++run) {
+      auto refused = install("java-runtime-delta");
+      ASSERT_FALSE(refused);
+      EXPECT_NE(refused.error().Message().find("the runtime's "), std::string::npos)
+          << refused.error().Message();
+    }
+    EXPECT_EQ(players.Listing(), before);
+    EXPECT_FALSE(fs::exists(home("java-runtime-delta") / "x"));
+    EXPECT_FALSE(fs::exists(home("java-runtime-delta") / "0"));
+  }
+
+  // The first link of the chain already on disk (made by a launcher before
+  // these checks): the second is refused as it is made.
+  serve("linux", "java-runtime-delta", {{"bin/java", file("java", true)}, {"x", toOut}});
+  fs::create_directories(home("java-runtime-delta") / "a/b/c/d/e");
+  fs::create_symlink("../../..", home("java-runtime-delta") / "a/b/c/d/e/up");
+  auto refused = install("java-runtime-delta");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().Message().find("leads outside"), std::string::npos)
+      << refused.error().Message();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home("java-runtime-delta") / "x")));
+  EXPECT_EQ(players.Listing(), before);
+}
+
+// A link left where a newer release has a folder is replaced by the folder,
+// never followed.
+TEST_F(RuntimeIndex, ALinkWhereTheManifestHasAFolderIsReplaced) {
+  PlayersHome players;
+  const auto before = players.Listing();
+  fs::create_directories(home("java-runtime-delta"));
+  fs::create_symlink(fs::path("../../../..") / players.Name(), home("java-runtime-delta") / "lib");
+  serve("linux", "java-runtime-delta",
+        {{"bin/java", file("java", true)}, {"lib/modules", file("modules")}});
+  auto jre = install("java-runtime-delta");
+  ASSERT_TRUE(jre) << jre.error().Message();
+  EXPECT_FALSE(fs::is_symlink(home("java-runtime-delta") / "lib"));
+  EXPECT_EQ(ReadFile(home("java-runtime-delta") / "lib/modules"), "modules");
+  EXPECT_EQ(players.Listing(), before);
+}
+
 // Every start checks the runtime it runs on against the kept manifest,
 // without the network and without hashing what the verification index
 // vouches for; a damaged runtime is repaired or refused as unusable.
 TEST_F(RuntimeIndex, EveryStartChecksTheRuntimeAndRepairsItOrRefusesIt) {
   const std::string good = "#!/bin/sh\necho java\n";
-  serve("linux", "java-runtime-delta",
-        {{"bin/java", file(good, true)}, {"lib/modules", file("modules")}});
+  serve(
+      "linux", "java-runtime-delta",
+      {{"bin/java", file(good, true)}, {"lib/modules", file("modules")}, {"release", file("21")}});
   const JavaVersion java{"java-runtime-delta", 21};
   const auto provide = [&] {
     return ProvideRuntime(Context::Background(), meta::test::kAppFolder,
@@ -246,7 +350,7 @@ TEST_F(RuntimeIndex, EveryStartChecksTheRuntimeAndRepairsItOrRefusesIt) {
     orvane::test::LogCapture log;
     ASSERT_TRUE(provide());
     EXPECT_EQ(server.TotalHits(), hits) << "the kept manifest needs no network";
-    EXPECT_TRUE(log.Contains("2 files tested, 0 of them hashed")) << log.All();
+    EXPECT_TRUE(log.Contains("3 files tested, 0 of them hashed")) << log.All();
   }
 
   const std::pair<const char*, std::function<void()>> damages[] = {
