@@ -19,7 +19,6 @@
 namespace orvane::app {
 
 App::App(AppOptions options) : options_(std::move(options)) {
-  if (!options_.keyStore) options_.keyStore = platform::SecretServiceKeyStore();
   if (!options_.connectSync) {
     options_.connectSync = [target = options_.settings.syncTarget,
                             channel = options_.settings.syncChannel] {
@@ -51,6 +50,7 @@ void App::startup(const Context& ctx, shell::Runtime& runtime) {
   runtime_ = &runtime;
   playerSettings_ =
       std::make_shared<SettingsFile>(configDir_ / "settings.json", platform::MachineMemoryMB());
+  if (!options_.keyStore) options_.keyStore = platform::UserKeyStore(configDir_);
   sessionStorage_ = std::make_shared<auth::SessionStorage>(auth::SessionStorage{
       configDir_ / "sess.json", std::make_shared<platform::DataProtection>(options_.keyStore)});
 

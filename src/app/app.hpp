@@ -25,7 +25,7 @@ namespace orvane::app {
 // What start-up needs that differs between the real program and tests.
 struct AppOptions {
   Settings settings;  // the programs hand in Settings::Production() or the demo world's
-  std::shared_ptr<platform::KeyStore> keyStore;  // the Secret Service by default
+  std::shared_ptr<platform::KeyStore> keyStore;  // the user's own by default
   // Creates the sync-service client; a gRPC channel to settings.syncTarget by default.
   std::function<Result<std::shared_ptr<sync::TSyncClient>>()> connectSync;
   // Adjusts the flow's services after the launcher filled them (tests).

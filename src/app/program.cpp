@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "util/log.hpp"
 
@@ -38,7 +39,7 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
     instance->OnShowRequested([&shell] { shell.WindowPresent(); });
   }
   App app(std::move(options));
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 
   shell::Options settings;
   settings.storageName = storageName;

@@ -1,7 +1,8 @@
 // Per-user protection of data at rest: AES-256-GCM under a random key that the
-// key store keeps for the user (the Secret Service on Linux).
+// key store keeps for the user (the Secret Service on Linux, DPAPI on Windows).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,9 @@ class KeyStore {
   virtual Result<> Store(const std::string& key) = 0;
 };
 
-// The Secret Service through libsecret.
-std::shared_ptr<KeyStore> SecretServiceKeyStore();
+// The user's key store: the Secret Service through libsecret on Linux; on
+// Windows a file in `folder` holding the key sealed by DPAPI for the user.
+std::shared_ptr<KeyStore> UserKeyStore(const std::filesystem::path& folder);
 
 class DataProtection {
  public:

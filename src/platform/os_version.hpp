@@ -5,7 +5,8 @@
 
 namespace orvane::platform {
 
-// The kernel release on POSIX systems ("6.1.0-13-amd64"); empty when unknown.
+// The kernel release on POSIX systems ("6.1.0-13-amd64"), "major.minor" on
+// Windows ("10.0"); empty when unknown.
 std::string OsVersion();
 
 }  // namespace orvane::platform

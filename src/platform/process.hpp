@@ -14,7 +14,7 @@ struct ProcessOptions {
   std::vector<std::string> arguments;    // without the program name
   std::vector<std::string> environment;  // "NAME=value" entries, the whole environment
   std::filesystem::path workingDir;      // empty: the current folder
-  bool inheritInput = false;             // otherwise standard input is /dev/null
+  bool inheritInput = false;             // otherwise standard input is the null device
   // Empty: standard output and error are inherited. Otherwise the file is
   // created or emptied and gets a copy of both, while they still reach ours.
   std::filesystem::path outputCopy{};
@@ -22,10 +22,16 @@ struct ProcessOptions {
 
 // Starts the program and waits until it ends. The exit status, or an error
 // when it could not be started (or its output copy not created) or was ended
-// by a signal.
+// by a signal. On Windows the child and whatever it starts are ended when the
+// launcher ends, and what the child leaves running is ended when it returns.
 Result<int> RunProcess(const ProcessOptions& process);
 
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> CurrentEnvironment();
+
+// The program's arguments without its name, in UTF-8, from main's `argc` and
+// `argv` (Windows reads its wide command line instead, as argv there holds
+// the ANSI code page's text).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace orvane::platform

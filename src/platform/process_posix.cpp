@@ -155,6 +155,11 @@ std::vector<std::string> CurrentEnvironment() {
   return out;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 Result<int> RunProcess(const ProcessOptions& process) {
   std::vector<std::string> argv{process.program.string()};
   argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());

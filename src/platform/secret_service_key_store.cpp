@@ -70,7 +70,7 @@ class SecretServiceStore : public KeyStore {
 };
 }  // namespace
 
-std::shared_ptr<KeyStore> SecretServiceKeyStore() {
+std::shared_ptr<KeyStore> UserKeyStore(const std::filesystem::path&) {
   return std::make_shared<SecretServiceStore>();
 }
 

@@ -1,7 +1,8 @@
 // One launcher at a time per user. The first start holds an owner-only lock
-// file and listens on a local socket beside it; a later start finds the lock
-// taken, asks the first to show its window and ends. The lock goes with the
-// process that holds it, so a launcher that crashed never blocks a start.
+// file and listens on a local socket beside it (on Windows a named mutex and
+// a named pipe, named after the folder); a later start finds the lock taken,
+// asks the first to show its window and ends. The lock goes with the process
+// that holds it, so a launcher that crashed never blocks a start.
 #pragma once
 
 #include <filesystem>
@@ -23,11 +24,12 @@ class SingleInstance {
   virtual void OnShowRequested(std::function<void()> show) = 0;
 };
 
-// Claims the launcher's place in `folder` (made 0700 when missing).
+// Claims the launcher's place in `folder` (made 0700 when missing; Windows
+// keeps nothing in it).
 Result<std::unique_ptr<SingleInstance>> ClaimSingleInstance(const std::filesystem::path& folder);
 
 // The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR/<name>,
-// else the user's cache folder's <name>-runtime.
+// else (and on Windows) the user's cache folder's <name>-runtime.
 Result<std::filesystem::path> InstanceFolder(std::string_view name);
 
 }  // namespace orvane::platform

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string_view>
 
 namespace orvane::platform {
@@ -55,10 +54,6 @@ std::vector<std::string> SystemLanguages(const EnvironmentLookup& lookup) {
     wanted = colon == std::string_view::npos ? std::string_view{} : wanted.substr(colon + 1);
   }
   return languages;
-}
-
-std::vector<std::string> SystemLanguages() {
-  return SystemLanguages([](const char* name) { return std::getenv(name); });
 }
 
 }  // namespace orvane::platform

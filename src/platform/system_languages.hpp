@@ -16,6 +16,8 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // LANGUAGE's colon-separated list wins over the locale. Entries that are not
 // plain language names are left out.
 std::vector<std::string> SystemLanguages(const EnvironmentLookup& lookup);
+// The environment's on POSIX systems; on Windows the user's preferred
+// interface languages, which are tags already ("uk-UA").
 std::vector<std::string> SystemLanguages();
 
 }  // namespace orvane::platform

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "platform/tls_roots.hpp"
 #include "sync/rpc_status.hpp"
 
 namespace orvane::sync {
@@ -30,7 +31,7 @@ grpc::ChannelArguments channelArguments() {
 std::shared_ptr<grpc::ChannelCredentials> credentials(const ChannelOptions& options) {
   if (!options.tls) return grpc::InsecureChannelCredentials();
   grpc::SslCredentialsOptions ssl;
-  ssl.pem_root_certs = options.caPem;  // empty: the system's roots
+  ssl.pem_root_certs = options.caPem.empty() ? platform::SystemRootCertificates() : options.caPem;
   return grpc::SslCredentials(ssl);
 }
 

@@ -61,19 +61,21 @@ TEST(DataProtection, DamagedDataIsToldApartFromAStoreOutOfReach) {
   EXPECT_EQ(DataProtection(store).Unprotect(sealed).value(), "{}") << "the key is still there";
 }
 
-// Runs against the user's real Secret Service; the test script starts one.
-TEST(DataProtection, SecretServiceKeepsTheKey) {
-  auto store = SecretServiceKeyStore();
+// Runs against the user's real key store: the Secret Service, which the test
+// script starts on Linux; DPAPI on Windows.
+TEST(DataProtection, UserKeyStoreKeepsTheKey) {
+  test::TempDir dir;
+  auto store = UserKeyStore(dir.Path());
   auto found = store->Lookup();
   if (!found && found.error().Is<KeyStoreUnavailable>() &&
       std::getenv("ORVANE_REQUIRE_KEYRING") == nullptr) {
-    GTEST_SKIP() << "no Secret Service: " << found.error().Message();
+    GTEST_SKIP() << "no key store: " << found.error().Message();
   }
   ASSERT_TRUE(found) << found.error().Message();
   auto sealed = DataProtection(store).Protect(R"({"k":"v"})");
   ASSERT_TRUE(sealed) << sealed.error().Message();
-  // A new protector must find the same key in the service.
-  EXPECT_EQ(DataProtection(SecretServiceKeyStore()).Unprotect(*sealed).value(), R"({"k":"v"})");
+  // A new protector must find the same key in the store.
+  EXPECT_EQ(DataProtection(UserKeyStore(dir.Path())).Unprotect(*sealed).value(), R"({"k":"v"})");
 }
 
 TEST(AtomicFile, ReplacesWholeFileOwnerOnly) {

@@ -1,0 +1,264 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/process.hpp"
+#include "platform/text_encoding.hpp"
+#include "platform/windows_command_line.hpp"
+#include "platform/windows_error.hpp"
+#include "platform/windows_handle.hpp"
+#include "util/log.hpp"
+
+namespace orvane::platform {
+
+namespace {
+
+// The hidden per-drive entries ("=C:=C:\games") begin with "=", which belongs
+// to their name.
+std::wstring_view nameOf(std::wstring_view entry) {
+  return entry.substr(0, entry.find(L'=', 1));
+}
+
+int compareNames(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE);
+}
+
+// "NAME=value" entries, each ending in a NUL, sorted by name without regard to
+// case as Windows wants them, and an empty entry last. A program cannot start
+// networking without SystemRoot, so ours is added when the list has none.
+std::wstring environmentBlock(const std::vector<std::string>& environment) {
+  std::vector<std::wstring> entries;
+  for (const auto& entry : environment) {
+    if (!entry.empty()) entries.push_back(Utf16FromUtf8(entry));
+  }
+  const bool hasRoot = std::ranges::any_of(
+      entries, [](const auto& e) { return compareNames(nameOf(e), L"SystemRoot") == CSTR_EQUAL; });
+  wchar_t root[MAX_PATH];
+  const DWORD rootLength = ::GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH);
+  if (!hasRoot && rootLength > 0 && rootLength < MAX_PATH)
+    entries.push_back(L"SystemRoot=" + std::wstring(root, rootLength));
+  std::ranges::stable_sort(entries, [](const auto& a, const auto& b) {
+    return compareNames(nameOf(a), nameOf(b)) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const auto& entry : entries) {
+    block += entry;
+    block += L'\0';
+  }
+  if (block.empty()) block += L'\0';
+  block += L'\0';
+  return block;
+}
+
+// An inheritable copy of one of our standard handles; none when we have none.
+OwnedHandle inheritableCopy(DWORD which) {
+  const HANDLE own = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (own == nullptr || own == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return OwnedHandle(copy);
+}
+
+// Errors are dropped: a closed console or a full disk must not stop the game.
+void writeAll(HANDLE to, const char* data, DWORD size) {
+  while (to != nullptr && to != INVALID_HANDLE_VALUE && size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(to, data, size, &written, nullptr) || written == 0) return;
+    data += written;
+    size -= written;
+  }
+}
+
+// Copies the child's output pipes to our own handles and to the file until
+// both pipes end. Anonymous pipes cannot be waited on, so they are looked at
+// between short waits for the child. Once it has ended, what is still
+// readable is taken and the copy stops, so a process the child left behind
+// cannot keep us waiting. Returns whether the child has ended.
+bool copyOutput(HANDLE child, OwnedHandle (&pipes)[2], HANDLE file) {
+  const HANDLE own[2] = {::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE)};
+  constexpr std::size_t kAfterExitLimit = 1 << 20;
+  std::vector<char> buffer(64 * 1024);
+  bool ended = false;
+  std::size_t afterExit = 0;
+  while (pipes[0] || pipes[1]) {
+    bool got = false;
+    for (int i = 0; i < 2; ++i) {
+      DWORD available = 0;
+      if (!pipes[i]) continue;
+      if (!::PeekNamedPipe(pipes[i].get(), nullptr, 0, nullptr, &available, nullptr)) {
+        pipes[i].reset();  // every writer is gone
+        continue;
+      }
+      if (available == 0) continue;
+      DWORD read = 0;
+      const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+      if (!::ReadFile(pipes[i].get(), buffer.data(), wanted, &read, nullptr) || read == 0) {
+        pipes[i].reset();
+        continue;
+      }
+      writeAll(own[i], buffer.data(), read);
+      writeAll(file, buffer.data(), read);
+      got = true;
+      if (ended) afterExit += read;
+    }
+    if (ended && (!got || afterExit > kAfterExitLimit)) break;
+    if (!got && !ended) ended = ::WaitForSingleObject(child, 50) == WAIT_OBJECT_0;
+  }
+  return ended;
+}
+
+// The child and everything it starts end when the job's handle closes: when
+// RunProcess returns, or when the launcher itself ends in any way. Without a
+// job (a system that refuses one inside another) the child still runs.
+OwnedHandle jobFor(HANDLE child, std::string_view program) {
+  OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job ||
+      !::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits) ||
+      !::AssignProcessToJobObject(job.get(), child)) {
+    log::Warning("{}", LastWindowsError("job object for", program));
+    return {};
+  }
+  return job;
+}
+
+class AttributeList {
+ public:
+  // Lets the child inherit `handles` and nothing else, whatever other
+  // threads make inheritable meanwhile.
+  explicit AttributeList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    ok_ = ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+  }
+  ~AttributeList() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
+
+  bool ok() const { return ok_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> out;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (block == nullptr) return out;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1)
+    out.push_back(Utf8FromUtf16(entry));
+  ::FreeEnvironmentStringsW(block);
+  return out;
+}
+
+// The C library's argv holds the arguments in the ANSI code page; the wide
+// command line holds them as they were given.
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> out;
+  int count = 0;
+  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (arguments == nullptr) return out;
+  for (int i = 1; i < count; ++i) out.push_back(Utf8FromUtf16(arguments[i]));
+  ::LocalFree(arguments);
+  return out;
+}
+
+Result<int> RunProcess(const ProcessOptions& process) {
+  const std::string program = process.program.string();
+  auto line = WindowsCommandLine(program, process.arguments);
+  if (!line) return Fail(Wrap(line.error(), "fork/exec {}: {}", program, line.error()));
+  std::wstring commandLine = Utf16FromUtf8(*line);
+  std::wstring environment = environmentBlock(process.environment);
+
+  // The child's ends of its standard handles, inheritable; the copy's file and
+  // the read ends of the output pipes stay ours.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const bool copying = !process.outputCopy.empty();
+  OwnedHandle input, output, error, file, readEnds[2];
+  if (process.inheritInput) {
+    input = inheritableCopy(STD_INPUT_HANDLE);
+  } else {
+    input = OwnedHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inheritable, OPEN_EXISTING, 0, nullptr));
+  }
+  if (copying) {
+    file = OwnedHandle(::CreateFileW(process.outputCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Fail(LastWindowsError("open", process.outputCopy.string()));
+    OwnedHandle* writeEnds[2] = {&output, &error};
+    for (int i = 0; i < 2; ++i) {
+      HANDLE readEnd = nullptr, writeEnd = nullptr;
+      if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        return Fail(LastWindowsError("pipe", ""));
+      readEnds[i] = OwnedHandle(readEnd);
+      *writeEnds[i] = OwnedHandle(writeEnd);
+      ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    }
+  } else {
+    output = inheritableCopy(STD_OUTPUT_HANDLE);
+    error = inheritableCopy(STD_ERROR_HANDLE);
+  }
+
+  std::vector<HANDLE> inherited;
+  for (const OwnedHandle* handle : {&input, &output, &error}) {
+    if (*handle) inherited.push_back(handle->get());
+  }
+  AttributeList attributes(inherited);
+  if (!inherited.empty() && !attributes.ok()) return Fail(LastWindowsError("fork/exec", program));
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = error.get();
+  startup.lpAttributeList = inherited.empty() ? nullptr : attributes.get();
+  // Suspended until it is in its job, so nothing it starts escapes the job.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+  // A launcher without a console starts a console program without opening one.
+  if (::GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
+  const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(process.program.c_str(), commandLine.data(), nullptr, nullptr,
+                        inherited.empty() ? FALSE : TRUE, flags, environment.data(), folder,
+                        &startup.StartupInfo, &started)) {
+    return Fail(LastWindowsError("fork/exec", program));
+  }
+  OwnedHandle child(started.hProcess), thread(started.hThread);
+  input.reset();
+  output.reset();
+  error.reset();
+  const OwnedHandle job = jobFor(child.get(), program);
+  ::ResumeThread(thread.get());
+  thread.reset();
+
+  const bool ended = copying && copyOutput(child.get(), readEnds, file.get());
+  if (!ended && ::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0)
+    return Fail(LastWindowsError("wait", program));
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(child.get(), &code)) return Fail(LastWindowsError("wait", program));
+  return static_cast<int>(code);
+}
+
+}  // namespace orvane::platform

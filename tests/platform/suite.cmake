@@ -1,0 +1,6 @@
+# The probe program the platform tests start as a real child process.
+add_executable(platform_probe ${dir}/probe/platform_probe.cpp)
+target_link_libraries(platform_probe PRIVATE orvane_platform)
+add_dependencies(${target} platform_probe)
+target_compile_definitions(${target} PRIVATE
+  ORVANE_PLATFORM_PROBE="$<TARGET_FILE:platform_probe>")
