@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { access, chmod, mkdir, mkdtemp, readFile, rm, unlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createServer } from "node:http";
 import { after, before, test } from "node:test";
 import { closeTab, launchBrowser } from "./lib.mjs";
 import { appName, binaries, defaultBuildDir, fabricModpack, launcherHome, reportPath, startLauncher } from "./journey.mjs";
@@ -53,6 +54,23 @@ after(async () => {
   await browser?.close();
   if (root) await rm(root, { recursive: true, force: true });
 });
+
+// Whether an image at `address` shows on the launcher's page, and the
+// addresses the page's policy refused meanwhile.
+async function imageShows(address) {
+  return page.evaluate(
+    (src) =>
+      new Promise((done) => {
+        const refused = [];
+        document.addEventListener("securitypolicyviolation", (event) => refused.push(event.blockedURI));
+        const image = new Image();
+        image.onload = () => done({ shown: true, refused });
+        image.onerror = () => setTimeout(() => done({ shown: false, refused }), 100);
+        image.src = src;
+      }),
+    address,
+  );
+}
 
 // Welcome, the login options, then the demo world's consent page in a tab of
 // its own, as the player's browser would open it from the sign-in strip.
@@ -104,6 +122,30 @@ async function playUntilDone() {
     polling: 100,
   });
 }
+
+test("images: the community site's and the page's own show, another host's is refused before it is asked", { skip, timeout: 60_000 }, async () => {
+  let asked = 0;
+  const outside = createServer((request, response) => {
+    asked++;
+    response.writeHead(200, { "Content-Type": "image/svg+xml" });
+    response.end('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>');
+  });
+  await new Promise((done) => outside.listen(0, "127.0.0.1", done));
+  try {
+    const other = `http://127.0.0.1:${outside.address().port}/tracker.svg`;
+    const blocked = await imageShows(other);
+    assert.equal(blocked.shown, false);
+    assert.deepEqual(blocked.refused, [other]);
+    assert.equal(asked, 0, "the outside host never hears from the page");
+
+    const site = await imageShows(`${running.world.addresses.website}/images/season3.svg`);
+    assert.deepEqual(site, { shown: true, refused: [] });
+    const own = await page.evaluate(() => document.querySelector("img.logoSeal")?.complete && document.querySelector("img.logoSeal").naturalWidth > 0);
+    assert.equal(own, true, "the page's own logo shows");
+  } finally {
+    await new Promise((done) => outside.close(done));
+  }
+});
 
 test("the sync service down: the selector says so with Retry, and Retry once it is back shows the list", { skip, timeout: 180_000 }, async () => {
   await page.click("#server_selection_button");

@@ -38,6 +38,9 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
     instance = std::move(*claimed);
     instance->OnShowRequested([&shell] { shell.WindowPresent(); });
   }
+  // The page shows images from the community site and the avatar service.
+  std::vector<std::string> imageSources = {options.settings.newsSite,
+                                           options.settings.build.headRender};
   App app(std::move(options));
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
 
@@ -52,6 +55,7 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
     app.respawnHook(runtime, arguments);
   };
   settings.bound = app.Operations();
+  settings.imageSources = std::move(imageSources);
 
   if (auto ran = shell.Run(settings); !ran) {
     std::fprintf(stderr, "Error: %s\n", ran.error().Message().c_str());

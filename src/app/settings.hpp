@@ -18,6 +18,8 @@ struct Settings {
     std::string version;          // this launcher's version
     std::string type;             // "production" or "dev", as the page and the service are told
     std::string updatePublicKey;  // the key launcher updates must be signed with; blank: none
+    // The service the page shows players' heads from (compiled into the page too).
+    std::string headRender;
   };
 
   Build build;

@@ -3,7 +3,36 @@
 #include <array>
 #include <utility>
 
+#include "shell/shell.hpp"
+#include "util/log.hpp"
+
 namespace orvane::shell {
+
+namespace {
+// Scheme, host and port: anything else would change what the policy says.
+bool fitsInPolicy(std::string_view origin) {
+  return origin.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+             "0123456789.-:/[]") == std::string_view::npos;
+}
+}  // namespace
+
+std::string PagePolicy(const std::vector<std::string>& imageSources) {
+  std::string policy = "frame-ancestors 'none'; frame-src 'none'; child-src 'none'; img-src 'self'";
+  // Inline images (a modpack logo the sync service sends as a data: address)
+  // reach no host.
+  policy += " data:";
+  for (const auto& address : imageSources) {
+    if (address.empty()) continue;
+    const std::string origin = OriginOf(address);
+    if (!IsWebAddress(address) || !fitsInPolicy(origin)) {
+      log::Warning("not showing images from {:?}: not a web address", address);
+      continue;
+    }
+    policy += " " + origin;
+  }
+  return policy;
+}
 
 const Asset* FindAsset(std::span<const Asset> assets, std::string_view path) {
   if (path.empty() || path == "/") path = "/index.html";

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::shell {
 
@@ -18,10 +20,13 @@ std::span<const Asset> EmbeddedAssets();
 const Asset* FindAsset(std::span<const Asset> assets, std::string_view path);
 std::string_view ContentType(std::string_view path);
 
-// Sent with every file of the page: no one may frame the page and the page
-// may hold no frame, so nothing but the page's own top frame reaches the
-// bridge. The page's own meta policy says the same for what a header cannot.
-inline constexpr std::string_view kFramePolicy =
-    "frame-ancestors 'none'; frame-src 'none'; child-src 'none'";
+// The policy sent with every file of the page. No one may frame the page and
+// the page may hold no frame, so nothing but the page's own top frame reaches
+// the bridge; images come only from the page itself and from the origins of
+// `imageSources` (the community site, the avatar service), so news markup
+// or a modpack's logo cannot make the page call other hosts. The page's own
+// meta policy says the same for what a header cannot. Addresses that are not
+// web addresses, or whose origin a policy could not hold, are left out.
+std::string PagePolicy(const std::vector<std::string>& imageSources);
 
 }  // namespace orvane::shell

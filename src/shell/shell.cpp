@@ -16,6 +16,12 @@ bool IsWebAddress(std::string_view uri) {
   return StartsWithNoCase(uri, "http://") || StartsWithNoCase(uri, "https://");
 }
 
+std::string OriginOf(std::string_view uri) {
+  const auto schemeEnd = uri.find("://");
+  if (schemeEnd == std::string_view::npos) return std::string(uri.substr(0, uri.find(':')));
+  return std::string(uri.substr(0, uri.find_first_of("/?#", schemeEnd + 3)));
+}
+
 std::string LoggedAddress(std::string_view uri) {
   return MaskQueryValues(uri, {"state", "code_challenge"});
 }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment_info.hpp"
 #include "shell/assets.hpp"
@@ -54,6 +55,10 @@ std::string FileAddress(const std::filesystem::path& path);
 // the system browser: other schemes would reach local files or programs.
 bool IsWebAddress(std::string_view uri);
 
+// Scheme and host (with its port) of an address: for log lines, where an
+// address's request parameters do not belong, and for the page's policy.
+std::string OriginOf(std::string_view uri);
+
 // An address as log lines show it: a sign-in address's one-time values masked,
 // so that whoever reads the log cannot finish a sign-in in progress.
 std::string LoggedAddress(std::string_view uri);
@@ -85,6 +90,8 @@ struct Options {
   // Runs after the window has closed, before Run returns.
   std::function<void(Runtime&)> onShutdown;
   Operations bound;
+  // Where the page may show images from besides itself (PagePolicy).
+  std::vector<std::string> imageSources;
 };
 
 class Shell : public Runtime {

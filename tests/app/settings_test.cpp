@@ -53,6 +53,7 @@ TEST(Settings, BuildDefaultsAreTheRealServices) {
             "2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json");
   EXPECT_EQ(s.syncTarget, "sync.orvane.example:29145");
   EXPECT_EQ(s.newsSite, "https://orvane.example");
+  EXPECT_EQ(s.build.headRender, "https://crafatar.com");
   // What the real Xbox services expect is no build setting.
   EXPECT_EQ(s.auth.SiteName, "user.auth.xboxlive.com");
   EXPECT_EQ(s.auth.XboxLiveRelyingParty, "http://auth.xboxlive.com");

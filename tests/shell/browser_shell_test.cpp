@@ -18,6 +18,7 @@ class BrowserShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     options.assets = kAssets;
+    options.imageSources = {"https://community.example/", "https://heads.example"};
     options.bound = {
         {"Echo", [](const nlohmann::json& args) -> Result<nlohmann::json> { return args; }},
         {"Broken",
@@ -104,13 +105,15 @@ TEST_F(BrowserShellTest, AnswersOnlyTheTopPageOfItsOwnOrigin) {
     EXPECT_EQ(r->status, 403);
   }
 
-  // The page and its files forbid being framed and holding frames.
+  // The page and its files forbid being framed and holding frames, and show
+  // images only from the page and its sources.
   httplib::Client client("127.0.0.1", port);
   for (const char* path : {"/", "/assets/app.js", "/missing.js"}) {
     auto page = client.Get(path);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
-              "frame-ancestors 'none'; frame-src 'none'; child-src 'none'")
+              "frame-ancestors 'none'; frame-src 'none'; child-src 'none'; img-src 'self' data: "
+              "https://community.example https://heads.example")
         << path;
     EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY") << path;
   }

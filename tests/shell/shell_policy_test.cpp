@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "shell/assets.hpp"
 #include "shell/shell.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -60,6 +61,26 @@ class RecordingShell : public Shell {
   std::mutex mu_;
   std::vector<std::string> events_;
 };
+
+TEST(ShellPolicy, OriginLeavesOutPathAndParameters) {
+  EXPECT_EQ(OriginOf("https://login.example/oauth2/authorize?code=secret"),
+            "https://login.example");
+  EXPECT_EQ(OriginOf("http://127.0.0.1:4000?state=s"), "http://127.0.0.1:4000");
+  EXPECT_EQ(OriginOf("orvane://app/"), "orvane://app");
+  EXPECT_EQ(OriginOf("about:blank"), "about");
+  EXPECT_EQ(OriginOf(""), "");
+}
+
+TEST(ShellPolicy, ThePageShowsImagesOnlyFromItselfAndItsSources) {
+  const std::string frames = "frame-ancestors 'none'; frame-src 'none'; child-src 'none'";
+  EXPECT_EQ(PagePolicy({"https://orvane.example/", "https://crafatar.com"}),
+            frames + "; img-src 'self' data: https://orvane.example https://crafatar.com");
+  EXPECT_EQ(PagePolicy({"http://127.0.0.1:4000/news", ""}),
+            frames + "; img-src 'self' data: http://127.0.0.1:4000");
+  // Nothing that is not a web origin reaches the policy, whatever the settings say.
+  EXPECT_EQ(PagePolicy({"file:///home", "https://a.example; script-src *", "*"}),
+            frames + "; img-src 'self' data:");
+}
 
 TEST(ShellPolicy, OnlyWebAddressesReachTheSystemBrowser) {
   const struct {

@@ -125,7 +125,7 @@ Result<> BrowserShell::open(const Options& options) {
   server_.set_write_timeout(600, 0);
   server_.set_payload_max_length(kMaxCallBody);
   server_.set_default_headers(
-      {{"Content-Security-Policy", std::string(kFramePolicy)}, {"X-Frame-Options", "DENY"}});
+      {{"Content-Security-Policy", PagePolicy(options.imageSources)}, {"X-Frame-Options", "DENY"}});
 
   server_.Get(R"(/.*)",
               [assets = options.assets](const httplib::Request& req, httplib::Response& res) {

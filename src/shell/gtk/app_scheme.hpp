@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "shell/assets.hpp"
@@ -14,7 +15,8 @@ namespace orvane::shell::gtk {
 
 inline constexpr const char* kAppScheme = "orvane";
 
-// `assets` must outlive `context`.
-void RegisterAppScheme(WebKitWebContext* context, std::span<const Asset> assets);
+// `assets` must outlive `context`; every file is sent with `policy`.
+void RegisterAppScheme(WebKitWebContext* context, std::span<const Asset> assets,
+                       std::string policy);
 
 }  // namespace orvane::shell::gtk

@@ -201,7 +201,7 @@ void ShellCore::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 
 void ShellCore::createWindow(const Options& options) {
   context_ = newWebContext(options.storageName);
-  RegisterAppScheme(context_, options.assets);
+  RegisterAppScheme(context_, options.assets, PagePolicy(options.imageSources));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   InstallBridge(content, this);

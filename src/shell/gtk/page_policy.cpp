@@ -9,12 +9,6 @@ bool IsLauncherAddress(std::string_view uri) {
   return uri.starts_with(kStartAddress);
 }
 
-std::string OriginOf(std::string_view uri) {
-  const auto schemeEnd = uri.find("://");
-  if (schemeEnd == std::string_view::npos) return std::string(uri.substr(0, uri.find(':')));
-  return std::string(uri.substr(0, uri.find_first_of("/?#", schemeEnd + 3)));
-}
-
 NavigationVerdict DecideNavigation(const NavigationRequest& request) {
   if (request.newWindow) return NavigationVerdict::Refuse;
   if (IsLauncherAddress(request.to)) return NavigationVerdict::Allow;

@@ -11,10 +11,6 @@ namespace orvane::shell::gtk {
 // An address of the launcher's own page ("orvane://app/...").
 bool IsLauncherAddress(std::string_view uri);
 
-// Scheme and host of an address, for log lines: an address's request
-// parameters do not belong in a log.
-std::string OriginOf(std::string_view uri);
-
 enum class NavigationVerdict { Allow, OpenInBrowser, Refuse };
 
 struct NavigationRequest {

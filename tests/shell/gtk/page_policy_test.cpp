@@ -13,15 +13,6 @@ TEST(PagePolicy, LauncherAddresses) {
   EXPECT_FALSE(IsLauncherAddress(""));
 }
 
-TEST(PagePolicy, OriginLeavesOutPathAndParameters) {
-  EXPECT_EQ(OriginOf("https://login.example/oauth2/authorize?code=secret"),
-            "https://login.example");
-  EXPECT_EQ(OriginOf("http://127.0.0.1:4000?state=s"), "http://127.0.0.1:4000");
-  EXPECT_EQ(OriginOf("orvane://app/"), "orvane://app");
-  EXPECT_EQ(OriginOf("about:blank"), "about");
-  EXPECT_EQ(OriginOf(""), "");
-}
-
 TEST(PagePolicy, Navigation) {
   using enum NavigationVerdict;
   struct Case {
