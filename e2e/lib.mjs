@@ -73,6 +73,8 @@ export function startStubShell(extraArgs = []) {
             log,
             publish: (state) =>
               fetch(`${origin}/stub/publish`, { method: "POST", body: JSON.stringify(state) }).then((r) => r.text()),
+            answerNews: (reply) =>
+              fetch(`${origin}/stub/news`, { method: "POST", body: JSON.stringify(reply) }).then((r) => r.text()),
             stop: () =>
               new Promise((done) => {
                 child.once("exit", done);

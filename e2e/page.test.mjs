@@ -314,3 +314,85 @@ test("welcome, the sign-in options and the strip: accessible, and Cancel reached
     await close();
   }
 });
+
+// Against the stub only: every error and notice screen, each drawn from a
+// state as the native side sends it, with its Details open where it has them.
+test("no serious accessibility finding on the error and notice screens", { skip: Boolean(process.env.ORVANE_PAGE_URL) }, async () => {
+  const { page, problems, close } = await newPage();
+  const audit = await auditOf(page);
+  const session = { profile: { id: "5f8a6c1e2b3d4e6f8a9b0c1d2e3f4a5b", name: "Stellaria" }, last_error: null, first_run: false };
+  const env = { buildType: "dev", platform: "linux", arch: "amd64" };
+  const modpack = { id: "fabric-adventure", name: "Orvane Adventure", versions: { minecraft: "1.20.1", modpack: "2.4.0" } };
+  const problem = (code, ...chain) => ({ code, chain });
+  const loggedIn = (server, extra = {}) =>
+    shell.publish({
+      component: "LoggedIn",
+      state: { component: "Bootstrap", session, env, popup: null },
+      server: { show_servers_selector: false, is_loading: false, list: [modpack], current: null, ...server },
+      popup: null,
+      server_status: { online: true, players: [] },
+      ...extra,
+    });
+  const openDetails = async (scope) => {
+    await page.click(`${scope} .errorDetailsToggle`);
+    await page.waitForSelector(`${scope} .errorDetailsText`);
+  };
+  try {
+    await page.goto(withLanguage("en"));
+    await page.waitForSelector("#launch_button, #welcomeButton, #loginOptionMicrosoft");
+
+    await shell.publish({ component: "Bootstrap", session, env, popup: "updated" });
+    await page.waitForSelector("#overlayActionContainer button");
+    await audit("update notice");
+    await shell.publish({
+      component: "Bootstrap",
+      session: { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" },
+      env,
+      popup: "signin_unreachable",
+    });
+    await page.waitForSelector("#signInRetry");
+    await openDetails("#overlayContent");
+    await audit("sign-in services unreachable");
+
+    await shell.answerNews({ problem: problem("news_unavailable", "unable to fetch the news: Could not resolve host") });
+    await loggedIn({ current: { modpack, state: "error", error: "3 of 9 files have not been downloaded", error_problem: problem("mod_download_failed", "3 of 9 files have not been downloaded", "unable to read tsync response") } });
+    await page.waitForSelector("#launch_retry");
+    await openDetails("#launch_error_text");
+    await audit("failed preparation");
+    await page.click("#newsButton");
+    await page.waitForSelector("#newsContent .errorNotice");
+    await page.waitForTimeout(1300);
+    await openDetails("#newsContent");
+    await audit("news unavailable");
+    await page.click("#newsButton");
+    await shell.answerNews(null);
+
+    await loggedIn(
+      { current: { modpack, state: "ready" }, offline: { fetched_at: 1700000000 } },
+      { game_exit: { status: 1, repair_java: true } },
+    );
+    await page.waitForSelector("#gameExitRepairJava");
+    await page.waitForSelector("#offline_banner");
+    await audit("game exit notice, offline");
+    await loggedIn(
+      { show_servers_selector: true, list: null, current: { modpack, state: "ready" } },
+      { list_error: problem("service_unreachable", "rpc error: code = Unavailable desc = connection refused") },
+    );
+    await page.waitForSelector("#serverSelectRetry");
+    await openDetails("#serverSelectList");
+    await audit("modpack list unavailable");
+
+    await loggedIn({ current: { modpack, state: "ready" } });
+    await page.waitForSelector("#overlayContainer:not(.enabled)");
+    await page.click("#settingsMediaButton");
+    await page.waitForSelector("#settingsMemory");
+    await page.fill("#settingsMemory", "2147483647");
+    await page.click("#settingsSave");
+    await page.waitForSelector("#settingsProblem");
+    assert.equal(await page.textContent("#settingsProblemMessage"), "At most 16384 MB: this computer's memory");
+    await audit("settings refusing memory");
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});

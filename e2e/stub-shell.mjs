@@ -3,7 +3,8 @@
 // development browser shell, with a small scripted flow behind it.
 //   node e2e/stub-shell.mjs [--dist web/dist] [--port 0]
 // Prints "listening http://127.0.0.1:<port>/?token=<token>" once ready.
-// POST /stub/publish with a state object publishes it as is.
+// POST /stub/publish with a state object publishes it as is; POST /stub/news
+// with a GetNews answer makes GetNews give it.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve, dirname } from "node:path";
@@ -66,6 +67,7 @@ const modpacks = () => [
 ];
 
 let session = null; // null until JSReady
+let newsReply = null; // set through /stub/news; null: the stub's news page
 let signedIn = false;
 let current = bootstrap();
 let version = 0;
@@ -144,7 +146,7 @@ const operations = {
     return null;
   },
   OpenLoginPage: () => console.log("open the sign-in page again"),
-  GetNews: async () => ({ news: (await readFile(join(here, "stub", "news.html"), "utf8")).replaceAll("{{base}}", base) }),
+  GetNews: async () => newsReply ?? { news: (await readFile(join(here, "stub", "news.html"), "utf8")).replaceAll("{{base}}", base) },
   OpenServerSelector: () => {
     withServer({ show_servers_selector: true, is_loading: true });
     later(700, () => withServer({ is_loading: false, list: modpacks() }));
@@ -221,6 +223,11 @@ const http = createServer(async (request, response) => {
       } catch (error) {
         return send(response, 500, "application/json", JSON.stringify({ error: String(error.message ?? error) }));
       }
+    }
+    if (url.pathname === "/stub/news" && request.method === "POST") {
+      // GetNews answers with this from now on; null goes back to the news page.
+      newsReply = JSON.parse(await body(request));
+      return send(response, 200, "application/json", "null");
     }
     if (url.pathname === "/stub/publish" && request.method === "POST") {
       const state = JSON.parse(await body(request));
