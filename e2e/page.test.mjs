@@ -369,10 +369,11 @@ test("no serious accessibility finding on the error and notice screens", { skip:
 
     await loggedIn(
       { current: { modpack, state: "ready" }, offline: { fetched_at: 1700000000 } },
-      { game_exit: { status: 1, repair_java: true } },
+      { game_exit: { status: 1, repair_java: true }, signin_offline: true },
     );
     await page.waitForSelector("#gameExitRepairJava");
     await page.waitForSelector("#offline_banner");
+    await page.waitForSelector("#signin_offline_banner");
     await audit("game exit notice, offline");
     await loggedIn(
       { show_servers_selector: true, list: null, current: { modpack, state: "ready" } },
