@@ -59,7 +59,10 @@ constexpr std::string_view kFrame = R"html(<!doctype html><script>
   window.postMessage({ orvaneCall: 2, method: "Secret", params: [] }, "*");
   window.webkit?.messageHandlers?.orvane?.postMessage({ method: "Secret", params: [] });
 </script>)html";
-const Asset kAssets[] = {{"/index.html", kIndex}, {"/app.js", kModule}, {"/frame.html", kFrame}};
+constexpr std::string_view kImage =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)svg";
+const Asset kAssets[] = {
+    {"/index.html", kIndex}, {"/app.js", kModule}, {"/frame.html", kFrame}, {"/dot.svg", kImage}};
 
 // Page-side helpers put in front of every script the tests run: a call goes
 // as the page's own message to its window, as the page's bridge sends it.
@@ -336,6 +339,53 @@ TEST_F(GtkShellTest, AFrameInTheLauncherPageIsBlockedAndNeverReachesTheBridge) {
   EXPECT_NE(frame["ran"], true) << frame;
   EXPECT_EQ(frame["top"], json({{"ok", "1"}})) << "the top page still calls";
   EXPECT_EQ(secretCalls, 1) << "the frame's call reached the bridge";
+}
+
+// An image server on 127.0.0.1 that counts what it is asked.
+class ImageHost {
+ public:
+  ImageHost() {
+    server_.Get("/dot.svg", [this](const httplib::Request&, httplib::Response& res) {
+      ++asked;
+      res.set_content(std::string(kImage), "image/svg+xml");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::jthread([this] { server_.listen_after_bind(); });
+  }
+  ~ImageHost() { server_.stop(); }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::atomic<int> asked{0};
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::jthread thread_;
+};
+
+TEST_F(GtkShellTest, ImagesComeOnlyFromThePageAndItsSources) {
+  ImageHost site, outside;
+  options_.imageSources = {site.Address() + "/news"};
+  json shown;
+  run([&] {
+    shown = evaluate(R"js(
+      const shows = (src) => new Promise((done) => {
+        const image = new Image();
+        image.onload = () => done(true);
+        image.onerror = () => done(false);
+        image.src = src;
+      });
+      return {
+        own: await shows("/dot.svg"),
+        site: await shows(")js" +
+                     site.Address() + R"js(/dot.svg"),
+        outside: await shows(")js" +
+                     outside.Address() + R"js(/dot.svg"),
+      };
+    )js");
+  });
+  EXPECT_EQ(shown, json({{"own", true}, {"site", true}, {"outside", false}})) << shown;
+  EXPECT_EQ(site.asked, 1);
+  EXPECT_EQ(outside.asked, 0) << "the outside host heard from the page";
 }
 
 TEST_F(GtkShellTest, LinksGoToTheSystemBrowserAndNewWindowsAreRefused) {
