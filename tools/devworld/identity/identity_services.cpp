@@ -1,5 +1,6 @@
 #include "identity/identity_services.hpp"
 
+#include <date/date.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -67,12 +68,8 @@ std::string urlEscape(const std::string& text) {
 }
 
 std::string isoNow(std::chrono::seconds ahead = std::chrono::seconds(0)) {
-  const auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + ahead);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.0000000Z", &tm);
-  return buf;
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  return date::format("%FT%T.0000000Z", now + ahead);
 }
 
 void sendJSON(httplib::Response& res, int status, const json& body) {
