@@ -147,6 +147,9 @@ Result<> App::SelectServer(const std::string& id) {
 Result<> App::RunGame() {
   return post(flow::RunGame{});
 }
+Result<> App::PlayInstalled() {
+  return post(flow::PlayInstalled{});
+}
 Result<> App::VerifyAllFiles() {
   return post(flow::VerifyAllFiles{});
 }
@@ -326,6 +329,7 @@ shell::Operations App::Operations() {
          return none(SelectServer(*id));
        }},
       {"RunGame", [=, this](const Json&) { return none(RunGame()); }},
+      {"PlayInstalled", [=, this](const Json&) { return none(PlayInstalled()); }},
       {"VerifyAllFiles", [=, this](const Json&) { return none(VerifyAllFiles()); }},
       {"GetSettings", [this](const Json&) { return GetSettings(); }},
       {"SaveSettings",

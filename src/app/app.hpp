@@ -59,6 +59,7 @@ class App {
   Result<> CloseServerSelector();
   Result<> SelectServer(const std::string& id);
   Result<> RunGame();
+  Result<> PlayInstalled();
   Result<> VerifyAllFiles();
   // The settings panel: the player's settings with the machine's memory and
   // the launcher's version; SaveSettings checks and stores a changed set.

@@ -236,15 +236,21 @@ void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClien
       auto gameDir =
           game::GameFolder(services.cacheDir, server.Current ? server.Current->Modpack.Id : "");
       if (!gameDir) return Fail(gameDir.error());
-      auto launcher = server.OfflineListFetchedAt
-                          ? keptLauncher(ctx, *gameDir, current())
-                          : game::GetLauncher(server, ctx, client, *gameDir, current());
+      const bool fromInstalled =
+          server.OfflineListFetchedAt || (server.Current && server.Current->PlayInstalled);
+      auto launcher = fromInstalled ? keptLauncher(ctx, *gameDir, current())
+                                    : game::GetLauncher(server, ctx, client, *gameDir, current());
       if (!launcher) return Fail(launcher.error());
       return (*launcher)->Run(SessionCredential(std::move(session)));
     };
+    // A start that never ran the game says why, so Play never comes back silently.
     if (auto ran = run(); !ran) {
       log::Error("{}", ran.error());
-      if (const auto* ended = ran.error().Find<game::GameExit>()) post(signals, ctx, *ended);
+      if (const auto* ended = ran.error().Find<game::GameExit>()) {
+        post(signals, ctx, *ended);
+      } else {
+        post(signals, ctx, flow::GameNotStarted{flow::ForPlayer(ran.error())});
+      }
     }
     post(signals, ctx, flow::StopGame{});
   };

@@ -21,7 +21,9 @@ namespace orvane::app {
 // reached the kept list is posted instead and the live one is fetched again at
 // the same interval. A modpack selected from the kept list is checked against
 // the preparation its last complete preparation kept (keptCheck), and Play
-// starts it from there. Each preparation and launch first passes its copy of
+// starts it from there, as it does a modpack whose failed preparation offered
+// the installed files. A start that never runs the game posts GameNotStarted
+// before StopGame. Each preparation and launch first passes its copy of
 // `settings` through `applyPlayerSettings`, when given, so the player's latest
 // choices reach it.
 void WireGameServices(flow::Services& services, std::shared_ptr<sync::TSyncClient> client,

@@ -2,10 +2,14 @@
 
 #include <functional>
 
+#include "game/meta/fabric.hpp"
+#include "game/run.hpp"
+#include "game/runtime/unusable.hpp"
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
 #include "net/request.hpp"
 #include "net/scheduler.hpp"
+#include "platform/process.hpp"
 #include "platform/system_error.hpp"
 #include "sync/rpc_status.hpp"
 #include "sync/sync_file_info.hpp"
@@ -41,6 +45,12 @@ const char* codeOf(const Error& error) {
       {ErrorCode::FilesNeedNetwork, [](const Error& e) { return e.Is<KeptFilesChanged>(); }},
       {ErrorCode::SignInOffline, [](const Error& e) { return e.Is<GameTokenRanOutOffline>(); }},
       {ErrorCode::DiskFull, platform::IsDiskFull},
+      {ErrorCode::RuntimeUnusable, [](const Error& e) { return e.Is<runtime::RuntimeUnusable>(); }},
+      {ErrorCode::FilesMissing, [](const Error& e) { return e.Is<game::UnmatchedFiles>(); }},
+      {ErrorCode::LoaderSetupFailed,
+       [](const Error& e) { return e.Is<meta::LoaderSetupFailed>(); }},
+      {ErrorCode::GameNotStarted,
+       [](const Error& e) { return e.Is<platform::ProcessNotStarted>(); }},
       {ErrorCode::FileCheckFailed, [](const Error& e) { return e.Is<net::DigestMismatch>(); }},
       {ErrorCode::ServiceUnreachable, serviceUnreachable},
       {ErrorCode::Network,

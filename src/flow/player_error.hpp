@@ -33,13 +33,21 @@ inline constexpr const char* FilesNeedNetwork = "files_need_network";
 inline constexpr const char* SignInOffline = "sign_in_offline";
 // The community's news page could not be fetched or read.
 inline constexpr const char* NewsUnavailable = "news_unavailable";
+// A start refused: the Java runtime is missing or damaged and was not repaired.
+inline constexpr const char* RuntimeUnusable = "runtime_unusable";
+// A start refused: game files are missing or damaged.
+inline constexpr const char* FilesMissing = "files_missing";
+// A start stopped while the mod loader was set up: its installer failed.
+inline constexpr const char* LoaderSetupFailed = "loader_setup_failed";
+// The game's program could not be started at all.
+inline constexpr const char* GameNotStarted = "game_not_started";
 inline constexpr const char* Unknown = "unknown";
 
 // Every code the native side sends.
-inline constexpr std::array All = {ServiceUnreachable, Network,          ServerError,
-                                   DiskFull,           FileCheckFailed,  ModDownloadFailed,
-                                   NeedsNetwork,       FilesNeedNetwork, SignInOffline,
-                                   NewsUnavailable,    Unknown};
+inline constexpr std::array All = {
+    ServiceUnreachable, Network,      ServerError,       DiskFull,       FileCheckFailed,
+    ModDownloadFailed,  NeedsNetwork, FilesNeedNetwork,  SignInOffline,  NewsUnavailable,
+    RuntimeUnusable,    FilesMissing, LoaderSetupFailed, GameNotStarted, Unknown};
 }  // namespace ErrorCode
 
 // Payloads of the reasons a modpack cannot be prepared or played while the
@@ -59,9 +67,9 @@ Error FilesNeedNetworkError(std::size_t count);
 Error SignInOfflineError(const Error& cause);
 
 // The code of the first next step that fits: a reason given offline first,
-// then a full disk (nothing else helps until there is room), then a damaged
-// file, then reachability. A download run's error is judged by its failed
-// files too.
+// then a full disk (nothing else helps until there is room), then what
+// stopped a start, then a damaged file, then reachability. A download run's
+// error is judged by its failed files too.
 PlayerError ForPlayer(const Error& error);
 // `error` shown with `code` whatever caused it.
 PlayerError ForPlayer(const char* code, const Error& error);

@@ -38,7 +38,9 @@ std::string SignalName(const Signal& signal) {
                                           "Progress",
                                           "error",
                                           "ModpackListFailed",
-                                          "GameExit"};
+                                          "GameExit",
+                                          "GameNotStarted",
+                                          "PlayInstalled"};
   return names[signal.index()];
 }
 
@@ -75,6 +77,7 @@ std::string DescribeSignal(const Signal& signal) {
           },
           [](const Error& e) { return e.Message(); },
           [](const ModpackListFailed& s) { return fmt::format("{{Code:{}}}", s.Problem.Code); },
+          [](const GameNotStarted& s) { return fmt::format("{{Code:{}}}", s.Problem.Code); },
           [](const game::GameExit& s) {
             return fmt::format("{{Status:{} RuntimeSuspect:{}}}", s.Status, s.RuntimeSuspect);
           },

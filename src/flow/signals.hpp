@@ -67,18 +67,26 @@ struct OpenServerSelectorReady {
 struct ModpackListFailed {
   PlayerError Problem;
 };
+// A start that ended before the game ran, and why.
+struct GameNotStarted {
+  PlayerError Problem;
+};
+// Plays the selection with the files installed by its last complete
+// preparation, offered when a host failed the current one.
+struct PlayInstalled {};
 struct ValidatingModpack {};
 struct DownloadingComplete {};
 using Progress = net::Progress;
 
 // A preparation that could not build a launcher posts its error; a game that
-// ended with a non-zero status posts its GameExit before StopGame.
+// ended with a non-zero status posts its GameExit before StopGame, a start
+// that never ran the game its GameNotStarted.
 using Signal =
     std::variant<Ready, Login, CancelLogin, OpenLoginPage, LoginEnded, SignOut, SignInExpired,
                  SignInRenewed, RunGame, StopGame, SuccessfullyUpdated, ServerStatus,
                  OpenServerSelector, CloseServerSelector, SelectServer, VerifyAllFiles,
                  OpenServerSelectorReady, ValidatingModpack, DownloadingComplete, Progress, Error,
-                 ModpackListFailed, game::GameExit>;
+                 ModpackListFailed, game::GameExit, GameNotStarted, PlayInstalled>;
 
 using SignalChannel = Channel<Signal>;
 

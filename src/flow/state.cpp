@@ -84,6 +84,7 @@ nlohmann::json ToPageJSON(const State& state) {
                                            {"server_status", status}};
                           if (s.ListError) j["list_error"] = *s.ListError;
                           if (s.SignInOffline) j["signin_offline"] = true;
+                          if (s.StartFailed) j["start_failed"] = *s.StartFailed;
                           if (s.GameEnded) {
                             j["game_exit"] = {{"status", s.GameEnded->Status},
                                               {"repair_java", s.GameEnded->RuntimeSuspect}};

@@ -58,6 +58,7 @@ struct StateLoggedIn {
   std::string PendingSelection;
   std::optional<PlayerError> ListError;     // why the selector has no list
   std::optional<game::GameExit> GameEnded;  // the last game's unexpected end
+  std::optional<PlayerError> StartFailed;   // why the last start never ran the game
   // The network came back while the selection was checked or played from its
   // kept preparation: it is prepared the normal way once that is over.
   bool PrepareWhenIdle = false;

@@ -2,6 +2,7 @@
 #include "auth/session_renewal.hpp"
 #include "flow/state.hpp"
 #include "game/game_folder.hpp"
+#include "game/prepare.hpp"
 #include "util/log.hpp"
 
 namespace orvane::flow {
@@ -85,6 +86,7 @@ void selectModpack(StateLoggedIn& state, const game::ModpackInfo& modpack, const
   }
   server.Current = game::ServerInfo{modpack, game::ServerState::Selected, {}, {}};
   state.GameEnded.reset();
+  state.StartFailed.reset();
   server.ShowServersSelector = false;
   startPreparation(services, ctx, signals, server, std::move(*gameDir), false);
 }
@@ -110,6 +112,25 @@ void prepareAgain(StateLoggedIn& state, const Context& ctx, SignalChannel& signa
   for (const auto& entry : *state.Server.List) {
     if (entry.Id == current->Modpack.Id) return selectModpack(state, entry, ctx, signals, services);
   }
+}
+
+// Starts the game task for the selection and marks it running; one kept from
+// the installed files stays so.
+void startGame(StateLoggedIn& state, const Context& ctx, SignalChannel& signals,
+               Services& services) {
+  auto& current = state.Server.Current;
+  if (services.gameTask) {
+    services.tasks.Spawn([&services, ctx, &signals, server = state.Server,
+                          session = state.Base.Session, signInOffline = state.SignInOffline] {
+      if (!renewBeforePlay(ctx, signals, services, session, signInOffline)) return;
+      services.gameTask(ctx, signals, server, session);
+    });
+  }
+  const bool installed = current->PlayInstalled;
+  current = freshCurrent(*current, game::ServerState::Running);
+  current->PlayInstalled = installed;
+  state.GameEnded.reset();
+  state.StartFailed.reset();
 }
 
 // Whether a preparation or the game is under way for the selection.
@@ -177,6 +198,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     }
     current = freshCurrent(*current, game::ServerState::Selected);
     copy.GameEnded.reset();
+    copy.StartFailed.reset();
     startPreparation(services, ctx, signals, server, std::move(*gameDir), true);
   } else if (std::holds_alternative<ValidatingModpack>(signal)) {
     if (current) current = freshCurrent(*current, game::ServerState::Validating);
@@ -188,7 +210,12 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     }
   } else if (std::holds_alternative<DownloadingComplete>(signal) ||
              std::holds_alternative<StopGame>(signal)) {
-    if (current) current = freshCurrent(*current, game::ServerState::Ready);
+    if (current) {
+      // A game played from the installed files leaves them the way to play.
+      const bool installed = current->PlayInstalled && std::holds_alternative<StopGame>(signal);
+      current = freshCurrent(*current, game::ServerState::Ready);
+      current->PlayInstalled = installed;
+    }
     if (copy.PrepareWhenIdle && current && !server.OfflineListFetchedAt) {
       copy.PrepareWhenIdle = false;
       const auto ended = copy.GameEnded;  // the notice outlives the new preparation
@@ -197,17 +224,18 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
     }
   } else if (std::holds_alternative<RunGame>(signal)) {
     if (!current) return std::nullopt;
-    if (services.gameTask) {
-      services.tasks.Spawn([&services, ctx, &signals, server, session = copy.Base.Session,
-                            signInOffline = copy.SignInOffline] {
-        if (!renewBeforePlay(ctx, signals, services, session, signInOffline)) return;
-        services.gameTask(ctx, signals, server, session);
-      });
-    }
-    current = freshCurrent(*current, game::ServerState::Running);
-    copy.GameEnded.reset();
+    startGame(copy, ctx, signals, services);
+  } else if (std::holds_alternative<PlayInstalled>(signal)) {
+    // Only where it was offered: a preparation that failed while the
+    // installed files checked out.
+    if (!current || !current->PlayInstalled || current->State != game::ServerState::Failed)
+      return std::nullopt;
+    log::Info("playing {} with the installed files", current->Modpack.Id);
+    startGame(copy, ctx, signals, services);
   } else if (const auto* ended = std::get_if<game::GameExit>(&signal)) {
     copy.GameEnded = *ended;
+  } else if (const auto* notStarted = std::get_if<GameNotStarted>(&signal)) {
+    copy.StartFailed = notStarted->Problem;
   } else if (const auto* status = std::get_if<ServerStatus>(&signal)) {
     copy.Status = *status;
   } else if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
@@ -229,6 +257,7 @@ std::optional<State> ApplyLoggedIn(const StateLoggedIn& state, const Context& ct
       current = freshCurrent(*current, game::ServerState::Failed);
       current->Error = failure->Message();
       current->Problem = ForPlayer(*failure);
+      current->PlayInstalled = failure->Is<game::InstalledFilesCheckOut>();
     }
     log::Error("modpack preparation failed: {}", *failure);
   }

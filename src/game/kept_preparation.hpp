@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/launcher.hpp"
+#include "game/run.hpp"
 #include "game/server.hpp"
 #include "game/settings.hpp"
 #include "util/context.hpp"
@@ -49,14 +50,9 @@ Result<std::size_t> CountUnmatchedFiles(const KeptPreparation& kept,
                                         const GameSettings& settings);
 
 // A launcher that starts the game from `kept` without the network. Fails
-// naming how many files do not match, when any does not.
+// naming how many files do not match (UnmatchedFiles), when any does not.
 Result<std::unique_ptr<Launcher>> KeptLauncher(const Context& ctx, const KeptPreparation& kept,
                                                const std::filesystem::path& gameDir,
                                                const GameSettings& settings);
-
-// Payload of KeptLauncher's error when files do not match: how many.
-struct UnmatchedFiles {
-  std::size_t Count = 0;
-};
 
 }  // namespace orvane::game

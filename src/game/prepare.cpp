@@ -1,10 +1,16 @@
 #include "game/prepare.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include "game/kept_preparation.hpp"
+#include "net/http_client.hpp"
+#include "net/part_fetch.hpp"
+#include "net/request.hpp"
+#include "net/scheduler.hpp"
 #include "platform/file_system.hpp"
 #include "sync/client.hpp"
+#include "sync/rpc_status.hpp"
 #include "util/channel.hpp"
 #include "util/log.hpp"
 
@@ -32,7 +38,45 @@ std::string listNames(const std::vector<std::string>& names) {
   return out;
 }
 
+// A host that could not be reached, was too slow or answered that it failed.
+bool hostFailed(const Error& error) {
+  if (error.Is<net::DigestMismatch>()) return false;
+  const auto* status = error.Find<net::ErrHttpCode>();
+  return error.Is<net::ConnectionFailed>() || error.Is<DeadlineExceeded>() ||
+         (status != nullptr && status->Code >= 500) || sync::MayPass(error);
+}
+
+// Whether the files the last complete preparation installed in `gameDir`
+// are all there and hold their digests, checked without the network.
+bool installedFilesCheckOut(const std::filesystem::path& gameDir, const GameSettings& settings) {
+  const auto kept = ReadKeptPreparation(gameDir);
+  if (!kept) return false;
+  auto unmatched = CountUnmatchedFiles(*kept, gameDir, settings);
+  if (!unmatched) log::Warning("installed files not checked: {}", unmatched.error());
+  return unmatched && *unmatched == 0;
+}
+
+// Reports a failed preparation, offering the installed files when only hosts
+// failed it and those check out.
+void reportFailure(const PrepareSink& sink, Error error, const std::filesystem::path& gameDir,
+                   const GameSettings& settings) {
+  if (OnlyHostsFailed(error) && installedFilesCheckOut(gameDir, settings)) {
+    log::Info("the installed files check out: they can be played");
+    sink(std::move(error).With(InstalledFilesCheckOut{}));
+    return;
+  }
+  sink(std::move(error));
+}
+
 }  // namespace
+
+bool OnlyHostsFailed(const Error& error) {
+  const auto* failures = error.Find<net::DownloadFailures>();
+  if (failures == nullptr) return hostFailed(error);
+  return !failures->Files.empty() &&
+         std::all_of(failures->Files.begin(), failures->Files.end(),
+                     [](const net::FailedDownload& f) { return hostFailed(f.Err); });
+}
 
 std::string DescribeFailure(const Error& error, const std::string& gameRoot,
                             const std::string& gameDir) {
@@ -89,7 +133,7 @@ void FullPrepare(const Server& server, const Context& ctx,
   auto launcher = GetLauncher(server, ctx, client, gameDir, settings);
   if (!launcher) {
     log::Error("Launcher failed: {}", launcher.error());
-    sink(launcher.error());
+    reportFailure(sink, launcher.error(), gameDir, settings);
     return;
   }
 
@@ -107,7 +151,7 @@ void FullPrepare(const Server& server, const Context& ctx,
     log::Error("modpack files are not complete: {}", downloaded.error());
     const auto text =
         DescribeFailure(downloaded.error(), (*launcher)->Version().RootDir(), gameDir.string());
-    sink(Error::Wrapping(downloaded.error(), text));
+    reportFailure(sink, Error::Wrapping(downloaded.error(), text), gameDir, settings);
     return;
   }
   log::Info("Modpack has been verified");

@@ -68,6 +68,17 @@ std::string outputTail(const std::filesystem::path& log) {
   in.seekg(std::max<std::streamoff>(0, size - kTail));
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The files a launcher found missing or wrong, but for its runtime's: the
+// runtime step checks and repairs those itself.
+std::vector<std::string> filesNotInPlace(const net::PreparedFiles& left,
+                                         const std::optional<runtime::RuntimePlan>& runtime) {
+  std::vector<std::string> out;
+  for (const auto& path : left.Paths) {
+    if (!runtime || !platform::IsInside(path, runtime->home)) out.push_back(path);
+  }
+  return out;
+}
 }  // namespace
 
 std::string PrepareRunLog(const std::string& gameDir) {
@@ -84,8 +95,15 @@ std::string PrepareRunLog(const std::string& gameDir) {
 }
 
 Result<> Launcher::Run(const PlayerCredential& credential) {
-  // A launcher built for a launch never downloads: stop testing its files.
+  // A launcher built for a launch never downloads: the game starts only when
+  // every file it tested is in place.
+  const auto notInPlace = filesNotInPlace(sch_->WaitPrepared(), runtime_);
   sch_->Close();
+  if (!notInPlace.empty()) {
+    return Fail(Errorf("{} game files are missing or damaged, {} among them", notInPlace.size(),
+                       notInPlace.front())
+                    .With(UnmatchedFiles{notInPlace.size()}));
+  }
 
   if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ struct GameExit {
   bool RuntimeSuspect = false;
 
   bool operator==(const GameExit&) const = default;
+};
+
+// Payload of a start refused because game files are missing or do not hold
+// their digest: how many. Verifying every file puts them back.
+struct UnmatchedFiles {
+  std::size_t Count = 0;
 };
 
 // A game that ends within this long after its start never got going.

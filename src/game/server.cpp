@@ -51,6 +51,7 @@ void to_json(nlohmann::json& j, const ServerInfo& s) {
   j = {{"modpack", s.Modpack}, {"state", s.State}, {"progress", s.Progress}};
   if (!s.Error.empty()) j["error"] = s.Error;
   if (s.Problem) j["error_problem"] = *s.Problem;
+  if (s.PlayInstalled) j["play_installed"] = true;
 }
 
 void to_json(nlohmann::json& j, const Server& s) {

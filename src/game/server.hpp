@@ -60,6 +60,10 @@ struct ServerInfo {
   std::string Error;  // why the preparation failed; "error" key only when set
   // The same failure as the player reads it; "error_problem" key only when set.
   std::optional<PlayerError> Problem = std::nullopt;
+  // The installed files of the last complete preparation checked out while
+  // a host failed this one: offered beside the failure, and once taken the
+  // game starts from them. "play_installed" key only when set.
+  bool PlayInstalled = false;
 
   bool operator==(const ServerInfo&) const = default;
 };

@@ -232,7 +232,10 @@ PreparedFiles DownloadScheduler::WaitPrepared() {
   cv_.wait(lock, ctx_.StopToken(),
            [&] { return stopping_ || (untested_.empty() && testing_ == 0); });
   --waiters_;
-  return PreparedFiles{needed_.size() + tasks_.size(), totalSize_, hashed_};
+  PreparedFiles out{needed_.size() + tasks_.size(), totalSize_, hashed_, {}};
+  for (const auto& [seq, task] : needed_) out.Paths.push_back(task.path);
+  for (const auto& task : tasks_) out.Paths.push_back(task.path);
+  return out;
 }
 
 void DownloadScheduler::ListenProgress(Channel<Progress>& queue) {

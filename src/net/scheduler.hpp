@@ -44,7 +44,8 @@ struct DownloadFailures {
 struct PreparedFiles {
   std::size_t Files = 0;
   std::int64_t TotalBytes = 0;
-  std::size_t Hashed = 0;  // files read to test them (the rest were missing or vouched for)
+  std::size_t Hashed = 0;          // files read to test them (the rest were missing or vouched for)
+  std::vector<std::string> Paths;  // of the files left to fetch, in the order prepared
 };
 
 class DownloadScheduler {

@@ -20,6 +20,10 @@ struct ProcessOptions {
   std::filesystem::path outputCopy{};
 };
 
+// Payload of RunProcess's error when the program never ran: it could not be
+// started, or its output copy not created.
+struct ProcessNotStarted {};
+
 // Starts the program and waits until it ends. The exit status, or an error
 // when it could not be started (or its output copy not created) or was ended
 // by a signal. On Windows the child and whatever it starts are ended when the

@@ -174,10 +174,13 @@ Result<int> RunProcess(const ProcessOptions& process) {
   OwnedFd file, readEnds[2], writeEnds[2];
   if (copying) {
     file.fd = ::open(process.outputCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file.fd < 0) return Fail("open {}: {}", process.outputCopy.string(), std::strerror(errno));
+    if (file.fd < 0)
+      return Fail(Errorf("open {}: {}", process.outputCopy.string(), std::strerror(errno))
+                      .With(ProcessNotStarted{}));
     for (int i = 0; i < 2; ++i) {
       int ends[2];
-      if (::pipe2(ends, O_CLOEXEC) != 0) return Fail("pipe: {}", std::strerror(errno));
+      if (::pipe2(ends, O_CLOEXEC) != 0)
+        return Fail(Errorf("pipe: {}", std::strerror(errno)).With(ProcessNotStarted{}));
       readEnds[i].fd = ends[0];
       writeEnds[i].fd = ends[1];
     }
@@ -198,7 +201,9 @@ Result<int> RunProcess(const ProcessOptions& process) {
   const int rc =
       posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return Fail("fork/exec {}: {}", process.program.string(), std::strerror(rc));
+  if (rc != 0)
+    return Fail(Errorf("fork/exec {}: {}", process.program.string(), std::strerror(rc))
+                    .With(ProcessNotStarted{}));
 
   int status = 0;
   bool reaped = false;

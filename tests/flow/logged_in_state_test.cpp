@@ -10,6 +10,7 @@
 
 #include "flow/state.hpp"
 #include "flow_fixture.hpp"
+#include "game/prepare.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::flow {
@@ -135,6 +136,61 @@ TEST_F(LoggedIn, AnUnexpectedEndOfTheGameStaysUntilTheNextStart) {
   EXPECT_FALSE(ToPageJSON(apply(s, RunGame{})).contains("game_exit"));
   EXPECT_FALSE(ToPageJSON(apply(s, VerifyAllFiles{})).contains("game_exit"))
       << "repairing starts afresh";
+}
+
+TEST_F(LoggedIn, AStartThatNeverRanTheGameIsToldUntilTheNextStart) {
+  State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
+  const PlayerError why{ErrorCode::RuntimeUnusable, {"unable to extact jre: java is damaged"}};
+  s = apply(apply(apply(s, RunGame{}), GameNotStarted{why}), StopGame{});
+  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_EQ(ToPageJSON(s)["start_failed"],
+            (nlohmann::json{{"code", "runtime_unusable"},
+                            {"chain", {"unable to extact jre: java is damaged"}}}));
+
+  EXPECT_FALSE(ToPageJSON(apply(s, RunGame{})).contains("start_failed"));
+  EXPECT_FALSE(ToPageJSON(apply(s, VerifyAllFiles{})).contains("start_failed"));
+  EXPECT_FALSE(ToPageJSON(apply(s, SelectServer{"a"})).contains("start_failed"));
+}
+
+// The installed files are offered only beside a failure that carries the
+// offer; taking it starts the game from them, and Play keeps to them until
+// the modpack is prepared again.
+TEST_F(LoggedIn, InstalledFilesArePlayedOnlyWhereOffered) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<bool> fromInstalled;  // of each game task started
+  world.services.gameTask = [&](const Context&, SignalChannel&, game::Server s,
+                                std::shared_ptr<auth::Session>) {
+    std::lock_guard lock(mu);
+    fromInstalled.push_back(s.Current->PlayInstalled);
+    cv.notify_all();
+  };
+  State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
+  EXPECT_FALSE(Apply(s, Context::Background(), PlayInstalled{}, signals, world.services))
+      << "nothing failed";
+  const State plain = apply(apply(s, ValidatingModpack{}), Error("unable to download a.jar"));
+  EXPECT_FALSE(ToPageJSON(plain)["server"]["current"].contains("play_installed"));
+  EXPECT_FALSE(Apply(plain, Context::Background(), PlayInstalled{}, signals, world.services))
+      << "not offered";
+
+  s = apply(apply(s, ValidatingModpack{}),
+            Error("unable to download a.jar").With(game::InstalledFilesCheckOut{}));
+  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(ToPageJSON(s)["server"]["current"]["play_installed"], true);
+  s = apply(s, PlayInstalled{});
+  EXPECT_EQ(server(s).Current->State, "running");
+  s = apply(s, StopGame{});
+  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_TRUE(server(s).Current->PlayInstalled) << "Play keeps to the installed files";
+  s = apply(s, RunGame{});
+  {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return fromInstalled.size() >= 2; });
+    EXPECT_EQ(fromInstalled, (std::vector<bool>{true, true}));
+  }
+
+  s = apply(apply(apply(s, StopGame{}), ValidatingModpack{}), DownloadingComplete{});
+  EXPECT_FALSE(server(s).Current->PlayInstalled) << "a complete preparation is played as usual";
 }
 
 TEST_F(LoggedIn, UnknownIdAndNothingSelected) {

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "game/meta/fabric.hpp"
+#include "game/run.hpp"
+#include "game/runtime/unusable.hpp"
 #include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
@@ -13,6 +16,7 @@
 #include "net/request.hpp"
 #include "net/scheduler.hpp"
 #include "platform/file_system.hpp"
+#include "platform/process.hpp"
 #include "support/fake_sync.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/rpc_status.hpp"
@@ -104,6 +108,17 @@ TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
       {"offline, the game token ran out",
        SignInOfflineError(Error("Connection refused").With(net::ConnectionFailed{})),
        ErrorCode::SignInOffline},
+      {"the runtime could not be repaired",
+       Wrap(net::ErrHttpCode{503, "busy"}.AsError(), "java damaged: {}", "busy")
+           .With(runtime::RuntimeUnusable{"java-runtime-gamma"}),
+       ErrorCode::RuntimeUnusable},
+      {"game files missing at the start", Error("2 game files").With(game::UnmatchedFiles{2}),
+       ErrorCode::FilesMissing},
+      {"the loader's installer failed", Error("exit status 1").With(meta::LoaderSetupFailed{}),
+       ErrorCode::LoaderSetupFailed},
+      {"the game's program did not start",
+       Error("fork/exec java: Exec format error").With(platform::ProcessNotStarted{}),
+       ErrorCode::GameNotStarted},
       {"a full disk outweighs the network",
        downloadRun({Error("Connection refused").With(net::ConnectionFailed{}),
                     platform::SystemError("open", "b.jar", ENOSPC)}),

@@ -9,9 +9,13 @@
 #include "game/game_host.hpp"
 #include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
+#include "net/http_client.hpp"
+#include "net/part_fetch.hpp"
+#include "net/request.hpp"
 #include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
+#include "sync/rpc_status.hpp"
 
 namespace orvane::game {
 namespace {
@@ -148,6 +152,37 @@ TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
   FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, retried.sink(), gameDir, settings());
   EXPECT_EQ(retried.kinds(), (std::vector<std::string>{"V", "P", "C"}));
   EXPECT_TRUE(fs::is_regular_file(victim));
+}
+
+// Only a preparation that hosts alone failed may offer the installed files.
+TEST(OnlyHostsFailed, NetworkTimeOutsAndFailingHostsButNeverADigest) {
+  const auto run = [](std::vector<Error> errors) {
+    net::DownloadFailures failures;
+    for (auto& e : errors) failures.Files.push_back({"http://host/a.jar", "a.jar", e});
+    return Error("files have not been downloaded").With(std::move(failures));
+  };
+  const Error refused = Error("Connection refused").With(net::ConnectionFailed{});
+  const Error slow = Error("context deadline exceeded").With(DeadlineExceeded{});
+  const Error busy = net::ErrHttpCode{503, "busy"}.AsError();
+  const Error gone = net::ErrHttpCode{404, "gone"}.AsError();
+  const Error damaged = Wrap(Error("sha1 doesn't match").With(net::DigestMismatch{}),
+                             "3 attempts failed: sha1 doesn't match");
+  const struct {
+    const char* name;
+    Error error;
+    bool hostsOnly;
+  } cases[] = {
+      {"the manifest host answers 503", Wrap(busy, "invalid mc instance: {}", busy), true},
+      {"the sync service is down", sync::StatusError(grpc::StatusCode::UNAVAILABLE, "down"), true},
+      {"files refused, timed out and failing", run({refused, slow, busy}), true},
+      {"a file the host does not have", run({busy, gone}), false},
+      {"a file that failed its digest", run({refused, damaged}), false},
+      {"a digest failure after a failing host",
+       Wrap(busy, "then: {}", busy).With(net::DigestMismatch{}), false},
+      {"the sync service refuses", sync::StatusError(grpc::StatusCode::NOT_FOUND, "no"), false},
+      {"a file that cannot be written", Error("open a.jar: Is a directory"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OnlyHostsFailed(c.error), c.hostsOnly) << c.name;
 }
 
 }  // namespace

@@ -176,11 +176,15 @@ TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
   EXPECT_FALSE(signals.TryRecv()) << "the retries end with the live list";
 }
 
-TEST_F(GameServices, GameTaskPostsStopGameEvenWhenNothingCanStart) {
+TEST_F(GameServices, GameTaskSaysWhyAndPostsStopGameWhenNothingCanStart) {
   game::Server none;  // nothing selected
   tasks.emplace_back([&] { world.services.gameTask(ctx, signals, none, world.session("id")); });
   auto s = next();
-  EXPECT_TRUE(std::holds_alternative<flow::StopGame>(s));
+  const auto* why = std::get_if<flow::GameNotStarted>(&s);
+  ASSERT_NE(why, nullptr) << flow::SignalName(s);
+  EXPECT_EQ(why->Problem.Code, flow::ErrorCode::Unknown);
+  EXPECT_FALSE(why->Problem.Chain.empty());
+  EXPECT_TRUE(std::holds_alternative<flow::StopGame>(next()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fabric_installer/embedded.hpp"
 #include "flow/engine.hpp"
 #include "flow/flow_fixture.hpp"
+#include "flow/player_error.hpp"
 #include "game/library_files.hpp"
 #include "game/meta/game_root.hpp"
 #include "game/prepare.hpp"
@@ -61,6 +62,7 @@ class Play : public ::testing::Test {
     game::GameSettings settings;
     settings.meta = host.Settings();
     settings.meta.appFolder = meta::test::kAppFolder;
+    settings.meta.manifestRetryPauses = {10ms};  // a failing host fails the test's selection soon
     settings.launcherName = "OrvaneLauncher";
     settings.launcherVersion = "0.1.86";
     settings.meta.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
@@ -132,6 +134,16 @@ class Play : public ::testing::Test {
       if (texts.empty() || texts.back() != text) texts.push_back(text);
     }
     return {texts, last};
+  }
+
+  // Presses Play and returns the state the page has once Play is offered again.
+  json play(flow::Signal press = flow::RunGame{}) {
+    post(std::move(press));
+    if (waitFor([](const json& s) {
+          return field(s, "/server/current/state") == "running";
+        }).is_null())
+      return json();
+    return waitFor([](const json& s) { return field(s, "/server/current/state") == "ready"; });
   }
 
   void openSelector() {
@@ -296,6 +308,90 @@ TEST_F(Play, AFailingLibraryEndsInAnErrorAndRetryRecovers) {
   EXPECT_EQ(field(ready, "/server/current/state"), "ready") << ready.dump();
   EXPECT_EQ(retried, (std::vector<std::string>{"", "validating", "downloading", "ready"}));
   EXPECT_TRUE(field(ready, "/server/current/error").is_null());
+}
+
+// A start that cannot run the game ends in a notice naming what failed, Play
+// is offered again, and once the fault is mended the game runs.
+TEST_F(Play, EveryStartThatCannotRunTheGameEndsInANoticeSayingWhy) {
+  openSelector();
+  ASSERT_EQ(field(select(kFabric).second, "/server/current/state"), "ready");
+  const fs::path root = cache.GameRoot();
+  const fs::path mod = gameDir(kFabric) / "mods/meadow-hello-1.0.0.jar";
+  const fs::path profile =
+      root / "versions/fabric-loader-0.15.11-1.20.1/fabric-loader-0.15.11-1.20.1.json";
+  const fs::path installer = root / "fabric-installer.jar";
+  const fs::path java = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java";
+  const std::string modBytes = orvane::test::ReadFile(mod);
+  const std::string profileBytes = orvane::test::ReadFile(profile);
+  const std::string installerBytes = orvane::test::ReadFile(installer);
+
+  const struct {
+    const char* name;
+    std::function<void()> damage, mend;
+    const char* code;
+  } cases[] = {
+      {"a mod deleted", [&] { fs::remove(mod); }, [&] { orvane::test::WriteFile(mod, modBytes); },
+       flow::ErrorCode::FilesMissing},
+      {"the loader to set up again with a damaged installer",
+       [&] {
+         fs::remove(profile);
+         orvane::test::WriteFile(installer, "not a jar");
+       },
+       [&] {
+         orvane::test::WriteFile(profile, profileBytes);
+         orvane::test::WriteFile(installer, installerBytes);
+       },
+       flow::ErrorCode::LoaderSetupFailed},
+      {"java not executable",
+       [&] { fs::permissions(java, fs::perms::owner_read | fs::perms::owner_write); },
+       [&] { fs::permissions(java, fs::perms::owner_all); }, flow::ErrorCode::GameNotStarted},
+  };
+  const auto report = gameDir(kFabric) / "orvane-demo-report.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(report);
+    c.damage();
+    const auto ended = play();
+    c.mend();
+    EXPECT_EQ(field(ended, "/start_failed/code"), c.code) << ended.dump();
+    EXPECT_FALSE(field(ended, "/start_failed/chain").empty()) << ended.dump();
+    EXPECT_FALSE(fs::exists(report)) << "the game never ran";
+  }
+
+  const auto ran = play();
+  EXPECT_TRUE(field(ran, "/start_failed").is_null()) << ran.dump();
+  EXPECT_TRUE(fs::exists(report)) << log.All();
+}
+
+// A game host failing the preparation of an installed modpack: the installed
+// files are offered and the game plays from them without asking any host. A
+// changed installed file withdraws the offer.
+TEST_F(Play, AFailingGameHostOffersToPlayWithTheInstalledFiles) {
+  openSelector();
+  ASSERT_EQ(field(select(kFabric).second, "/server/current/state"), "ready");
+  host.FailWith500("/mc/game/version_manifest.json");
+
+  const auto failed = select(kFabric).second;
+  const auto current = field(failed, "/server/current");
+  ASSERT_EQ(current["state"], "error") << failed.dump();
+  EXPECT_EQ(field(current, "/error_problem/code"), flow::ErrorCode::ServerError);
+  EXPECT_EQ(field(current, "/play_installed"), true) << failed.dump() << log.All();
+
+  const auto report = gameDir(kFabric) / "orvane-demo-report.json";
+  fs::remove(report);
+  const int hits = host.Hits("");
+  const auto played = play(flow::PlayInstalled{});
+  EXPECT_EQ(field(played, "/server/current/play_installed"), true) << "Play keeps to them";
+  EXPECT_TRUE(field(played, "/start_failed").is_null()) << played.dump();
+  ASSERT_TRUE(fs::exists(report)) << log.All();
+  EXPECT_EQ(json::parse(orvane::test::ReadFile(report))["mods"],
+            json::parse(R"(["meadow-hello-1.0.0.jar","meadow-paths-0.2.0.jar"])"));
+  EXPECT_EQ(host.Hits(""), hits);
+
+  orvane::test::WriteFile(gameDir(kFabric) / "mods/meadow-hello-1.0.0.jar", "tampered");
+  const auto refused = select(kFabric).second;
+  EXPECT_EQ(field(refused, "/server/current/state"), "error") << refused.dump();
+  EXPECT_TRUE(field(refused, "/server/current/play_installed").is_null()) << refused.dump();
 }
 
 TEST_F(Play, KeptPreparationPlaysWhileTheDemoWorldIsStopped) {

@@ -33,6 +33,8 @@ TEST(Process, ExitStatusWorkingFolderAndOnlyTheGivenEnvironment) {
   auto missing = RunProcess({.program = dir / "no-such-program"});
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Message().starts_with("fork/exec ")) << missing.error().Message();
+  EXPECT_TRUE(missing.error().Is<ProcessNotStarted>()) << "told apart from a program that ran";
+  EXPECT_FALSE(killed.error().Is<ProcessNotStarted>());
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ Result<> InstallFabric(const Context& ctx, const std::string& root, const std::s
                                          .workingDir = root};
   auto ran = platform::RunProcess(process);
   if (ran && *ran != 0) ran = Result<int>(tl::unexpect, Errorf("exit status {}", *ran));
-  if (!ran) return Fail(Wrap(ran.error(), "fabric installer failed: {}", ran.error()));
+  if (!ran)
+    return Fail(
+        Wrap(ran.error(), "fabric installer failed: {}", ran.error()).With(LoaderSetupFailed{}));
   return {};
 }
 
@@ -86,7 +88,8 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
   const auto& [loader, game] = *versions;
 
   if (auto extracted = ExtractFabricInstaller(root, settings.fabricInstallerJar); !extracted)
-    return Fail(Wrap(extracted.error(), "extraction failed: {}", extracted.error()));
+    return Fail(Wrap(extracted.error(), "extraction failed: {}", extracted.error())
+                    .With(LoaderSetupFailed{}));
 
   const auto profilePath = JoinPath({root, profileFile(id)});
   struct stat st {};
