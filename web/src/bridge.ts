@@ -72,6 +72,7 @@ export const app = {
   SignOut: () => call("SignOut"),
   GetNews: () => call<NewsReply>("GetNews"),
   RunGame: () => call("RunGame"),
+  PlayInstalled: () => call("PlayInstalled"),
   VerifyAllFiles: () => call("VerifyAllFiles"),
   GetSettings: () => call<SettingsReply>("GetSettings"),
   SaveSettings: (settings: PlayerSettings) => call<SettingsReply>("SaveSettings", settings),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { launchPanelFor, progressPercent } from "../src/lib/launch";
+import { launchPanelFor, progressPercent, startActions } from "../src/lib/launch";
 
 describe("launch panel", () => {
   it("follows the state of the selected modpack", () => {
@@ -34,5 +34,19 @@ describe("launch panel", () => {
     for (const [downloaded_bytes, total_bytes, want] of table)
       expect(progressPercent({ downloaded_bytes, total_bytes }), `${downloaded_bytes}/${total_bytes}`).toBe(want);
     expect(progressPercent(null)).toBe(0);
+  });
+
+  it("offers each failed start its ways forward, Retry and the log where none is known", () => {
+    const table: [string | undefined, string[]][] = [
+      ["runtime_unusable", ["repair_java"]],
+      ["game_not_started", ["repair_java", "open_logs"]],
+      ["files_missing", ["verify_files"]],
+      ["loader_setup_failed", ["retry", "open_logs"]],
+      ["network", ["retry"]],
+      ["unknown", ["retry", "open_logs"]],
+      ["a code from a newer launcher", ["retry", "open_logs"]],
+      [undefined, ["retry", "open_logs"]],
+    ];
+    for (const [code, actions] of table) expect(startActions(code), String(code)).toEqual(actions);
   });
 });

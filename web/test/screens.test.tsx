@@ -37,6 +37,7 @@ function services(news = "") {
     SignOut: ok(),
     GetNews: vi.fn(() => Promise.resolve(newsReply)),
     RunGame: ok(),
+    PlayInstalled: ok(),
     OpenServerSelector: ok(),
     CloseServerSelector: ok(),
     SelectServer: vi.fn((_id: string) => Promise.resolve(null)),
@@ -284,6 +285,21 @@ describe("launch panel", () => {
     redraw(failed("file_check_failed"));
     expect(byId("launch_error_message")?.textContent).toContain("failed its check on every try");
   });
+
+  it("offers the installed files beside Retry, saying why, only when they check out", () => {
+    const problem = { code: "server_error", chain: ["invalid mc instance: response code is 503"] };
+    const failed = (extra: object) => loggedIn({ current: current("error", { error: problem.chain[0], error_problem: problem, ...extra }) });
+    const { s, redraw } = draw(failed({ play_installed: true }));
+    expect(byId("launch_play_installed")?.textContent?.trim()).toBe("Play with installed files");
+    expect(byId("launch_play_installed_why")?.textContent).toContain("complete and intact");
+    fireEvent.click(byId("launch_play_installed")!);
+    expect(s.app.PlayInstalled).toHaveBeenCalledTimes(1);
+    expect(byId("launch_retry")).not.toBeNull();
+
+    redraw(failed({}));
+    expect(byId("launch_play_installed")).toBeNull();
+    expect(byId("launch_play_installed_why")).toBeNull();
+  });
 });
 
 describe("server status", () => {
@@ -438,6 +454,35 @@ describe("game exit notice", () => {
     expect(byId("gameExitRepairJava")).toBeNull();
     redraw(loggedIn({ current: { modpack: fabric, state: "ready" } }));
     expect(byId("gameExitNotice")).toBeNull();
+  });
+});
+
+describe("start failed notice", () => {
+  it("names what failed and offers the ways forward of its code", () => {
+    const notStarted = (code: string) =>
+      loggedIn({ current: { modpack: fabric, state: "ready" } }, { start_failed: { code, chain: [`launch failed: ${code}`] } });
+    const { s, redraw } = draw(notStarted("runtime_unusable"));
+    const message = () => document.querySelector("#startFailedNotice .errorNoticeMessage")?.textContent;
+    const actions = () => [...document.querySelectorAll("#startFailedNotice .errorNoticeActions button")].map((b) => b.id);
+    expect(message()).toContain("press Repair Java");
+    expect(actions()).toEqual(["startFailed_repair_java"]);
+    fireEvent.click(byId("startFailed_repair_java")!);
+    expect(s.app.RepairJava).toHaveBeenCalledTimes(1);
+
+    redraw(notStarted("files_missing"));
+    expect(message()).toContain("press Verify every file");
+    fireEvent.click(byId("startFailed_verify_files")!);
+    expect(s.app.VerifyAllFiles).toHaveBeenCalledTimes(1);
+
+    redraw(notStarted("loader_setup_failed"));
+    expect(actions()).toEqual(["startFailed_retry", "startFailed_open_logs"]);
+    fireEvent.click(byId("startFailed_retry")!);
+    expect(s.app.RunGame).toHaveBeenCalledTimes(1);
+    fireEvent.click(byId("startFailed_open_logs")!);
+    expect(s.app.OpenLogsFolder).toHaveBeenCalledTimes(1);
+
+    redraw(loggedIn({ current: { modpack: fabric, state: "ready" } }));
+    expect(byId("startFailedNotice")).toBeNull();
   });
 });
 

@@ -110,6 +110,13 @@ export const en: Table = {
   "gameExit": "The game closed unexpectedly (exit status {{status}})",
   "Open log": "Open log",
   "Repair Java": "Repair Java",
+  "error.runtime_unusable": "Java for the game is missing or damaged and could not be repaired — press Repair Java.",
+  "error.files_missing": "Some game files are missing or damaged — press Verify every file.",
+  "error.loader_setup_failed":
+    "The mod loader could not be set up — press Retry; if it happens again, open the logs folder and send the log to the community.",
+  "error.game_not_started": "The game could not be started — press Repair Java; if that doesn't help, open the logs folder.",
+  "Play with installed files": "Play with installed files",
+  "playInstalledWhy": "The files already installed are complete and intact: you can play with them while the server is failing.",
 };
 
 export const ru: Table = {
@@ -215,6 +222,13 @@ export const ru: Table = {
   "gameExit": "Игра неожиданно закрылась (код выхода {{status}})",
   "Open log": "Открыть журнал",
   "Repair Java": "Восстановить Java",
+  "error.runtime_unusable": "Java для игры отсутствует или повреждена и не была восстановлена — нажмите «Восстановить Java».",
+  "error.files_missing": "Некоторые файлы игры отсутствуют или повреждены — нажмите «Проверить все файлы».",
+  "error.loader_setup_failed":
+    "Не удалось установить загрузчик модов — нажмите «Повторить»; если ошибка повторится, откройте папку журналов и отправьте журнал сообществу.",
+  "error.game_not_started": "Не удалось запустить игру — нажмите «Восстановить Java»; если не поможет, откройте папку журналов.",
+  "Play with installed files": "Играть с установленными файлами",
+  "playInstalledWhy": "Установленные файлы целы и полны: можно играть с ними, пока сервер не отвечает.",
 };
 
 export const ua: Table = {
@@ -320,4 +334,11 @@ export const ua: Table = {
   "gameExit": "Гра несподівано закрилася (код виходу {{status}})",
   "Open log": "Відкрити журнал",
   "Repair Java": "Відновити Java",
+  "error.runtime_unusable": "Java для гри відсутня або пошкоджена й не була відновлена — натисніть «Відновити Java».",
+  "error.files_missing": "Деякі файли гри відсутні або пошкоджені — натисніть «Перевірити всі файли».",
+  "error.loader_setup_failed":
+    "Не вдалося встановити завантажувач модів — натисніть «Повторити»; якщо помилка повториться, відкрийте теку журналів і надішліть журнал спільноті.",
+  "error.game_not_started": "Не вдалося запустити гру — натисніть «Відновити Java»; якщо не допоможе, відкрийте теку журналів.",
+  "Play with installed files": "Грати зі встановленими файлами",
+  "playInstalledWhy": "Встановлені файли цілі й повні: можна грати з ними, поки сервер не відповідає.",
 };

@@ -32,3 +32,23 @@ export function progressPercent(progress: Progress | null | undefined): number {
 export function fetchedTime(seconds: number | undefined): string {
   return new Date((seconds ?? 0) * 1000).toLocaleString();
 }
+
+// The ways forward from a start that never ran the game, by its code.
+export type StartAction = "repair_java" | "verify_files" | "retry" | "open_logs";
+
+const startActionsByCode: Record<string, StartAction[]> = {
+  runtime_unusable: ["repair_java"],
+  game_not_started: ["repair_java", "open_logs"],
+  files_missing: ["verify_files"],
+  loader_setup_failed: ["retry", "open_logs"],
+  service_unreachable: ["retry"],
+  network: ["retry"],
+  server_error: ["retry"],
+  disk_full: ["retry"],
+  file_check_failed: ["retry"],
+};
+
+// What the notice offers; a code without its own ways offers Retry and the log.
+export function startActions(code: string | null | undefined): StartAction[] {
+  return startActionsByCode[code ?? ""] ?? ["retry", "open_logs"];
+}

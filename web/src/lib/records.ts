@@ -56,6 +56,9 @@ export interface ServerInfo {
   // its chain.
   error?: string | null;
   error_problem?: PlayerError | null;
+  // The installed files check out though a host failed: offered with the
+  // error, and once taken Play starts from them.
+  play_installed?: boolean;
 }
 
 export interface Server {
@@ -105,6 +108,8 @@ export interface LoggedInState {
   game_exit?: GameExit | null;
   // Signed in with the saved sign-in while the sign-in services cannot be reached.
   signin_offline?: boolean;
+  // Why the last start never ran the game.
+  start_failed?: PlayerError | null;
 }
 
 // GetNews' answer: the news fragment, or why there is none.

@@ -6,10 +6,16 @@ import type { PlayerError } from "../lib/records";
 import { useServices } from "./context";
 import { ErrorDetails } from "./ErrorDetails";
 
-export function ErrorNotice({ error, children }: { error: PlayerError; children?: ComponentChildren }) {
+interface Props {
+  error: PlayerError;
+  id?: string;
+  children?: ComponentChildren;
+}
+
+export function ErrorNotice({ error, id, children }: Props) {
   const { t } = useServices();
   return (
-    <div class="errorNotice" role="alert">
+    <div id={id} class="errorNotice" role="alert">
       <div class="errorNoticeMessage">{t(errorMessageKey(error))}</div>
       <ErrorDetails text={errorDetails(error)} />
       <div class="errorNoticeActions">{children}</div>

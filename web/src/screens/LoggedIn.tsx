@@ -7,6 +7,7 @@ import { Landing } from "./Landing";
 import { ScreenFrame } from "./ScreenFrame";
 import { ServerSelector } from "./ServerSelector";
 import { SettingsPanel } from "./SettingsPanel";
+import { StartFailedNotice } from "./StartFailedNotice";
 import { UpdateNotice } from "./UpdateNotice";
 
 export function LoggedInScreen({
@@ -17,6 +18,7 @@ export function LoggedInScreen({
   list_error,
   game_exit,
   signin_offline,
+  start_failed,
 }: LoggedInState) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
@@ -45,6 +47,7 @@ export function LoggedInScreen({
         onOpenSettings={() => setSettingsOpen(true)}
       />
       {game_exit && <GameExitNotice exit={game_exit} modpackId={server?.current?.modpack?.id ?? ""} />}
+      {start_failed && <StartFailedNotice problem={start_failed} />}
     </ScreenFrame>
   );
 }
