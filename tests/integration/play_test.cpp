@@ -321,6 +321,7 @@ TEST_F(Play, EveryStartThatCannotRunTheGameEndsInANoticeSayingWhy) {
       root / "versions/fabric-loader-0.15.11-1.20.1/fabric-loader-0.15.11-1.20.1.json";
   const fs::path installer = root / "fabric-installer.jar";
   const fs::path java = cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java";
+  const std::string runtimeArchive = "/" + devworld::DefaultGameHostOptions().runtimeArchiveName;
   const std::string modBytes = orvane::test::ReadFile(mod);
   const std::string profileBytes = orvane::test::ReadFile(profile);
   const std::string installerBytes = orvane::test::ReadFile(installer);
@@ -345,6 +346,13 @@ TEST_F(Play, EveryStartThatCannotRunTheGameEndsInANoticeSayingWhy) {
       {"java not executable",
        [&] { fs::permissions(java, fs::perms::owner_read | fs::perms::owner_write); },
        [&] { fs::permissions(java, fs::perms::owner_all); }, flow::ErrorCode::GameNotStarted},
+      // Mended by the host alone: the next start repairs the runtime.
+      {"java cut short while its host fails",
+       [&] {
+         fs::resize_file(java, fs::file_size(java) / 2);
+         host.FailWith500(runtimeArchive);
+       },
+       [&] { host.Recover(); }, flow::ErrorCode::RuntimeUnusable},
   };
   const auto report = gameDir(kFabric) / "orvane-demo-report.json";
   for (const auto& c : cases) {

@@ -46,6 +46,10 @@ const startActionsByCode: Record<string, StartAction[]> = {
   server_error: ["retry"],
   disk_full: ["retry"],
   file_check_failed: ["retry"],
+  mod_download_failed: ["retry"],
+  needs_network: ["retry"],
+  files_need_network: ["retry"],
+  sign_in_offline: ["retry"],
 };
 
 // What the notice offers; a code without its own ways offers Retry and the log.
