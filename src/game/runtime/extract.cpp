@@ -1,63 +1,64 @@
 #include "game/runtime/extract.hpp"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "game/meta/paths.hpp"
 #include "game/runtime/in_use.hpp"
 #include "game/runtime/unpack.hpp"
 #include "game/runtime/unpacked_record.hpp"
-#include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
+#include "platform/beneath.hpp"
+#include "platform/file.hpp"
+#include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
 #include "util/log.hpp"
+#include "util/random.hpp"
 
 namespace orvane::runtime {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The top folder of the community's Java 17 archive.
 constexpr const char* kJava17Home = "jdk-17.0.3+7-jre";
 constexpr const char* kUnpackPrefix = ".unpack-";
 
 bool isFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return platform::StatFile(path).has_value();
 }
 
 bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
-void removeAll(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  if (ec) log::Error("remove {}: {}", path, ec.message());
+void removeAll(const std::string& root, const std::string& path) {
+  if (auto removed = platform::RemoveTreeBeneath(root, path); !removed)
+    log::Error("remove {}: {}", path, removed.error());
+}
+
+// A name beside the runtime for one unpacking's temporaries.
+Result<std::string> unpackName(const std::string& root, std::string_view suffix) {
+  auto random = RandomHex(8);
+  if (!random) return Fail(random.error());
+  return meta::JoinPath({root, kUnpackPrefix + *random + std::string(suffix)});
 }
 
 // A plain GET of the archive into the file `file`: no headers of our own, no
 // overall limit, but no more than 15 seconds without a byte and no more than
 // `limit` bytes.
-Result<> fetchArchive(const Context& ctx, const std::string& url, std::FILE* file,
+Result<> fetchArchive(const Context& ctx, const std::string& url, platform::File& file,
                       std::uint64_t limit) {
   net::HttpRequest request;
   request.url = url;
   request.limit = net::TimeLimit::Stall;
-  net::FileSink sink(file);
   std::uint64_t received = 0;
   auto outcome = net::HttpClient::Shared().Do(ctx, request, [&](long, std::string_view bytes) {
     received += bytes.size();
     if (received > limit) return Result<>(Fail("the archive exceeds {} bytes", limit));
-    return sink.Write(bytes);
+    return file.Write(bytes);
   });
   if (outcome.error) {
     if (outcome.status == 0)
@@ -67,15 +68,13 @@ Result<> fetchArchive(const Context& ctx, const std::string& url, std::FILE* fil
   return {};
 }
 
-// Folders left by an unpacking that was interrupted.
+// Folders and archives left by an unpacking that was interrupted.
 void removeLeftovers(const std::string& root) {
-  DIR* dir = ::opendir(root.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::string_view(e->d_name).starts_with(kUnpackPrefix))
-      removeAll(meta::JoinPath({root, e->d_name}));
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    if (entry.path().filename().string().starts_with(kUnpackPrefix))
+      removeAll(root, entry.path().string());
   }
-  ::closedir(dir);
 }
 
 // Moves every top-level item of `staging` into `root`, putting whatever
@@ -83,7 +82,7 @@ void removeLeftovers(const std::string& root) {
 Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+  for (const auto& entry : fs::directory_iterator(staging, ec))
     names.push_back(entry.path().filename().string());
   if (ec) return Fail("read {}: {}", staging, ec.message());
   for (const auto& name : names) {
@@ -92,11 +91,9 @@ Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
     const auto to = meta::JoinPath({root, name});
     if (exists(to)) {
       const auto aside = meta::JoinPath({staging, ".replaced-" + name});
-      if (::rename(to.c_str(), aside.c_str()) != 0)
-        return Fail("rename {}: {}", to, std::strerror(errno));
+      if (auto moved = platform::RenameBeneath(root, to, aside); !moved) return moved;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0)
-      return Fail("rename {}: {}", from, std::strerror(errno));
+    if (auto moved = platform::RenameBeneath(root, from, to); !moved) return moved;
   }
   return {};
 }
@@ -107,25 +104,23 @@ Result<> moveIntoPlace(const std::string& staging, const std::string& root) {
 Result<> unpackInPlace(const std::string& archive, const RuntimeArchive& source,
                        const RuntimePaths& paths, const platform::PlatformTraits& traits) {
   const auto& home = source.home;
-  std::string staging = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX"});
-  if (::mkdtemp(staging.data()) == nullptr) {
-    const Error cause = platform::SystemError("mkdir", staging, errno);
-    return Fail(Wrap(cause, "unalbe to create dir: {}", cause));
-  }
-  ::chmod(staging.c_str(), 0755);
+  auto staging = unpackName(paths.root, "");
+  if (!staging) return Fail(Wrap(staging.error(), "unalbe to create dir: {}", staging.error()));
+  if (auto made = platform::MakeDirsBeneath(paths.root, *staging); !made)
+    return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
   auto installed = [&]() -> Result<> {
-    if (auto unpacked = UnpackArchive(archive, staging, paths.root); !unpacked) return unpacked;
-    const auto stagedJava = meta::JoinPath({staging, home, traits.javaProgram});
+    if (auto unpacked = UnpackArchive(archive, *staging, paths.root); !unpacked) return unpacked;
+    const auto stagedJava = meta::JoinPath({*staging, home, traits.javaProgram});
     if (!isFile(stagedJava))
       return Fail("the runtime archive holds no {}/{}", home, traits.javaProgram);
-    if (auto recorded = RecordUnpackedRuntime(meta::JoinPath({staging, home}), source.sha256);
+    if (auto recorded = RecordUnpackedRuntime(meta::JoinPath({*staging, home}), source.sha256);
         !recorded)
       return Fail(Wrap(recorded.error(), "unable to record the runtime: {}", recorded.error()));
-    if (auto moved = moveIntoPlace(staging, paths.root); !moved)
+    if (auto moved = moveIntoPlace(*staging, paths.root); !moved)
       return Fail(Wrap(moved.error(), "unable to put the runtime in place: {}", moved.error()));
     return {};
   }();
-  removeAll(staging);
+  removeAll(paths.root, *staging);
   return installed;
 }
 
@@ -193,33 +188,24 @@ Result<JavaRuntime> Extract(const Context& ctx, const std::string& appFolder,
 
   // The archive goes to a file beside the runtime, never into memory whole,
   // and is removed once unpacked or refused.
-  std::string archive = meta::JoinPath({paths.root, std::string(kUnpackPrefix) + "XXXXXX.zip"});
-  const int fd = ::mkstemps(archive.data(), 4);
-  if (fd < 0) {
-    Error cause = Errorf("create {}: {}", archive, std::strerror(errno));
-    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
-  }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(archive.c_str());
-    Error cause = Errorf("open {}: {}", archive, std::strerror(errno));
-    return Fail(Wrap(cause, "unable to get jre archive: {}", cause));
-  }
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  auto archive = unpackName(paths.root, ".zip");
+  if (!archive)
+    return Fail(Wrap(archive.error(), "unable to get jre archive: {}", archive.error()));
+  auto file =
+      platform::File::OpenBeneath(paths.root, *archive, platform::File::Access::CreateNew, 0600);
+  if (!file) return Fail(Wrap(file.error(), "unable to get jre archive: {}", file.error()));
   log::Info("fetching the Java runtime from {}", url);
-  auto fetched = fetchArchive(ctx, url, file, settings.archiveSizeLimit);
-  if (std::fclose(file) != 0 && fetched) {
-    Error cause = Errorf("close {}: {}", archive, std::strerror(errno));
-    fetched = Fail(Wrap(cause, "unable to read jre archive: {}", cause));
-  }
+  auto fetched = fetchArchive(ctx, url, *file, settings.archiveSizeLimit);
+  if (auto closed = file->Close(); !closed && fetched)
+    fetched = Fail(Wrap(closed.error(), "unable to read jre archive: {}", closed.error()));
   auto installed = [&]() -> Result<> {
     if (!fetched) return fetched;
-    if (auto digest = CheckArchiveDigest(archive, source.sha256); !digest)
+    if (auto digest = CheckArchiveDigest(*archive, source.sha256); !digest)
       return Fail(Wrap(digest.error(), "unable to read jre archive: {}", digest.error()));
-    return unpackInPlace(archive, source, paths, settings.traits);
+    return unpackInPlace(*archive, source, paths, settings.traits);
   }();
-  if (::unlink(archive.c_str()) != 0) log::Error("remove {}: {}", archive, std::strerror(errno));
+  if (auto removed = platform::RemoveBeneath(paths.root, *archive); !removed)
+    log::Error("remove {}: {}", *archive, removed.error());
   if (!installed) return Fail(installed.error());
   if (repair) log::Info("the Java runtime {} was unpacked again", paths.home);
   return runtime;

@@ -1,12 +1,15 @@
 // A runtime in use is never changed under the program running from it: the
 // program holds the runtime's lock file shared for as long as it runs, and a
 // file of the runtime is replaced only after taking the lock exclusively for
-// a moment has shown that nobody holds it. Advisory locks (flock) work
-// between launcher processes and between threads of one.
+// a moment has shown that nobody holds it. Advisory locks
+// (platform/file_lock.hpp) work between launcher processes and between
+// threads of one.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/file_lock.hpp"
 #include "util/error.hpp"
 
 namespace orvane::runtime {
@@ -17,13 +20,12 @@ class RuntimeInUse {
   // being made; an empty name holds nothing.
   static Result<RuntimeInUse> Hold(const std::string& lockFile);
 
-  RuntimeInUse(RuntimeInUse&& other) noexcept;
+  RuntimeInUse(RuntimeInUse&& other) noexcept = default;
   RuntimeInUse& operator=(RuntimeInUse&&) = delete;
-  ~RuntimeInUse();
 
  private:
-  explicit RuntimeInUse(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit RuntimeInUse(std::optional<platform::FileLock> lock) : lock_(std::move(lock)) {}
+  std::optional<platform::FileLock> lock_;
 };
 
 // Succeeds when no program holds `lockFile`; otherwise an error naming the

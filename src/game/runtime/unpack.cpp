@@ -1,17 +1,14 @@
 #include "game/runtime/unpack.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "game/meta/paths.hpp"
+#include "platform/beneath.hpp"
+#include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "util/ascii.hpp"
 #include "util/log.hpp"
@@ -26,23 +23,18 @@ struct ZipCloser {
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 Result<std::string> fileSha256Hex(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail("open {}: {}", path, std::strerror(errno));
+  auto file = platform::File::Open(path, platform::File::Access::Read);
+  if (!file) return Fail(file.error());
+  file->AdviseSequentialRead();
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      return Fail("read {}: {}", path, std::strerror(code));
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+    auto n = file->Read(buffer);
+    if (!n) return Fail(n.error());
+    if (*n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buffer.data(), *n);
   }
-  ::close(fd);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &length);
@@ -53,22 +45,23 @@ Result<std::string> fileSha256Hex(const std::string& path) {
 
 // The permission bits an entry records: Unix modes from the external
 // attributes; for archives made elsewhere, read-only or read-write.
-mode_t entryMode(zip_t* z, zip_uint64_t index) {
+unsigned entryMode(zip_t* z, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0) return 0666;
   if (opsys == ZIP_OPSYS_UNIX) {
-    const mode_t mode = (attributes >> 16) & 0777;
+    const unsigned mode = (attributes >> 16) & 0777;
     if (mode != 0) return mode;
   }
   constexpr zip_uint32_t kMsdosReadOnly = 0x01;
   return (attributes & kMsdosReadOnly) ? 0444 : 0666;
 }
 
-Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
-                     const std::string& target, const std::string& logTarget) {
-  const auto parent = std::filesystem::path(target).parent_path().string();
-  if (auto made = platform::MakeDirs(parent); !made)
+Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name, const std::string& root,
+                     const std::string& logTarget) {
+  const auto target = meta::JoinPath({root, name});
+  const auto parent = std::filesystem::path(target).parent_path();
+  if (auto made = platform::MakeDirsBeneath(root, parent); !made)
     return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
 
   zip_file_t* entry = zip_fopen_index(z, index, 0);
@@ -81,12 +74,11 @@ Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
   };
 
   log::Info("OPEN: {}", logTarget);
-  const int fd =
-      ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, entryMode(z, index));
-  if (fd < 0) {
-    Error cause = Errorf("open {}: {}", target, std::strerror(errno));
+  auto file = platform::File::OpenBeneath(root, target, platform::File::Access::Truncate,
+                                          entryMode(z, index));
+  if (!file) {
     closeEntry();
-    return Fail(Wrap(cause, "unablr to create file to write: {}", cause));
+    return Fail(Wrap(file.error(), "unablr to create file to write: {}", file.error()));
   }
   Result<> copied;
   std::vector<char> buffer(1 << 16);
@@ -98,18 +90,10 @@ Result<> extractFile(zip_t* z, zip_uint64_t index, const std::string& name,
       break;
     }
     if (n == 0) break;
-    for (zip_int64_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        Error cause = Errorf("write {}: {}", target, std::strerror(errno));
-        copied = Fail(Wrap(cause, "unable to extract file: {}", cause));
-        break;
-      }
-      done += w;
-    }
+    if (auto written = file->Write({buffer.data(), static_cast<std::size_t>(n)}); !written)
+      copied = Fail(Wrap(written.error(), "unable to extract file: {}", written.error()));
   }
-  if (::close(fd) != 0) log::Error("close {}: {}", target, std::strerror(errno));
+  if (auto closed = file->Close(); !closed) log::Error("{}", closed.error());
   closeEntry();
   return copied;
 }
@@ -154,13 +138,12 @@ Result<> UnpackArchive(const std::string& path, const std::string& target,
 
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto& name = names[static_cast<std::size_t>(i)];
-    const auto path = meta::JoinPath({target, name});
     if (name.back() == '/') {
-      if (auto made = platform::MakeDirs(path); !made)
+      if (auto made = platform::MakeDirsBeneath(target, meta::JoinPath({target, name})); !made)
         return Fail(Wrap(made.error(), "unalbe to create dir: {}", made.error()));
       continue;
     }
-    auto file = extractFile(z.get(), static_cast<zip_uint64_t>(i), name, path,
+    auto file = extractFile(z.get(), static_cast<zip_uint64_t>(i), name, target,
                             meta::JoinPath({logRoot, name}));
     if (!file) return Fail(Wrap(file.error(), "unable to extract file: {}", file.error()));
   }
