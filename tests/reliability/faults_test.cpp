@@ -151,6 +151,8 @@ TEST_F(Faults, ASyncStreamThatBreaksMidFileEndsInAnErrorAndRecovers) {
   const auto failed = select();
   expectCleanFailure(failed, "mods/");
   EXPECT_TRUE(log.Contains("unable to read tsync response")) << log.All();
+  EXPECT_EQ(failed.last["server"]["current"]["error_problem"]["code"], "mod_download_failed")
+      << "the player reads that a modpack file did not come, not that something went wrong";
   // Four tries of each of the two mods met the broken stream.
   EXPECT_EQ(world->plan->Injected(), 8);
   expectRecovery();
