@@ -48,7 +48,7 @@ std::size_t SweepLeftovers(const std::vector<std::string>& folders,
   for (const auto& folder : outermost(folders)) {
     const auto sweep = [&](const std::string& leftover) {
       const fs::path file(leftover);
-      const std::string owner = PartOwnerName(file.filename().native());
+      const std::string owner = PartOwnerName(file.filename().string());
       if (!owner.empty() && wanted.contains((file.parent_path() / owner).string())) return;
       std::error_code ec;
       if (!fs::is_regular_file(fs::symlink_status(leftover, ec))) return;

@@ -34,6 +34,10 @@ Result<> HideFile(const std::filesystem::path& file);
 // Renames `from` to `to`, replacing a file at `to` in one step.
 Result<> RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to` unless something is at `to`, which fails with
+// AlreadyExists and leaves both as they are.
+Result<> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether `relative` ("/"-separated) names something inside any folder it is
 // joined to: not empty, not absolute, no drive or volume prefix (no ":"), no
 // backslash, no NUL, and no empty, "." or ".." element.

@@ -55,4 +55,22 @@ Result<> RenameReplacing(const std::filesystem::path& from, const std::filesyste
   return {};
 }
 
+Result<> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int code = 0;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  code = errno;
+  if (code == EINVAL || code == ENOSYS) {
+    // The file system cannot rename without replacing: a hard link fails just
+    // the same when the name is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return {};
+    }
+    code = errno;
+  }
+  Error error = SystemError("rename", from.string(), code);
+  if (code == EEXIST) return Fail(std::move(error).With(AlreadyExists{}));
+  return Fail(std::move(error));
+}
+
 }  // namespace orvane::platform

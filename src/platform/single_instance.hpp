@@ -25,7 +25,9 @@ class SingleInstance {
 };
 
 // Claims the launcher's place in `folder` (made 0700 when missing; Windows
-// keeps nothing in it).
+// keeps nothing in it). On POSIX systems a folder that is a link, belongs to
+// another user or that others may write to is refused: the launcher then
+// runs without the lock.
 Result<std::unique_ptr<SingleInstance>> ClaimSingleInstance(const std::filesystem::path& folder);
 
 // The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR/<name>,

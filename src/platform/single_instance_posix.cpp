@@ -114,10 +114,27 @@ class Primary final : public SingleInstance {
   std::thread acceptor_;
 };
 
+// The folder must be this user's own: anyone else who can write to it could
+// take the lock first or answer at the socket, and a link could lead anywhere.
+Result<> checkOwnFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return Fail(SystemError("stat", folder.string(), errno));
+  if (S_ISLNK(st.st_mode)) return Fail("the launcher's folder {} is a link", folder.string());
+  if (!S_ISDIR(st.st_mode))
+    return Fail("the launcher's folder {} is not a folder", folder.string());
+  if (st.st_uid != geteuid())
+    return Fail("the launcher's folder {} belongs to another user", folder.string());
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Fail("the launcher's folder {} can be written by other users (mode {:o})",
+                folder.string(), st.st_mode & 07777);
+  return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SingleInstance>> ClaimSingleInstance(const std::filesystem::path& folder) {
   if (auto made = MakeDirs(folder, 0700); !made) return Fail(made.error());
+  if (auto own = checkOwnFolder(folder); !own) return Fail(own.error());
   const std::filesystem::path lockPath = folder / "launcher.lock";
   auto address = socketAddress(folder / "launcher.sock");
   if (!address) return Fail(address.error());

@@ -17,6 +17,9 @@ struct SystemCode {
 // Payload: nothing is at the path.
 struct NotFound {};
 
+// Payload: something is already at the name a file was to get.
+struct AlreadyExists {};
+
 // Payload: a link stood where a file or folder was opened without following
 // links.
 struct LinkRefused {};

@@ -4,3 +4,6 @@ target_link_libraries(platform_probe PRIVATE orvane_platform)
 add_dependencies(${target} platform_probe)
 target_compile_definitions(${target} PRIVATE
   ORVANE_PLATFORM_PROBE="$<TARGET_FILE:platform_probe>")
+
+# POSIX folder modes and links, for which a Windows build has no such rules.
+set(suite_linux_tests "SingleInstance.AFolderOthersControlIsRefused")
