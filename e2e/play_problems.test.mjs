@@ -1,11 +1,12 @@
 // What the player meets when things go wrong, against the real launcher
 // (orvane-devworld and orvane-browser from the debug build, Debian's
 // chromium): a sync service that is down and then back, a game that ends
-// with status 1 at once, the settings reaching the game, a cancelled and a
+// with status 1 at once, a failing game host with the modpack installed, a
+// cut-short java program, the settings reaching the game, a cancelled and a
 // refused sign-in, and the way from welcome to Play by keyboard. Skipped when the
 // binaries are missing unless ORVANE_BUILD_DIR names the build.
 import assert from "node:assert/strict";
-import { access, chmod, mkdir, mkdtemp, readFile, rm, unlink, writeFile } from "node:fs/promises";
+import { access, chmod, mkdir, mkdtemp, readFile, rm, stat, truncate, unlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:http";
@@ -104,9 +105,10 @@ async function prepareModpack() {
   await page.waitForSelector("#launch_button:not([disabled])", { timeout: 240_000 });
 }
 
-// Presses Play and waits until the game has run and Play is back; "Playing"
-// is watched from before the press, so a short run is not missed.
-async function playUntilDone() {
+// Presses `button` (Play unless told) and waits until the game has run and
+// Play is back; "Playing" is watched from before the press, so a short run is
+// not missed.
+async function playUntilDone(button = "#launch_button") {
   await page.evaluate(() => {
     window.__played = false;
     const observer = new MutationObserver(() => {
@@ -116,7 +118,7 @@ async function playUntilDone() {
     });
     observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
   });
-  await page.click("#launch_button");
+  await page.click(button);
   await page.waitForFunction(() => window.__played && document.querySelector("#launch_button")?.disabled === false, null, {
     timeout: 120_000,
     polling: 100,
@@ -186,6 +188,58 @@ test("a game that ends with status 1 at once: the notice, and Open log opens the
   const runLog = `${gameDir}/logs/launcher-run.log`;
   await waitFor(async () => (await openedAddresses()).some((address) => decodeURIComponent(address) === `file://${runLog}`));
   assert.match(await readFile(runLog, "utf8"), /ending with status 1 as asked/);
+});
+
+// The launcher and its demo world started again on the same folders, the
+// world with `faults`: the player is still signed in, and the remembered
+// modpack is prepared again at start.
+async function restartWith(faults) {
+  await running.stop();
+  running = await startLauncher({ buildDir, home, logDir: root, worldArgs: faults.flatMap((fault) => ["--http-fault", fault]) });
+  await page.goto(`${running.launcher.address}&lng=en`);
+  await page.waitForSelector("#user_text a");
+}
+
+test("a game host answering 503 for an installed modpack: the installed files are offered, and the game plays from them", { skip, timeout: 300_000 }, async () => {
+  await restartWith(["status-503:/mc/game/version_manifest.json"]);
+  await page.waitForSelector("#launch_play_installed", { timeout: 120_000 });
+  assert.equal(
+    (await page.textContent("#launch_error_message")).trim(),
+    "The download server answered with an error — wait a minute and press Retry.",
+  );
+  assert.match(await page.textContent("#launch_play_installed_why"), /installed are complete and intact/);
+  assert.equal(await page.locator("#launch_retry").count(), 1, "Retry stays beside the offer");
+
+  await rm(reportPath(home), { force: true });
+  await playUntilDone("#launch_play_installed");
+  const report = JSON.parse(await readFile(reportPath(home), "utf8"));
+  assert.deepEqual(report.mods, ["meadow-hello-1.0.0.jar", "meadow-paths-0.2.0.jar"]);
+  assert.equal(await page.locator("#startFailedNotice").count(), 0);
+});
+
+test("a cut-short bin/java that cannot be repaired at the start: the notice with Repair Java, which repairs it, then Play works", { skip, timeout: 420_000 }, async () => {
+  // The runtime's host fails once: the start's own repair meets it.
+  await restartWith([`status-503:/OpenJDK17U-jre_x64_linux_hotspot_17.0.3_7.zip:1`]);
+  await page.waitForSelector("#launch_button:not([disabled])", { timeout: 240_000 });
+  const java = join(home.cache, appName, "jre", "jdk-17.0.3+7-jre", "bin", "java");
+  await truncate(java, Math.floor((await stat(java)).size / 2));
+
+  await page.click("#launch_button");
+  const notice = page.locator("#startFailedNotice");
+  await notice.waitFor({ timeout: 120_000 });
+  assert.equal(
+    (await notice.locator(".errorNoticeMessage").textContent()).trim(),
+    "Java for the game is missing or damaged and could not be repaired — press Repair Java.",
+  );
+  await page.waitForSelector("#launch_button:not([disabled])");
+
+  await page.click("#startFailed_repair_java");
+  await notice.waitFor({ state: "detached" });
+  await page.waitForSelector("#launch_button:not([disabled])", { timeout: 240_000 });
+  await rm(reportPath(home), { force: true });
+  await playUntilDone();
+  assert.equal(await page.locator("#startFailedNotice").count(), 0);
+  assert.ok(JSON.parse(await readFile(reportPath(home), "utf8")).mods.length > 0, "the game ran");
 });
 
 test("settings: a memory change reaches the game's command line, and Sign out returns to the sign-in options", { skip, timeout: 180_000 }, async () => {

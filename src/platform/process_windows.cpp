@@ -188,7 +188,9 @@ std::vector<std::string> ProgramArguments(int, char**) {
 Result<int> RunProcess(const ProcessOptions& process) {
   const std::string program = process.program.string();
   auto line = WindowsCommandLine(program, process.arguments);
-  if (!line) return Fail(Wrap(line.error(), "fork/exec {}: {}", program, line.error()));
+  if (!line)
+    return Fail(
+        Wrap(line.error(), "fork/exec {}: {}", program, line.error()).With(ProcessNotStarted{}));
   std::wstring commandLine = Utf16FromUtf8(*line);
   std::wstring environment = environmentBlock(process.environment);
 
@@ -206,12 +208,13 @@ Result<int> RunProcess(const ProcessOptions& process) {
   if (copying) {
     file = OwnedHandle(::CreateFileW(process.outputCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return Fail(LastWindowsError("open", process.outputCopy.string()));
+    if (!file)
+      return Fail(LastWindowsError("open", process.outputCopy.string()).With(ProcessNotStarted{}));
     OwnedHandle* writeEnds[2] = {&output, &error};
     for (int i = 0; i < 2; ++i) {
       HANDLE readEnd = nullptr, writeEnd = nullptr;
       if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
-        return Fail(LastWindowsError("pipe", ""));
+        return Fail(LastWindowsError("pipe", "").With(ProcessNotStarted{}));
       readEnds[i] = OwnedHandle(readEnd);
       *writeEnds[i] = OwnedHandle(writeEnd);
       ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -226,7 +229,8 @@ Result<int> RunProcess(const ProcessOptions& process) {
     if (*handle) inherited.push_back(handle->get());
   }
   AttributeList attributes(inherited);
-  if (!inherited.empty() && !attributes.ok()) return Fail(LastWindowsError("fork/exec", program));
+  if (!inherited.empty() && !attributes.ok())
+    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -243,7 +247,7 @@ Result<int> RunProcess(const ProcessOptions& process) {
   if (!::CreateProcessW(process.program.c_str(), commandLine.data(), nullptr, nullptr,
                         inherited.empty() ? FALSE : TRUE, flags, environment.data(), folder,
                         &startup.StartupInfo, &started)) {
-    return Fail(LastWindowsError("fork/exec", program));
+    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
   }
   OwnedHandle child(started.hProcess), thread(started.hThread);
   input.reset();
