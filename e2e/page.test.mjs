@@ -375,6 +375,24 @@ test("no serious accessibility finding on the error and notice screens", { skip:
     await page.waitForSelector("#offline_banner");
     await page.waitForSelector("#signin_offline_banner");
     await audit("game exit notice, offline");
+    await loggedIn({
+      current: {
+        modpack,
+        state: "error",
+        error: "invalid mc instance: response code is 503",
+        error_problem: problem("server_error", "invalid mc instance: response code is 503"),
+        play_installed: true,
+      },
+    });
+    await page.waitForSelector("#launch_play_installed");
+    await audit("failed preparation offering the installed files");
+    await loggedIn(
+      { current: { modpack, state: "ready" } },
+      { start_failed: problem("runtime_unusable", "unable to extact jre: the Java runtime jdk-17.0.3+7-jre cannot be used") },
+    );
+    await page.waitForSelector("#startFailed_repair_java");
+    await openDetails("#startFailedNotice");
+    await audit("start failed notice");
     await loggedIn(
       { show_servers_selector: true, list: null, current: { modpack, state: "ready" } },
       { list_error: problem("service_unreachable", "rpc error: code = Unavailable desc = connection refused") },
