@@ -240,7 +240,7 @@ Result<std::unique_ptr<Launcher>> KeptLauncher(const Context& ctx, const KeptPre
   }
   auto scheduler = std::make_unique<net::DownloadScheduler>(ctx, (*mc)->RootDir());
   return std::make_unique<Launcher>(
-      ctx, std::move(*mc), std::move(scheduler), std::nullopt, gameDir.string(), settings, nullptr,
+      ctx, std::move(*mc), std::move(scheduler), std::nullopt, gameDir.string(), settings,
       settings.joinServer ? kept.Server : std::nullopt, std::move(runtime));
 }
 

@@ -1,21 +1,14 @@
 #include "game/launcher.hpp"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "game/library_files.hpp"
 #include "game/meta/paths.hpp"
-#include "game/natives.hpp"
+#include "platform/beneath.hpp"
 #include "sync/sync_file_info.hpp"
 #include "util/log.hpp"
 
 namespace orvane::game {
 
 namespace {
-
-bool contains(const std::vector<std::string>& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
 
 // The scheduler checks every file of an index runtime; one unpacked from an
 // archive is checked against its record here, when every file is verified,
@@ -37,8 +30,7 @@ Result<> verifyArchiveRuntime(const Context& ctx, const GameSettings& settings,
 Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
                    std::unique_ptr<net::DownloadScheduler> sch,
                    std::optional<pb::Manifest> manifest, std::string gameDir, GameSettings settings,
-                   std::shared_ptr<NativesRecord> natives, std::optional<ServerAddress> server,
-                   std::optional<runtime::RuntimePlan> runtime)
+                   std::optional<ServerAddress> server, std::optional<runtime::RuntimePlan> runtime)
     : RAM(settings.memoryMB),
       ctx_(std::move(ctx)),
       mc_(std::move(mc)),
@@ -46,7 +38,6 @@ Launcher::Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc
       manifest_(std::move(manifest)),
       gameDir_(std::move(gameDir)),
       settings_(std::move(settings)),
-      natives_(natives ? std::move(natives) : std::make_shared<NativesRecord>()),
       server_(std::move(server)),
       runtime_(std::move(runtime)) {}
 
@@ -55,39 +46,6 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
   sch_->ListenProgress(progress);
   auto downloaded = sch_->DownloadAll(n);
 
-  std::vector<std::string> notFetched;
-  if (!downloaded) {
-    if (const auto* failures = downloaded.error().Find<net::DownloadFailures>()) {
-      for (const auto& f : failures->Files) notFetched.push_back(meta::JoinPath({f.Path}));
-    }
-  }
-
-  // Archives that were already in place are not fetched and so not unpacked:
-  // unpack those whose libraries are missing from the natives folder.
-  std::vector<std::string> failed;
-  {
-    std::lock_guard lock(natives_->mu);
-    failed = natives_->failed;
-    for (const auto& archive : natives_->archives) {
-      if (contains(natives_->unpacked, archive) || contains(failed, archive) ||
-          contains(notFetched, archive) || !std::filesystem::is_regular_file(archive))
-        continue;
-      if (!NativesMissing(archive, mc_->NativesDir())) continue;
-      if (UnpackNatives(archive, mc_->NativesDir())) {
-        natives_->unpacked.push_back(archive);
-      } else {
-        failed.push_back(archive);
-      }
-    }
-  }
-  // An archive that could not be unpacked is removed, so the next
-  // preparation fetches and unpacks it again.
-  for (const auto& archive : failed) {
-    std::error_code ec;
-    std::filesystem::remove(archive, ec);
-    if (ec) log::Error("failed to remove file: {}; {}", archive, ec.message());
-  }
-
   if (!downloaded) return downloaded;
   if (auto verified = verifyArchiveRuntime(ctx_, settings_, *mc_); !verified) return verified;
   if (runtime_) {
@@ -95,13 +53,25 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
       return Fail(
           Wrap(finished.error(), "unable to finish the Java runtime: {}", finished.error()));
   }
-  if (!failed.empty()) {
-    std::string names;
-    for (const auto& archive : failed) names += (names.empty() ? "" : ", ") + archive;
-    return Fail(Errorf("unable to unpack native libraries from {}", names)
-                    .With(NativesFailures{std::move(failed)}));
+  if (auto natives = ensureNatives(); !natives) {
+    // An archive that cannot be unpacked goes, so the next preparation
+    // fetches it again.
+    if (const auto* failures = natives.error().Find<NativesFailures>()) {
+      for (const auto& archive : failures->Archives) {
+        if (auto removed = platform::RemoveBeneath(mc_->RootDir(), archive); !removed)
+          log::Error("failed to remove file: {}; {}", archive, removed.error());
+      }
+    }
+    return natives;
   }
   return {};
+}
+
+Result<> Launcher::ensureNatives() const {
+  std::vector<NativeArchive> archives;
+  for (const auto& file : LibraryFiles(*mc_, settings_.meta.Rules()))
+    if (file.native) archives.push_back({file.artifact.FilePath(), file.artifact.FileSha1()});
+  return EnsureNatives(mc_->RootDir(), mc_->NativesDir(), archives);
 }
 
 Result<std::unique_ptr<Launcher>> Launcher::Create(
@@ -110,14 +80,12 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
     const std::string& gameDir, const GameSettings& settings, std::optional<ServerAddress> server) {
   auto sch = std::make_unique<net::DownloadScheduler>(ctx, mc->RootDir());
   sch->UseIndex(meta::JoinPath({gameDir, kVerifyIndexName}), !settings.verifyEveryFile);
-  auto natives = std::make_shared<NativesRecord>();
   std::vector<CheckedFile> checked;
   const std::string root = mc->RootDir();
   // Queues a file under the game root or the game folder and notes it as checked.
-  auto queue = [&](FileBase base, const net::DownloadInfo& info,
-                   net::PostProcess postProcess = nullptr) -> Result<> {
+  auto queue = [&](FileBase base, const net::DownloadInfo& info) -> Result<> {
     const std::string& folder = base == FileBase::GameFolder ? gameDir : root;
-    if (auto done = sch->PrepareAbsolute(folder, info, std::move(postProcess)); !done) return done;
+    if (auto done = sch->PrepareAbsolute(folder, info); !done) return done;
     checked.push_back({base, info.FilePath(), info.FileSha1(), info.FileSize()});
     return {};
   };
@@ -130,26 +98,9 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
       return failed(item->FilePath(), done.error());
   }
 
-  const std::string nativesDir = mc->NativesDir();
   for (const auto& file : LibraryFiles(*mc, settings.meta.Rules())) {
-    const auto& artifact = file.artifact;
-    if (!file.native) {
-      if (auto done = queue(FileBase::GameRoot, artifact); !done)
-        return failed(artifact.FilePath(), done.error());
-      continue;
-    }
-    const std::string path = meta::JoinPath({root, artifact.FilePath()});
-    {
-      std::lock_guard lock(natives->mu);
-      natives->archives.push_back(path);
-    }
-    auto unpack = [natives, nativesDir](const std::string& fetched) {
-      const bool ok = UnpackNatives(fetched, nativesDir).has_value();
-      std::lock_guard lock(natives->mu);
-      (ok ? natives->unpacked : natives->failed).push_back(meta::JoinPath({fetched}));
-    };
-    if (auto done = queue(FileBase::GameRoot, artifact, unpack); !done)
-      return failed(artifact.FilePath(), done.error());
+    if (auto done = queue(FileBase::GameRoot, file.artifact); !done)
+      return failed(file.artifact.FilePath(), done.error());
   }
 
   if (const auto& logging = mc->ClientLogging(); logging.Applies()) {
@@ -184,9 +135,9 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
     }
   }
 
-  auto launcher = std::make_unique<Launcher>(
-      ctx, std::move(mc), std::move(sch), std::move(manifest), gameDir, settings,
-      std::move(natives), std::move(server), std::move(runtime));
+  auto launcher =
+      std::make_unique<Launcher>(ctx, std::move(mc), std::move(sch), std::move(manifest), gameDir,
+                                 settings, std::move(server), std::move(runtime));
   launcher->checked_ = std::move(checked);
   return launcher;
 }

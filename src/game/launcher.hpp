@@ -12,6 +12,7 @@
 
 #include "game/credential.hpp"
 #include "game/meta/minecraft_version.hpp"
+#include "game/natives_folder.hpp"
 #include "game/runtime/provide.hpp"
 #include "game/server_address.hpp"
 #include "game/settings.hpp"
@@ -24,21 +25,6 @@
 #include "util/error.hpp"
 
 namespace orvane::game {
-
-// Payload of SmartDownload's error when native libraries could not be
-// unpacked: the archives concerned.
-struct NativesFailures {
-  std::vector<std::string> Archives;
-};
-
-// What unpacking native archives did while downloading; download workers
-// write it.
-struct NativesRecord {
-  std::mutex mu;
-  std::vector<std::string> archives;  // every native archive registered (full paths)
-  std::vector<std::string> unpacked;
-  std::vector<std::string> failed;
-};
 
 // The folders a preparation checks files in.
 enum class FileBase { GameRoot, GameFolder, Runtime };
@@ -68,9 +54,8 @@ class Launcher {
   // of the version's Java
   // runtime unless a community archive provides it and, with a manifest, the
   // modpack's files under `gameDir`, fetched through `client`. Only the
-  // libraries this system's rules allow are registered. Native archives are
-  // unpacked as soon as they are fetched. The game joins `server` when it
-  // starts.
+  // libraries this system's rules allow are registered. The game joins
+  // `server` when it starts.
   static Result<std::unique_ptr<Launcher>> Create(
       const Context& ctx, const std::shared_ptr<sync::TSyncClient>& client,
       std::shared_ptr<const meta::MinecraftVersion> mc, std::optional<pb::Manifest> manifest,
@@ -79,20 +64,23 @@ class Launcher {
 
   Launcher(Context ctx, std::shared_ptr<const meta::MinecraftVersion> mc,
            std::unique_ptr<net::DownloadScheduler> sch, std::optional<pb::Manifest> manifest,
-           std::string gameDir, GameSettings settings, std::shared_ptr<NativesRecord> natives,
+           std::string gameDir, GameSettings settings,
            std::optional<ServerAddress> server = std::nullopt,
            std::optional<runtime::RuntimePlan> runtime = std::nullopt);
 
   // Removes stray files from the mods folder, then downloads every registered
-  // file with `n` workers, sending progress into `progress`. When every file
-  // is verified, a runtime from a community archive is checked file by file
-  // too and unpacked again when damaged. Fails, naming the files, when some
-  // file could not be fetched or native libraries could not be unpacked.
+  // file with `n` workers, sending progress into `progress`, and unpacks the
+  // native libraries unless the natives folder holds them already. When
+  // every file is verified, a runtime from a community archive is checked
+  // file by file too and unpacked again when damaged. Fails, naming the
+  // files, when some file could not be fetched or native libraries could not
+  // be unpacked (an archive that cannot be is removed, to be fetched again).
   // Runs once per launcher.
   Result<> SmartDownload(int n, Channel<net::Progress>& progress);
 
   // Checks the version's Java runtime (repairing it unless a program runs
-  // from it), then starts the game with the player's credential and waits
+  // from it) and its native libraries (unpacking them again when damaged),
+  // then starts the game with the player's credential and waits
   // until it ends; the runtime is held in use meanwhile.
   Result<> Run(const PlayerCredential& credential);
 
@@ -118,6 +106,8 @@ class Launcher {
  private:
   // The game-argument features this launch switches on.
   meta::FeatureSet gameFeatures() const;
+  // Makes the natives folder hold the native libraries of the version's archives.
+  Result<> ensureNatives() const;
 
   Context ctx_;
   std::shared_ptr<const meta::MinecraftVersion> mc_;
@@ -125,7 +115,6 @@ class Launcher {
   std::optional<pb::Manifest> manifest_;
   std::string gameDir_;
   GameSettings settings_;
-  std::shared_ptr<NativesRecord> natives_;
   std::optional<ServerAddress> server_;
   std::optional<runtime::RuntimePlan> runtime_;  // when the runtime index provides it
   std::vector<CheckedFile> checked_;

@@ -1,17 +1,13 @@
 #include "game/natives.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "game/meta/paths.hpp"
+#include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -60,11 +56,10 @@ Result<> extract(zip_t* z, zip_uint64_t index, const std::string& name, const st
   };
 
   const std::string path = meta::JoinPath({target, name});
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Error cause = Errorf("open {}: {}", path, std::strerror(errno));
+  auto file = platform::File::Open(path, platform::File::Access::Truncate);
+  if (!file) {
     closeEntry();
-    return Fail(Wrap(cause, "unablr to create file to write: {}", cause));
+    return Fail(Wrap(file.error(), "unablr to create file to write: {}", file.error()));
   }
 
   Result<> copied;
@@ -77,22 +72,12 @@ Result<> extract(zip_t* z, zip_uint64_t index, const std::string& name, const st
       break;
     }
     if (n == 0) break;
-    const char* at = buffer.data();
-    zip_int64_t left = n;
-    while (left > 0) {
-      const ssize_t w = ::write(fd, at, static_cast<std::size_t>(left));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        Error cause = Errorf("write {}: {}", path, std::strerror(w < 0 ? errno : EIO));
-        copied = Fail(Wrap(cause, "unable to extract file: {}", cause));
-        break;
-      }
-      at += w;
-      left -= w;
+    if (auto written = file->Write({buffer.data(), static_cast<std::size_t>(n)}); !written) {
+      copied = Fail(Wrap(written.error(), "unable to extract file: {}", written.error()));
+      break;
     }
-    if (!copied) break;
   }
-  if (::close(fd) != 0) log::Error("close {}: {}", path, std::strerror(errno));
+  if (auto closed = file->Close(); !closed) log::Error("{}", closed.error());
   closeEntry();
   return copied;
 }
@@ -131,35 +116,6 @@ Result<> DecompressAll(const std::string& archive, const std::string& target) {
       return done;
   }
   return {};
-}
-
-bool NativesMissing(const std::string& archive, const std::string& target) {
-  int code = 0;
-  zip_t* raw = zip_open(archive.c_str(), ZIP_RDONLY, &code);
-  if (raw == nullptr) return true;
-  ZipPtr z(raw);
-  const zip_int64_t count = zip_get_num_entries(raw, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* entry = zip_get_name(raw, static_cast<zip_uint64_t>(i), 0);
-    if (entry == nullptr) return true;
-    const std::string_view entryName(entry);
-    if (entryName.empty() || entryName.back() == '/') continue;
-    const std::string name = NativeFileName(entryName);
-    if (name.empty()) continue;
-    struct stat st {};
-    if (::stat(meta::JoinPath({target, name}).c_str(), &st) != 0) return true;
-  }
-  return false;
-}
-
-Result<> UnpackNatives(const std::string& archive, const std::string& nativesDir) {
-  auto done = DecompressAll(archive, nativesDir);
-  if (!done) {
-    log::Error("[AM] Decompressing Failed: {}; {}", archive, done.error());
-    return done;
-  }
-  log::Info("[AM] Extracted: {}", archive);
-  return done;
 }
 
 }  // namespace orvane::game

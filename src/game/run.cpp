@@ -107,6 +107,7 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
 
   if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
+  if (auto natives = ensureNatives(); !natives) return natives;
   auto runtime =
       runtime::ProvideRuntime(ctx_, settings_.meta.appFolder, settings_.meta.runtime, mc_->Java());
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +97,21 @@ inline void addNatives(meta::test::FileServer& server, meta::JSONVanillaLibrary&
   lib.Natives.Windows = "natives-windows";
   lib.Downloads.Classifiers["natives-linux"] = a;
   lib.Downloads.Classifiers["natives-windows"] = a;
+}
+
+// The bytes of a ZIP archive, made by the zip tool in `dir`, holding one
+// file `name` with `content`.
+inline std::string zipOf(const std::filesystem::path& dir, const std::string& name,
+                         const std::string& content) {
+  WriteFile(dir / "zipsrc" / name, content);
+  const auto archive = dir / "natives.zip";
+  std::filesystem::remove(archive);
+  const std::string cmd =
+      "cd '" + (dir / "zipsrc").string() + "' && zip -q '" + archive.string() + "' " + name;
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  auto bytes = ReadFile(archive);
+  std::filesystem::remove_all(dir / "zipsrc");
+  return bytes;
 }
 
 inline std::shared_ptr<const net::DownloadInfo> clientJar(meta::test::FileServer& server,

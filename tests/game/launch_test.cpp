@@ -31,8 +31,7 @@ class LaunchArgs : public ::testing::TestWithParam<Platform> {
   std::unique_ptr<Launcher> launcher(std::shared_ptr<FakeVersion> v) {
     v->root = "/games/root";
     return std::make_unique<Launcher>(Context::Background(), v, nullptr, std::nullopt,
-                                      "/games/instances/pack", settingsFor(GetParam().traits),
-                                      nullptr);
+                                      "/games/instances/pack", settingsFor(GetParam().traits));
   }
 
   meta::test::FileServer server;  // only names addresses; nothing is fetched
@@ -160,7 +159,7 @@ TEST_P(LaunchArgs, ClientIdAndXuidOnlyWhenKnown) {
     settings.clientId = c.clientId;
     Player player;
     player.xuid = c.xuid;
-    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr);
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings);
     const auto args = l.arguments(player, "/g");
     const auto main = std::find(args.begin(), args.end(), v->MainClass());
     ASSERT_NE(main, args.end());
@@ -201,7 +200,7 @@ TEST_P(LaunchArgs, WindowSizeAndServer) {
                                                      "${quickPlayMultiplayer}"};
     auto settings = settingsFor(GetParam().traits);
     settings.windowSize = c.size;
-    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr, c.server);
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, c.server);
     const auto args = l.arguments(Player{}, "/g");
     const auto main = std::find(args.begin(), args.end(), v->MainClass());
     ASSERT_NE(main, args.end());
@@ -242,7 +241,7 @@ TEST_P(LaunchArgs, ServerAddressFormsReachTheGame) {
         v->featureGame["is_quick_play_multiplayer"] = {"--quickPlayMultiplayer",
                                                        "${quickPlayMultiplayer}"};
       Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g",
-                 settingsFor(GetParam().traits), nullptr, *server);
+                 settingsFor(GetParam().traits), *server);
       const auto args = l.arguments(Player{}, "/g");
       const auto main = std::find(args.begin(), args.end(), v->MainClass());
       ASSERT_NE(main, args.end());
@@ -257,7 +256,7 @@ TEST_P(LaunchArgs, MemoryFromTheSettings) {
     v->root = "/games/root";
     auto settings = settingsFor(GetParam().traits);
     settings.memoryMB = memory;
-    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings, nullptr);
+    Launcher l(Context::Background(), v, nullptr, std::nullopt, "/g", settings);
     const auto args = l.arguments(Player{}, "/g");
     const auto mb = std::to_string(memory) + "m";
     EXPECT_EQ(std::count(args.begin(), args.end(), "-Xmx" + mb), 1) << memory;
@@ -340,7 +339,7 @@ class RunGame : public ::testing::Test {
     settings.meta.runtime.staticHostBase = "http://127.0.0.1:1";  // never asked
     Launcher l(Context::Background(), version,
                std::make_unique<net::DownloadScheduler>(Context::Background(), version->root),
-               std::nullopt, gameDir.string(), settings, nullptr);
+               std::nullopt, gameDir.string(), settings);
     return l.Run(player);
   }
 
@@ -399,6 +398,35 @@ TEST_F(RunGame, EachRunsOutputIsKeptInTheGameFolderWithTheRunBefore) {
   auto ran = run();
   ASSERT_TRUE(ran) << ran.error().Message();
   EXPECT_TRUE(log.Contains("the game's output is not kept")) << log.All();
+}
+
+// Before each start the natives folder is checked against its record: a
+// library cut short is unpacked again from its archive; with the archive
+// damaged too the start is refused before the game runs.
+TEST_F(RunGame, NativeLibrariesAreCheckedBeforeEachStart) {
+  meta::test::FileServer server;  // only names addresses; nothing is fetched
+  const auto archive = zipOf(cache.Path(), "liblwjgl.so", "native code");
+  auto lib = library(server, "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar", "lwjgl", false);
+  addNatives(server, lib, "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives.jar", archive);
+  version->libraries.push_back(lib);
+  const auto archivePath =
+      version->root + "/libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives.jar";
+  WriteFile(archivePath, archive);
+  const auto native = version->NativesDir() + "/liblwjgl.so";
+
+  ASSERT_TRUE(run());
+  EXPECT_EQ(ReadFile(native), "native code");
+  fs::resize_file(native, 4);
+  ASSERT_TRUE(run());
+  EXPECT_EQ(ReadFile(native), "native code") << "repaired before the start";
+
+  fs::resize_file(native, 4);
+  WriteFile(archivePath, "damaged");
+  fs::remove(gameDir / "run-report.args");
+  auto refused = run();
+  ASSERT_FALSE(refused);
+  ASSERT_TRUE(refused.error().Is<NativesFailures>()) << refused.error().Message();
+  EXPECT_FALSE(fs::exists(gameDir / "run-report.args")) << "the game did not start";
 }
 
 TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {

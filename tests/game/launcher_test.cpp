@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -17,18 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 using orvane::test::LogCapture;
-
-std::string zipOf(const fs::path& dir, const std::string& name, const std::string& content) {
-  WriteFile(dir / "zipsrc" / name, content);
-  const auto archive = dir / "natives.zip";
-  fs::remove(archive);
-  const std::string cmd =
-      "cd '" + (dir / "zipsrc").string() + "' && zip -q '" + archive.string() + "' " + name;
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  auto bytes = ReadFile(archive);
-  fs::remove_all(dir / "zipsrc");
-  return bytes;
-}
 
 pb::FileMeta fileEntry(const std::string& uri, const std::string& content) {
   pb::FileMeta f;

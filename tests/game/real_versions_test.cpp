@@ -121,7 +121,7 @@ TEST_P(RealVersions, LibrariesClassPathAndArguments) {
   EXPECT_EQ(natives, c.natives);
 
   Launcher launcher(Context::Background(), v, nullptr, std::nullopt, "/games/instances/pack",
-                    settings, nullptr, ServerAddress{"play.example.org", 25565});
+                    settings, ServerAddress{"play.example.org", 25565});
   const auto& sep = c.traits.classPathSeparator;
   const auto classPath = split(launcher.classpath(), sep);
   EXPECT_EQ(classPath.size(), c.classPath);

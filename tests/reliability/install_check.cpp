@@ -2,15 +2,20 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <zip.h>
 
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
 #include "game/content.hpp"
 #include "game/meta/profile_json.hpp"
+#include "game/natives.hpp"
+#include "game/natives_folder.hpp"
 #include "net/download.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
@@ -35,10 +40,67 @@ void removeAll(std::string& text, std::string_view part) {
     text.erase(at, part.size());
 }
 
+// The native libraries in a native archive's bytes, by the name they get in
+// the natives folder; a later entry of a name replaces an earlier one.
+std::map<std::string, std::string> nativeLibraries(const std::string& archive) {
+  std::map<std::string, std::string> out;
+  zip_error_t error;
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_t* z = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (z == nullptr) return out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    const std::string name = game::NativeFileName(st.name);
+    if (name.empty() || std::string_view(st.name).ends_with('/')) continue;
+    std::string bytes(st.size, '\0');
+    zip_file_t* entry = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    if (entry == nullptr) continue;
+    zip_fread(entry, bytes.data(), bytes.size());
+    zip_fclose(entry);
+    out[name] = std::move(bytes);
+  }
+  zip_discard(z);
+  return out;
+}
+
+// Whether the natives record at `record` names exactly the native libraries
+// `expected` holds beside it, with their digests.
+bool recordMatches(const fs::path& record, const ExpectedFiles& expected) {
+  std::map<std::string, std::string> wanted;
+  const fs::path natives = record.parent_path() / "natives";
+  for (const auto& [path, sha1] : expected)
+    if (path.parent_path() == natives) wanted[path.filename().string()] = sha1;
+  const auto text = platform::ReadWholeFile(record);
+  if (!text) return false;
+  const auto parsed = nlohmann::json::parse(*text, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("files") || !parsed["files"].is_array()) return false;
+  std::map<std::string, std::string> recorded;
+  for (const auto& file : parsed["files"]) {
+    if (!file.is_object() || !file.contains("name") || !file.contains("sha1")) return false;
+    recorded[file["name"].get<std::string>()] = file["sha1"].get<std::string>();
+  }
+  return recorded == wanted;
+}
+
+// Whether `relative` lies in a folder an unpacking of natives puts beside
+// the natives folder.
+bool inNativesStaging(const fs::path& relative) {
+  for (const auto& part : relative)
+    if (game::IsNativesStaging(part.string())) return true;
+  return false;
+}
+
 // The library files the demo game version needs on this system, by the
-// path they are served under: those of the libraries its rules allow.
-std::set<std::string> demoLibraries(const devworld::FileTable& served) {
-  std::set<std::string> out;
+// path they are served under: those of the libraries its rules allow, and
+// apart, in profile order, the native archives among them.
+struct DemoLibraries {
+  std::set<std::string> files;
+  std::vector<std::string> nativeArchives;
+};
+
+DemoLibraries demoLibraries(const devworld::FileTable& served) {
+  DemoLibraries out;
   const auto& traits = platform::PlatformTraits::Current();
   const std::string profileName = std::string(devworld::kDemoGameVersion) + ".json";
   for (const auto& [path, file] : served) {
@@ -48,8 +110,11 @@ std::set<std::string> demoLibraries(const devworld::FileTable& served) {
     for (const auto& lib : profile->Libraries) {
       if (!lib.NativeAllows(meta::RuleEnvironment(traits))) continue;
       if (!lib.Downloads.Artifact.Path.empty())
-        out.insert("/libraries/" + lib.Downloads.Artifact.Path);
-      if (auto natives = lib.GetNatives(traits)) out.insert("/libraries/" + natives->Path);
+        out.files.insert("/libraries/" + lib.Downloads.Artifact.Path);
+      if (auto natives = lib.GetNatives(traits)) {
+        out.files.insert("/libraries/" + natives->Path);
+        out.nativeArchives.push_back("/libraries/" + natives->Path);
+      }
     }
   }
   return out;
@@ -86,7 +151,6 @@ bool allowedExtra(const fs::path& relative) {
                                               "orvane-demo-report.json", ".orvane-index",
                                               ".orvane-kept.json"};
   if (files.contains(text)) return true;
-  if (text.find("/natives/") != std::string::npos || text.starts_with("natives/")) return true;
   // The game's output of each run, kept beside the game.
   if (text.starts_with("logs/")) return true;
   // The Fabric installer's profile: versions/<loader id>/<loader id>.json.
@@ -102,9 +166,15 @@ ExpectedFiles ExpectedInstall(const devworld::GameHost& host, const fs::path& ga
   const auto libraries = demoLibraries(host.MetaFiles());
   for (const auto* table : {&host.MetaFiles(), &host.FabricFiles()}) {
     for (const auto& [served, file] : *table) {
-      if (auto place = placeOf(served, libraries))
+      if (auto place = placeOf(served, libraries.files))
         out[gameRoot / *place] = devworld::Sha1Hex(file.body);
     }
+  }
+  // What the natives folder holds: the native libraries of the archives.
+  const auto natives = gameRoot / "versions" / devworld::kDemoGameVersion / "natives";
+  for (const auto& archive : libraries.nativeArchives) {
+    for (const auto& [name, bytes] : nativeLibraries(host.MetaFiles().at(archive).body))
+      out[natives / name] = devworld::Sha1Hex(bytes);
   }
   if (!modpackFiles.empty()) {
     for (const auto& entry : fs::recursive_directory_iterator(modpackFiles)) {
@@ -136,8 +206,13 @@ InstallCheck CheckInstall(const ExpectedFiles& expected, const std::vector<fs::p
           check.leftovers.push_back(path.string());
           continue;
         }
-        if (platform::IsReplacementTemporary(name)) {
+        if (platform::IsReplacementTemporary(name) ||
+            inNativesStaging(path.lexically_relative(root))) {
           check.temporaries.push_back(path.string());
+          continue;
+        }
+        if (name == game::kNativesRecordName) {
+          if (!recordMatches(path, expected)) check.wrong.push_back(path.string());
           continue;
         }
         if (!allowedExtra(path.lexically_relative(root))) check.unexpected.push_back(path.string());

@@ -12,8 +12,9 @@
 namespace orvane::reliability {
 
 // Expected SHA-1 (hex) by absolute path: the game root's client jar, version
-// profile, asset index, asset objects and libraries (meta and Fabric hosts),
-// and the modpack's own files in its game folder.
+// profile, asset index, asset objects, libraries (meta and Fabric hosts) and
+// the native libraries unpacked from them, and the modpack's own files in
+// its game folder.
 using ExpectedFiles = std::map<std::filesystem::path, std::string>;
 
 ExpectedFiles ExpectedInstall(const devworld::GameHost& host, const std::filesystem::path& gameRoot,
@@ -42,10 +43,12 @@ struct InstallCheck {
 };
 
 // Walks every file under `roots` and compares it with `expected`. Files the
-// launcher makes itself (the natives folder, the launcher profile, the Fabric
-// installer and profile, the verification index, the demo game's report) are
-// allowed as they are; partial fetches (".<name>.part" and its validator) are
-// listed apart, as they lie beside final names, never under them.
+// launcher makes itself (the launcher profile, the Fabric installer and
+// profile, the verification index, the demo game's report) are allowed as
+// they are; the natives record must name exactly the native libraries
+// expected beside it; partial fetches (".<name>.part" and its validator) and
+// folders of an unpacking stopped midway are listed apart, as they lie beside
+// final names, never under them.
 InstallCheck CheckInstall(const ExpectedFiles& expected,
                           const std::vector<std::filesystem::path>& roots);
 
