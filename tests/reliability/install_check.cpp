@@ -123,6 +123,7 @@ DemoLibraries demoLibraries(const devworld::FileTable& served) {
 // Paths the hosts serve that land somewhere known below the game root when
 // the demo game version is prepared.
 std::optional<fs::path> placeOf(const std::string& served, const std::set<std::string>& libraries) {
+  if (served.ends_with(".sha1")) return std::nullopt;  // a published digest, never fetched
   if (served.starts_with("/libraries/")) {
     if (!libraries.contains(served)) return std::nullopt;
     return fs::path("libraries") / served.substr(11);

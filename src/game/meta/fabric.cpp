@@ -1,8 +1,10 @@
 #include "game/meta/fabric.hpp"
 
 #include <fmt/ranges.h>
-#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "game/meta/maven_digest.hpp"
 #include "game/meta/paths.hpp"
 #include "game/runtime/in_use.hpp"
 #include "game/runtime/provide.hpp"
@@ -92,33 +94,16 @@ Result<FabricVersion> LoadFabricVersion(const Context& ctx, const std::string& i
                     .With(LoaderSetupFailed{}));
 
   const auto profilePath = JoinPath({root, profileFile(id)});
-  struct stat st {};
-  bool installed = false;
-  if (::stat(profilePath.c_str(), &st) != 0) {
+  std::error_code ec;
+  if (!std::filesystem::exists(profilePath, ec)) {
     if (auto done = InstallFabric(ctx, root, game, loader, settings); !done)
       return Fail(done.error());
-    installed = true;
   }
 
-  auto load = [&] { return loadCheckedProfile(profilePath, settings); };
-  auto profile = load();
+  auto profile = loadCheckedProfile(profilePath, settings);
   if (!profile) return Fail(profile.error());
-  // Downloading never restores a loader library without a digest that has
-  // gone from disk: the installer, which fetches those, runs again.
-  if (!installed) {
-    for (const auto& lib : profile->Libraries) {
-      const auto& artifact = lib.Downloads.Artifact;
-      const auto path = JoinPath({root, "libraries", artifact.Path});
-      if (artifact.Path.empty() || !artifact.Sha1.Text().empty() || ::stat(path.c_str(), &st) == 0)
-        continue;
-      log::Warning("{} is missing; installing Fabric again", path);
-      if (auto done = InstallFabric(ctx, root, game, loader, settings); !done)
-        return Fail(done.error());
-      profile = load();
-      if (!profile) return Fail(profile.error());
-      break;
-    }
-  }
+  if (auto digests = FillPublishedDigests(ctx, profile->Libraries, settings.Rules()); !digests)
+    return Fail(digests.error());
 
   auto base = LoadVanillaVersion(ctx, profile->InheritsFrom, root, settings);
   if (!base) return Fail(base.error());

@@ -1,14 +1,11 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <filesystem>
 
 #include "game/meta/fabric.hpp"
 #include "game/meta/paths.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file.hpp"
+#include "platform/system_error.hpp"
 #include "util/json_read.hpp"
 #include "util/log.hpp"
 
@@ -73,12 +70,14 @@ Result<std::tuple<std::string, std::string>> ParseFabricId(std::string_view id) 
 
 Result<> ExtractFabricInstaller(const std::string& root, std::string_view installerJar) {
   const auto path = JoinPath({root, "fabric-installer.jar"});
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) return {};
-    Error cause = Errorf("open {}: {}", path, std::strerror(EISDIR));
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) {
+    Error cause =
+        platform::SystemError("open", path, std::make_error_code(std::errc::is_a_directory));
     return Fail(Wrap(cause, "unable to crate fabric installer: {}", cause));
   }
+  if (std::filesystem::exists(status)) return {};
   // Written under a temporary name and renamed, so a present installer is
   // always a whole one.
   auto written = platform::ReplaceFileAtomically(path, installerJar, 0666);
@@ -92,25 +91,21 @@ Result<> ExtractFabricInstaller(const std::string& root, std::string_view instal
 }
 
 Result<JSONFabric> LoadFabricProfile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Error cause = Errorf("open {}: {}", path, std::strerror(errno));
-    return Fail(Wrap(cause, "can't open fabric meta: {}", cause));
-  }
+  auto file = platform::File::Open(path, platform::File::Access::Read);
+  if (!file) return Fail(Wrap(file.error(), "can't open fabric meta: {}", file.error()));
   std::string text;
-  char buffer[1 << 14];
+  std::vector<char> buffer(1 << 14);
   Result<> read;
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      read = Fail("read {}: {}", path, std::strerror(errno));
+  for (;;) {
+    auto n = file->Read(buffer);
+    if (!n) {
+      read = Fail(n.error());
       break;
     }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    if (*n == 0) break;
+    text.append(buffer.data(), *n);
   }
-  if (::close(fd) != 0) log::Error("close {}: {}", path, std::strerror(errno));
+  if (auto closed = file->Close(); !closed) log::Error("{}", closed.error());
   if (!read) return Fail(Wrap(read.error(), "unable to decode fabric meta: {}", read.error()));
   auto profile = json::Decode<JSONFabric>(text);
   if (!profile)

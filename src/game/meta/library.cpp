@@ -40,9 +40,13 @@ bool JSONVanillaLibrary::hasNatives() const {
   return !Natives.Windows.empty() || !Natives.Osx.empty() || !Natives.Linux.empty();
 }
 
+std::string JSONVanillaLibrary::NativesClassifier(const platform::PlatformTraits& traits) const {
+  return withArch(nativesFor(Natives, traits), traits);
+}
+
 std::optional<JSONVanillaArtifact> JSONVanillaLibrary::GetNatives(
     const platform::PlatformTraits& traits) const {
-  auto it = Downloads.Classifiers.find(withArch(nativesFor(Natives, traits), traits));
+  auto it = Downloads.Classifiers.find(NativesClassifier(traits));
   if (it == Downloads.Classifiers.end()) return std::nullopt;
   return it->second;
 }
@@ -88,14 +92,13 @@ JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(
   JSONVanillaLibrary fixed = *this;
   if (!CanLocate()) return fixed;
   const auto maven = ParseMavenName(Name).value_or(MavenName{});
-  const bool ownRepository = !Sha1.Text().empty() && isWebAddress(Url);
   const std::string repository =
-      ownRepository ? (Url.ends_with('/') ? Url : Url + "/") : std::string(base);
+      isWebAddress(Url) ? (Url.ends_with('/') ? Url : Url + "/") : std::string(base);
   if (needsArtifact(*this)) {
     auto& artifact = fixed.Downloads.Artifact;
     artifact.Path = maven.Path();
     artifact.URL = repository + artifact.Path;
-    if (ownRepository) {
+    if (!Sha1.Text().empty()) {
       artifact.Sha1 = Sha1;
       artifact.Size = Size;
     }

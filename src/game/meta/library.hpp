@@ -54,12 +54,15 @@ struct JSONVanillaLibrary {
   bool NativeAllows(const RuleEnvironment& env) const;
   // Whether any of the natives names is set.
   bool hasNatives() const;
-  // The native archive for the traits' operating system ("${Arch}" and
-  // "${arch}" read as the traits' bits); does not look at the rules.
+  // The classifier of the native archive for the traits' operating system
+  // ("${Arch}" and "${arch}" read as the traits' bits); empty when none.
+  std::string NativesClassifier(const platform::PlatformTraits& traits) const;
+  // The native archive of that classifier; does not look at the rules.
   std::optional<JSONVanillaArtifact> GetNatives(const platform::PlatformTraits& traits) const;
   // A copy whose artifact (or native classifiers) are derived from the
   // coordinates when the profile gave none; `base` ends in "/". A library
-  // that gives its own digest and an http(s) "url" is fetched from there.
+  // that names an http(s) repository ("url") is fetched from there, with the
+  // digest and size it gives.
   JSONVanillaLibrary fixArtifactURIs(std::string_view base,
                                      const platform::PlatformTraits& traits) const;
   // Whether fixArtifactURIs can name its files: download data given, or

@@ -1,8 +1,6 @@
 #include "game/meta/minecraft_version.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <filesystem>
 
 #include "game/meta/fabric.hpp"
 #include "game/meta/paths.hpp"
@@ -23,9 +21,12 @@ constexpr std::string_view kLauncherProfiles =
 
 Result<> writeLauncherProfiles(const std::string& root) {
   const auto path = JoinPath({root, "launcher_profiles.json"});
-  struct stat st {};
   // An empty file is what a run stopped while writing it left behind.
-  if (::stat(path.c_str(), &st) == 0 ? st.st_size > 0 : errno != ENOENT) return {};
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) ? std::filesystem::file_size(path, ec) > 0
+                                      : status.type() != std::filesystem::file_type::not_found)
+    return {};
   auto written = platform::ReplaceFileAtomically(path, kLauncherProfiles, 0644);
   if (written) return {};
   const Error& cause = written.error();

@@ -1,5 +1,6 @@
 #include "game/meta/vanilla.hpp"
 
+#include "game/meta/maven_digest.hpp"
 #include "game/meta/paths.hpp"
 #include "net/download.hpp"
 #include "net/request.hpp"
@@ -197,7 +198,11 @@ Result<VanillaVersion> LoadVanillaVersion(const Context& ctx, const std::string&
   const auto profilePath = JoinPath({root, profileFile(version)});
   auto profile = FetchVanillaProfile(*manifest, ctx, version, profilePath);
   if (!profile) return Fail(Wrap(profile.error(), "download meta json err: {}", profile.error()));
-  return completeVersion(ctx, std::move(*profile), version, root, settings);
+  auto v = completeVersion(ctx, std::move(*profile), version, root, settings);
+  if (!v) return v;
+  if (auto digests = FillPublishedDigests(ctx, v->meta.Libraries, v->Rules()); !digests)
+    return Fail(digests.error());
+  return v;
 }
 
 Result<net::Sha1Digest> KeptFileDigest(const std::string& root, const std::string& relative,

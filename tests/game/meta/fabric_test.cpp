@@ -9,6 +9,7 @@
 
 #include "fabric_installer/embedded.hpp"
 #include "game/game_host.hpp"
+#include "game/launcher.hpp"
 #include "game/meta/demo_host_suite.hpp"
 #include "game/meta/minecraft_version.hpp"
 #include "game_root.hpp"
@@ -39,6 +40,10 @@ class FabricTest : public test::DemoHostSuite {
 
   test::ScopedCacheDir cache;
 };
+
+// A digest the loader profiles below give their libraries, as the Fabric
+// host does today.
+const std::string kGiven = "715ccf3330885e75b205124f09f8712542cbe7e0";
 
 std::optional<JSONVanillaLibrary> findLibrary(const MinecraftVersion& mc, const std::string& name) {
   for (const auto& lib : mc.ListLibraries())
@@ -115,19 +120,45 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   EXPECT_GT(loader->Downloads.Artifact.Size, 0);
   fs::remove(mc.ClientJAR());
   ASSERT_TRUE(resolve(LauncherKind::Fabric, id, offline));
-  EXPECT_FALSE(log.Contains("is missing; installing Fabric again"));
 
-  // A loader library without a digest gone from disk (no download would
-  // bring it back): the installer runs again and restores it.
+  // A loader library the profile names without a digest gets the one its
+  // repository publishes beside it, so it is fetched and verified like any.
   const auto asm9 = findLibrary(mc, "org.ow2.asm:asm:9.6");
   ASSERT_TRUE(asm9);
-  EXPECT_EQ(asm9->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
+  const std::string asmServed = "/maven/org/ow2/asm/asm/9.6/asm-9.6.jar";
+  EXPECT_EQ(asm9->Downloads.Artifact.URL, host_->FabricBase() + asmServed);
+  EXPECT_EQ(asm9->Downloads.Artifact.Sha1.Text(),
+            devworld::Sha1Hex(host_->FabricFiles().at(asmServed).body));
   const auto asmPath = root + "/libraries/" + asm9->Downloads.Artifact.Path;
-  fs::remove(asmPath);
-  auto restored = resolve(LauncherKind::Fabric, id, settings());
-  ASSERT_TRUE(restored) << restored.error().Message();
-  EXPECT_TRUE(fs::is_regular_file(asmPath));
-  EXPECT_TRUE(log.Contains(asmPath + " is missing; installing Fabric again"));
+  WriteFile(asmPath, "cut");
+  game::GameSettings game;
+  game.meta = settings();
+  auto launcher = game::Launcher::Create(Context::Background(), nullptr, *v, std::nullopt,
+                                         cache.Path() / "instances/pack", game);
+  ASSERT_TRUE(launcher) << launcher.error().Message();
+  Channel<net::Progress> progress(4096);  // room for a report of every file
+  auto fetched = (*launcher)->SmartDownload(4, progress);
+  ASSERT_TRUE(fetched) << fetched.error().Message();
+  EXPECT_EQ(ReadFile(asmPath), host_->FabricFiles().at(asmServed).body);
+}
+
+// Without a digest in the profile and none published beside the artifact, a
+// library can be neither verified nor fetched: the version is refused,
+// naming it.
+TEST_F(FabricTest, ALibraryWithoutADigestAnywhereIsRefused) {
+  const std::string id = "fabric-loader-0.1.0-1.20.1";
+  const auto root = cache.GameRoot();
+  WriteFile(root + "/versions/" + id + "/" + id + ".json",
+            R"({"id": "fabric-loader-0.1.0-1.20.1", "inheritsFrom": "1.20.1", "mainClass": "m",
+                "libraries": [{"name": "org.example:unpublished:1.0", "url": ")" +
+                host_->FabricBase() + R"(/maven/"}]})");
+  auto refused = resolve(LauncherKind::Fabric, id, settings());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(),
+            "can't get meta: unable to verify library org.example:unpublished:1.0: unable to get " +
+                host_->FabricBase() +
+                "/maven/org/example/unpublished/1.0/unpublished-1.0.jar.sha1: 2 attempts failed: "
+                "response code is 404");
 }
 
 TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
@@ -140,7 +171,10 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
     "id": "fabric-loader-0.1.0-1.20.1", "inheritsFrom": "1.20.1", "mainClass": "demo.Main",
     "arguments": {"game": ["--fabric", {"rules": [{"action": "allow"}], "value": "--never"}],
                   "jvm": [{"rules": [{"action": "allow", "os": {}}], "value": "-Dgated=1"}, "-Dplain=1"]},
-    "libraries": [{"name": "com.mojang:logging:1.1.1"}, {"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+    "libraries": [{"name": "com.mojang:logging:1.1.1", "sha1": ")" +
+                                                               kGiven + R"("},
+                  {"name": "net.fabricmc:fabric-loader:0.1.0", "sha1": ")" +
+                                                               kGiven + R"("}]})");
   // Its libraries are in place, so the installer has nothing to do.
   WriteFile(root + "/libraries/com/mojang/logging/1.1.1/logging-1.1.1.jar", "jar");
   WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
@@ -169,7 +203,8 @@ TEST_F(FabricTest, FollowsABaseInTheOlderForm) {
   WriteFile(root + "/versions/" + id + "/" + id + ".json", R"({
     "id": "fabric-loader-0.1.0-1.12.2", "inheritsFrom": "1.12.2", "mainClass": "demo.Main",
     "arguments": {"game": ["--fabric"], "jvm": ["-Dfabric=1"]},
-    "libraries": [{"name": "net.fabricmc:fabric-loader:0.1.0"}]})");
+    "libraries": [{"name": "net.fabricmc:fabric-loader:0.1.0", "sha1": ")" +
+                                                               kGiven + R"("}]})");
   WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
   auto s = settings();
   s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed

@@ -232,8 +232,7 @@ TEST(RealProfiles, FabricLoaderProfile) {
     EXPECT_EQ(fixed.Downloads.Artifact.Path, expected[i].first);
     EXPECT_EQ(fixed.Downloads.Artifact.URL, base + expected[i].first);
     EXPECT_EQ(fixed.Downloads.Artifact.FilePath(), "libraries/" + expected[i].first);
-    EXPECT_EQ(fixed.Downloads.Artifact.FileSha1(), net::Sha1Digest{})
-        << "never fetched by the launcher";
+    EXPECT_EQ(fixed.Downloads.Artifact.Sha1.Text(), "") << "the repository publishes it";
     EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
   }
 }

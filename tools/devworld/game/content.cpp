@@ -409,6 +409,16 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   fabricProfile["libraries"] = fabricLibs;
   out.fabric[std::string("/v2/versions/loader/") + kDemoGameVersion + "/" + kDemoLoaderVersion +
              "/profile/json"] = ServedFile{fabricProfile.dump(), "application/json"};
+
+  // As Maven repositories do, each artifact's SHA-1 beside it.
+  for (auto* table : {&out.meta, &out.fabric}) {
+    FileTable digests;
+    for (const auto& [path, file] : *table) {
+      if (path.starts_with("/libraries/") || path.starts_with("/maven/"))
+        digests[path + ".sha1"] = ServedFile{Sha1Hex(file.body), "text/plain"};
+    }
+    table->merge(digests);
+  }
   return out;
 }
 

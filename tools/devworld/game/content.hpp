@@ -39,6 +39,8 @@ struct GameContentInput {
 struct GameContent {
   FileTable meta;    // manifest, profiles, asset index, client jar, /libraries/, /assets/
   FileTable fabric;  // /v2/versions/loader/..., /maven/...
+  // Beside every artifact under /libraries/ and /maven/, <path>.sha1 holds
+  // its SHA-1 in hexadecimal, as Maven repositories publish it.
   std::size_t assetObjects = 0;
 };
 
