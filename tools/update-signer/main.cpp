@@ -5,18 +5,14 @@
 //   orvane-update-signer keygen <private-key.pem>
 //   orvane-update-signer sign [--allow-readable-key] <private-key.pem> <platform> <arch>
 //                             <version> <executable>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/file.hpp"
 #include "platform/traits.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
@@ -47,13 +43,10 @@ Result<std::string> readFile(const char* path) {
 
 // Created owner-only, never over an existing key.
 Result<> writeSecret(const char* path, const std::string& text) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail("unable to create {}: {}", path, std::strerror(errno));
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || !synced) return Fail("unable to write {}", path);
-  return {};
+  auto file = platform::File::Open(path, platform::File::Access::CreateNew, 0600);
+  if (!file) return Fail(file.error());
+  if (auto written = file->Write(text); !written) return Fail(written.error());
+  return file->Sync();
 }
 
 // Whoever can read the key can sign releases every player installs.
