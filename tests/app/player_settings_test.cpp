@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
+#include "platform/traits.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,9 +36,11 @@ TEST(SettingsFile, ChoicesSurviveARestartAndReachTheGame) {
                                    {"joinServer", false}});
     ASSERT_TRUE(saved) << saved.error().Message();
   }
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Owner-only, where permission bits tell who may read (POSIX).
+  if (orvane::platform::PlatformTraits::Current().permissionBitsShowReaders) {
+    const auto perms = std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+    EXPECT_EQ(static_cast<unsigned>(perms), 0600u);
+  }
 
   const PlayerSettings read = SettingsFile(path, kMachineMB).Get();
   EXPECT_EQ(read.language, "ru");

@@ -3,7 +3,6 @@
 #include "auth/microsoft_login.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <thread>
@@ -40,7 +39,8 @@ class SignIn : public ::testing::Test {
     ASSERT_TRUE(world.Start());
     test::WriteFile(dir / "sess.json",
                     "{\"profile\":{},\"last_error\":null,\"first_run\":false}\n");
-    ::chmod((dir / "sess.json").c_str(), 0600);
+    std::filesystem::permissions(dir / "sess.json", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
   }
   void TearDown() override {
     logins.reset();  // ends the attempts still waiting

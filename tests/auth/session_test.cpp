@@ -1,8 +1,8 @@
 #include "auth/session.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "platform/traits.hpp"
 #include "support/log_capture.hpp"
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
@@ -68,9 +68,12 @@ TEST_F(SessionFile, PlainFileLoadsAndNextSaveProtectsIt) {
   for (const char* secret : {"game-token", "ms-access", "ms-refresh", "Steve"}) {
     EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " stored in the clear";
   }
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "sess.json").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Owner-only, where permission bits tell who may read (POSIX).
+  if (orvane::platform::PlatformTraits::Current().permissionBitsShowReaders) {
+    const auto perms =
+        std::filesystem::status(dir / "sess.json").permissions() & std::filesystem::perms::mask;
+    EXPECT_EQ(static_cast<unsigned>(perms), 0600u);
+  }
   EXPECT_EQ(load(s)->Snapshot(), data) << "the protected file reads back the same";
 }
 
