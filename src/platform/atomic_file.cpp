@@ -6,6 +6,7 @@
 
 #include "platform/file.hpp"
 #include "platform/file_system.hpp"
+#include "platform/text_encoding.hpp"
 
 namespace orvane::platform {
 
@@ -59,8 +60,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 
 Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
                                unsigned mode, Durability durability) {
-  const auto temp = target.parent_path() / ("." + target.filename().string() +
-                                            std::string(kTemporaryMark) + randomSuffix());
+  const auto temp =
+      target.parent_path() /
+      PathFromUtf8("." + target.filename().string() + std::string(kTemporaryMark) + randomSuffix());
   auto file = File::Open(temp, File::Access::CreateNew, mode);
   if (!file) return Fail(std::move(file.error()).With(AtomicWriteStage::Create));
   // The mask must not widen or narrow what the caller asked for.

@@ -150,17 +150,7 @@ Result<> MakeExecutableBeneath(const fs::path& root, const fs::path& path) {
 Result<> MakeLinkBeneath(const fs::path& root, const fs::path& link, const fs::path& target) {
   auto parent = OpenParentBeneath(root, link, true);
   if (!parent) return Fail(parent.error());
-  const auto refused = [&] {
-    return Fail("link {}: its target {:?} leads outside {}", parent->full.string(), target.string(),
-                root.string());
-  };
-  if (target.empty() || target.is_absolute() || target.has_root_name()) return refused();
-  const auto resolvedRoot = ResolveExisting(root);
-  const auto resolved =
-      ResolveExisting(parent->full.parent_path() / target, ClimbAfterMissing::Refused);
-  if (!resolvedRoot || !resolved || *resolved == *resolvedRoot ||
-      !IsInside(*resolved, *resolvedRoot))
-    return refused();
+  if (auto inside = CheckLinkTarget(root, parent->full, target); !inside) return inside;
   const int at = parent->folder.Get();
   const char* name = parent->name.c_str();
   char held[4096];

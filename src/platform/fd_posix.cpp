@@ -37,24 +37,6 @@ Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<fs::path> RelativeBeneath(const fs::path& root, const fs::path& path) {
-  // A relative path under an absolute root is read from the root.
-  const bool fromRoot = root.is_absolute() && !path.is_absolute();
-  const fs::path relative = fromRoot ? path.lexically_normal()
-                                     : path.lexically_normal().lexically_relative(
-                                           root.empty() ? fs::path(".") : root.lexically_normal());
-  const bool climbs = !relative.empty() && *relative.begin() == "..";
-  if (relative.empty() || relative == "." || relative.is_absolute() || climbs)
-    return Fail("path {} is not beneath {}", path.string(), root.string());
-  return relative;
-}
-
-Error LinkError(std::string_view op, const fs::path& path, const fs::path& at) {
-  return Errorf("{} {}: {} is a link, which is not followed here", op, path.string(), at.string())
-      .With(LinkRefused{})
-      .With(SystemCode{std::error_code(ELOOP, std::generic_category())});
-}
-
 Result<Fd> OpenFolderBeneath(const fs::path& root, const fs::path& relative, bool make,
                              unsigned mode) {
   Fd folder(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/beneath_paths.hpp"
 #include "platform/file_stamp.hpp"
 #include "util/error.hpp"
 
@@ -29,12 +30,6 @@ class Fd {
   int fd_;
 };
 
-// `path` as plain elements relative to `root` (empty: the current folder):
-// `path` lies lexically under `root`, or is relative to an absolute `root`.
-// Refused when it is empty, names `root` itself or climbs out of it.
-Result<std::filesystem::path> RelativeBeneath(const std::filesystem::path& root,
-                                              const std::filesystem::path& path);
-
 // The folder `relative` (plain elements) below `root`, each element opened as
 // a folder that is not a link. Missing folders are made with `mode` when
 // `make`, else fail with NotFound.
@@ -50,10 +45,6 @@ struct ParentBeneath {
 Result<ParentBeneath> OpenParentBeneath(const std::filesystem::path& root,
                                         const std::filesystem::path& path,
                                         bool makeFolders = false);
-
-// The error for a link met at `at` while working on `path`.
-Error LinkError(std::string_view op, const std::filesystem::path& path,
-                const std::filesystem::path& at);
 
 FileStamp StampOf(const struct stat& st);
 

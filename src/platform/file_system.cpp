@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "platform/text_encoding.hpp"
+
 namespace orvane::platform {
 
 namespace fs = std::filesystem;
@@ -85,11 +87,12 @@ Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
   // Plain elements only, so the join cannot leave the base, whatever the base.
   if (!IsContainedRelativePath(relative))
     return Fail("path {:?} would leave its base folder {:?}", relative, base.string());
-  // Joined as text and parsed once: far cheaper than joining element by element.
+  // Joined as text and parsed once: far cheaper than joining element by
+  // element. The name is UTF-8, which Windows' paths take as UTF-16.
   std::filesystem::path::string_type joined = base.native();
   if (!joined.empty() && joined.back() != std::filesystem::path::preferred_separator)
     joined += std::filesystem::path::preferred_separator;
-  joined.append(relative.begin(), relative.end());
+  joined += PathFromUtf8(relative).native();
   return std::filesystem::path(std::move(joined));
 }
 

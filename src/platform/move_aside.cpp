@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_system.hpp"
+#include "platform/text_encoding.hpp"
 
 namespace orvane::platform {
 
@@ -15,7 +16,7 @@ Result<std::filesystem::path> MoveAside(const std::filesystem::path& file,
                                         std::string_view suffix) {
   const std::string base = file.string() + std::string(suffix);
   for (int n = 0; n < kMaxCandidates; ++n) {
-    const std::filesystem::path candidate = n == 0 ? base : base + "." + std::to_string(n);
+    const auto candidate = PathFromUtf8(n == 0 ? base : base + "." + std::to_string(n));
     auto moved = RenameNoReplace(file, candidate);
     if (moved) return candidate;
     if (!moved.error().Is<AlreadyExists>()) {

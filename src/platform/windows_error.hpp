@@ -7,7 +7,8 @@
 
 namespace orvane::platform {
 
-// "<op> <subject>: <the system's text for code>".
+// "<op> <subject>: <the system's text for code>", carrying the code as a
+// SystemCode, and NotFound when nothing is at the path.
 Error WindowsError(std::string_view op, std::string_view subject, unsigned long code);
 // The same for the calling thread's last error.
 Error LastWindowsError(std::string_view op, std::string_view subject);

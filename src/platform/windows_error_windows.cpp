@@ -2,14 +2,17 @@
 
 #include <system_error>
 
+#include "platform/system_error.hpp"
 #include "platform/windows_error.hpp"
 
 namespace orvane::platform {
 
 Error WindowsError(std::string_view op, std::string_view subject, unsigned long code) {
-  const std::error_code error(static_cast<int>(code), std::system_category());
-  if (subject.empty()) return Errorf("{}: {}", op, error.message());
-  return Errorf("{} {}: {}", op, subject, error.message());
+  Error error =
+      SystemError(op, subject, std::error_code(static_cast<int>(code), std::system_category()));
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+    return std::move(error).With(NotFound{});
+  return error;
 }
 
 Error LastWindowsError(std::string_view op, std::string_view subject) {

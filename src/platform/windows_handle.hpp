@@ -25,6 +25,7 @@ class OwnedHandle {
 
   HANDLE get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
   void reset() {
     if (handle_ != nullptr) ::CloseHandle(handle_);
     handle_ = nullptr;
