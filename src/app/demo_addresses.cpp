@@ -1,7 +1,5 @@
 #include "app/demo_addresses.hpp"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "util/ipv4.hpp"
 #include "util/json_read.hpp"
 
 namespace orvane::demo {
@@ -37,9 +36,8 @@ constexpr std::string_view kScheme = "http://";
 
 bool loopbackHost(std::string_view host) {
   if (host == "localhost" || host == "[::1]") return true;
-  in_addr ip{};
-  const std::string text(host);
-  return inet_pton(AF_INET, text.c_str(), &ip) == 1 && (ntohl(ip.s_addr) >> 24) == 127;
+  const auto ip = ParseIPv4(host);
+  return ip && (*ip)[0] == 127;
 }
 
 bool validPort(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/process.hpp"
+#include "platform/process_end.hpp"
 #include "platform/single_instance.hpp"
 #include "util/log.hpp"
 
@@ -64,7 +65,7 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
   // whatever background work (a running game's wait, a download) is left.
   log::Logger().flush();
   std::fflush(nullptr);
-  std::quick_exit(0);
+  platform::EndProcessNow(0);
 }
 
 }  // namespace orvane::app

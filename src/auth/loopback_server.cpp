@@ -1,8 +1,6 @@
 #include "auth/loopback_server.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/loopback_port.hpp"
 
 namespace orvane::auth {
 
@@ -33,28 +31,6 @@ std::unique_ptr<httplib::Server> newServer(const LoopbackServer::Handler& handle
   return server;
 }
 
-// Whether `port` can be bound on the given loopback address right now.
-bool portFree(int family, int port) {
-  const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool bound = false;
-  if (family == AF_INET6) {
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    address.sin6_port = htons(static_cast<uint16_t>(port));
-    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  } else {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ::close(fd);
-  return bound;
-}
-
 // httplib keeps a bound socket until its serving loop ends: run the loop
 // briefly so that a server given up after binding releases its port.
 void discard(std::unique_ptr<httplib::Server> server) {
@@ -69,7 +45,7 @@ void discard(std::unique_ptr<httplib::Server> server) {
 }  // namespace
 
 bool IPv6LoopbackAvailable() {
-  return portFree(AF_INET6, 0);
+  return platform::IPv6LoopbackPortFree(0);
 }
 
 LoopbackServer::LoopbackServer(Handler handler, LoopbackServerOptions options)
@@ -95,7 +71,7 @@ Result<int> LoopbackServer::Listen(std::function<void(bool stopped)> onServeEnd)
       // Another program may hold this port on ::1; then try another port, so
       // that "localhost" can never lead to someone else's listener.
       auto v6 = newServer(handler_, options_);
-      if (!portFree(AF_INET6, port) || !v6->bind_to_port("::1", port)) {
+      if (!platform::IPv6LoopbackPortFree(port) || !v6->bind_to_port("::1", port)) {
         discard(std::move(bound.front()));
         continue;
       }

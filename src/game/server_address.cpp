@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "util/ipv4.hpp"
+
 namespace orvane::game {
 
 namespace {
@@ -35,22 +37,6 @@ bool isHostName(std::string_view host) {
   }
 }
 
-// Four decimal numbers of 0..255, as the last 32 bits of an IPv6 address.
-bool isIPv4(std::string_view text) {
-  for (int part = 0; part < 4; ++part) {
-    const auto end = std::min(text.find('.'), text.size());
-    const auto digits = text.substr(0, end);
-    int value = 0;
-    auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || digits.size() > 3 || ec != std::errc() ||
-        stop != digits.data() + digits.size() || value > 255)
-      return false;
-    if (part < 3 && end == text.size()) return false;
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return text.empty();
-}
-
 // The text forms of RFC 4291: groups of 1 to 4 hexadecimal digits, one "::"
 // standing for a run of zero groups, the last 32 bits possibly as IPv4.
 bool isIPv6(std::string_view text) {
@@ -65,7 +51,7 @@ bool isIPv6(std::string_view text) {
     const auto end = std::min(text.find(':', at), text.size());
     const auto group = text.substr(at, end - at);
     if (end == text.size() && group.find('.') != std::string_view::npos) {
-      if (!isIPv4(group)) return false;
+      if (!ParseIPv4(group)) return false;
       groups += 2;
       break;
     }

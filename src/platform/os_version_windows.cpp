@@ -20,4 +20,19 @@ std::string OsVersion() {
   return fmt::format("{}.{}", info.dwMajorVersion, info.dwMinorVersion);
 }
 
+std::string MachineArchitecture() {
+  SYSTEM_INFO info{};
+  ::GetNativeSystemInfo(&info);
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      return "amd64";
+    case PROCESSOR_ARCHITECTURE_ARM64:
+      return "arm64";
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      return "386";
+    default:
+      return "unknown";
+  }
+}
+
 }  // namespace orvane::platform

@@ -1,16 +1,13 @@
 #include "shell/browser/browser_shell.hpp"
 
 #include <openssl/crypto.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <thread>
 
+#include "platform/system_browser.hpp"
 #include "util/log.hpp"
 #include "util/random.hpp"
-
-extern char** environ;
 
 namespace orvane::shell {
 
@@ -58,14 +55,6 @@ std::optional<std::string> notFromTopPage(const httplib::Request& req, const std
   return std::nullopt;
 }
 
-// Opens an address with the desktop's opener when there is one.
-void openWithDesktop(const std::string& url) {
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-  }
-}
 }  // namespace
 
 BrowserShell::BrowserShell(Config config) : config_(std::move(config)) {}
@@ -93,7 +82,8 @@ void BrowserShell::WindowToggleMaximise() {
 }
 void BrowserShell::openInBrowser(const std::string& url) {
   log::Info("[RUNTIME] BrowserOpenURL {}", LoggedAddress(url));
-  openWithDesktop(url);
+  if (auto opened = platform::OpenInSystemBrowser(url); !opened)
+    log::Warning("unable to open the address in the browser: {}", opened.error());
 }
 
 std::string BrowserShell::Address() const {

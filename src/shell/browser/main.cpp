@@ -1,11 +1,8 @@
 // orvane-browser: the launcher with its page served to a real browser on
 // 127.0.0.1, for development and end-to-end tests.
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,19 +10,10 @@
 #include "app/demo_settings.hpp"
 #include "app/program.hpp"
 #include "fabric_installer/embedded.hpp"
+#include "platform/os_version.hpp"
 #include "platform/traits.hpp"
 #include "shell/browser/browser_shell.hpp"
 #include "shell/browser/build_info.hpp"
-
-namespace {
-std::string arch() {
-  utsname name{};
-  if (uname(&name) != 0) return "unknown";
-  if (std::strcmp(name.machine, "x86_64") == 0) return "amd64";
-  if (std::strcmp(name.machine, "aarch64") == 0) return "arm64";
-  return name.machine;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   const auto build = orvane::shell::browser::ThisBuild();
@@ -41,7 +29,7 @@ int main(int argc, char** argv) {
     if (arguments[i] == port.name) config.port = std::atoi(arguments[i + 1].c_str());
   }
   config.environment = {build.type, orvane::platform::PlatformTraits::Current().shellPlatform,
-                        arch()};
+                        orvane::platform::MachineArchitecture()};
   orvane::shell::BrowserShell shell(config);
   // The development launcher talks to the local demo world.
   orvane::app::AppOptions options;
