@@ -146,7 +146,9 @@ TEST(Beneath, ChangesWorkBeneathTheRoot) {
   ASSERT_TRUE(RenameBeneath(tree.root, "sub/file", "a/b/c/file"));
   fs::permissions(tree.root / "a/b/c/file", fs::perms(0640));
   ASSERT_TRUE(MakeExecutableBeneath(tree.root, "a/b/c/file"));
-  EXPECT_EQ(fs::status(tree.root / "a/b/c/file").permissions(), fs::perms(0750));
+  // Windows has no execute bits to set.
+  if constexpr (fs::path::preferred_separator == '/')
+    EXPECT_EQ(fs::status(tree.root / "a/b/c/file").permissions(), fs::perms(0750));
   ASSERT_TRUE(RemoveTreeBeneath(tree.root, "a"));
   EXPECT_FALSE(fs::exists(tree.root / "a"));
   EXPECT_TRUE(RemoveTreeBeneath(tree.root, "a")) << "nothing there is fine";

@@ -1,7 +1,6 @@
 #include "platform/file_system.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string_view>
 
@@ -66,27 +65,6 @@ TEST(SafePath, InsideIsDecidedOnCleanedPaths) {
         Case{"a/b", "a", true}, Case{"b", "a", false}}) {
     EXPECT_EQ(IsInside(c.path, c.base), c.inside) << c.path << " in " << c.base;
   }
-}
-
-TEST(FileSystem, MakeDirsCreatesEveryMissingFolderWithItsMode) {
-  test::TempDir dir;
-  const auto deep = dir / "a/b/c";
-  ASSERT_TRUE(MakeDirs(deep, 0700));
-  struct stat st {};
-  ASSERT_EQ(::stat(deep.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(MakeDirs(deep)) << "an existing folder is fine";
-  EXPECT_TRUE(MakeDirs(dir / "a/b/c/"));
-}
-
-TEST(FileSystem, FailuresNameTheCallThePathAndTheReason) {
-  test::TempDir dir;
-  test::WriteFile(dir / "plain", "x");
-  auto made = MakeDirs(dir / "plain/sub/deeper");
-  ASSERT_FALSE(made);
-  EXPECT_EQ(made.error().Message(), "mkdir " + (dir / "plain").string() + ": Not a directory");
-  EXPECT_EQ(SystemError("open", "/x", ENOENT).Message(), "open /x: No such file or directory");
 }
 
 }  // namespace

@@ -5,5 +5,8 @@ add_dependencies(${target} platform_probe)
 target_compile_definitions(${target} PRIVATE
   ORVANE_PLATFORM_PROBE="$<TARGET_FILE:platform_probe>")
 
-# POSIX folder modes and links, for which a Windows build has no such rules.
-set(suite_linux_tests "SingleInstance.AFolderOthersControlIsRefused")
+# POSIX folder modes and links, for which a Windows build has no such rules;
+# the link tests make their links through std::filesystem, which mingw-w64's
+# library cannot do, and the system-error test reads /dev/full.
+set(suite_linux_tests
+  "SingleInstance.AFolderOthersControlIsRefused:Beneath.ALink*:Beneath.LinksAreMadeOnlyWhenTheyResolveInside:Containment.*:SystemErrors.*")
