@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <random>
-#include <system_error>
 
+#include "platform/beneath.hpp"
 #include "platform/file.hpp"
-#include "platform/file_system.hpp"
 #include "platform/text_encoding.hpp"
 
 namespace orvane::platform {
@@ -21,14 +20,14 @@ std::string randomSuffix() {
   return fmt::format("{:016x}", rng());
 }
 
-Result<> writeAndPlace(File& file, const std::filesystem::path& target, std::string_view content,
-                       Durability durability) {
+Result<> writeAndPlace(File& file, const PathBeneath& target, const std::filesystem::path& temp,
+                       std::string_view content, Durability durability) {
   if (auto written = file.Write(content); !written) return written;
   if (durability == Durability::Synced) {
     if (auto synced = file.Sync(); !synced) return synced;
   }
   if (auto closed = file.Close(); !closed) return closed;
-  return RenameReplacing(file.Path(), target);
+  return RenameBeneath(target.root, temp, target.path);
 }
 }  // namespace
 
@@ -58,23 +57,21 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   }
 }
 
-Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                               unsigned mode, Durability durability) {
+Result<> ReplaceFileAtomically(const PathBeneath& target, std::string_view content, unsigned mode,
+                               Durability durability) {
   const auto temp =
-      target.parent_path() /
-      PathFromUtf8("." + target.filename().string() + std::string(kTemporaryMark) + randomSuffix());
-  auto file = File::Open(temp, File::Access::CreateNew, mode);
+      target.path.parent_path() / PathFromUtf8("." + target.path.filename().string() +
+                                               std::string(kTemporaryMark) + randomSuffix());
+  auto file = File::OpenBeneath(target.root, temp, File::Access::CreateNew, mode);
   if (!file) return Fail(std::move(file.error()).With(AtomicWriteStage::Create));
   // The mask must not widen or narrow what the caller asked for.
-  if (auto set = file->SetMode(mode); !set) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return Fail(std::move(set.error()).With(AtomicWriteStage::Create));
-  }
-  if (auto placed = writeAndPlace(*file, target, content, durability); !placed) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return Fail(std::move(placed.error()).With(AtomicWriteStage::Write));
+  auto done = file->SetMode(mode);
+  const auto stage = done ? AtomicWriteStage::Write : AtomicWriteStage::Create;
+  if (done) done = writeAndPlace(*file, target, temp, content, durability);
+  if (!done) {
+    (void)file->Close();
+    (void)RemoveBeneath(target.root, temp);
+    return Fail(std::move(done.error()).With(stage));
   }
   return {};
 }

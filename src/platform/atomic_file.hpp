@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/beneath.hpp"
 #include "util/error.hpp"
 
 namespace orvane::platform {
@@ -28,8 +29,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 // killed while replacing a file leaves one beside it.
 bool IsReplacementTemporary(std::string_view fileName);
 
-// `mode`: the POSIX permission bits of the new file, exactly.
-Result<> ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
+// `mode`: the POSIX permission bits of the new file, exactly. Neither the
+// temporary nor the rename follows a link below the target's root.
+Result<> ReplaceFileAtomically(const PathBeneath& target, std::string_view content,
                                unsigned mode = 0600, Durability durability = Durability::Synced);
 
 }  // namespace orvane::platform

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file.hpp"
+#include "platform/text_encoding.hpp"
 #include "util/error.hpp"
 
 namespace orvane::platform {
@@ -21,9 +22,11 @@ namespace orvane::platform {
 struct PathBeneath {
   PathBeneath(std::filesystem::path rootFolder, std::filesystem::path file)
       : root(std::move(rootFolder)), path(std::move(file)) {}
-  PathBeneath(const std::filesystem::path& file) : PathBeneath(file.parent_path(), file) {}
-  PathBeneath(const std::string& file) : PathBeneath(std::filesystem::path(file)) {}
-  PathBeneath(const char* file) : PathBeneath(std::filesystem::path(file)) {}
+  PathBeneath(const std::filesystem::path& file)
+      : PathBeneath(file.has_parent_path() ? file.parent_path() : ".", file) {}
+  PathBeneath(std::string_view utf8) : PathBeneath(PathFromUtf8(utf8)) {}
+  PathBeneath(const std::string& utf8) : PathBeneath(PathFromUtf8(utf8)) {}
+  PathBeneath(const char* utf8) : PathBeneath(PathFromUtf8(utf8)) {}
 
   // The same root with `file` as the path.
   PathBeneath With(std::filesystem::path file) const { return {root, std::move(file)}; }

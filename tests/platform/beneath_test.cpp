@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/atomic_file.hpp"
 #include "platform/file.hpp"
 #include "platform/file_system.hpp"
 #include "support/temp_dir.hpp"
