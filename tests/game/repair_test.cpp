@@ -186,6 +186,18 @@ TEST_F(Repair, EveryDamagedFileIsFetchedAgain) {
   auto clean = prepare();
   EXPECT_TRUE(clean->completed) << clean->error;
   EXPECT_EQ(clean->fetched, 0u) << "a repaired install needs nothing";
+
+  // A native library unpacked from its archive: unpacked again, nothing fetched.
+  const fs::path native = root / "versions/1.20.1/natives/libtext2speech.so";
+  const std::string whole = ReadFile(native);
+  for (const auto& [how, name] : ways) {
+    SCOPED_TRACE(std::string("native library ") + name);
+    damage(native, how);
+    auto again = prepare();
+    EXPECT_TRUE(again->completed) << again->error;
+    EXPECT_EQ(again->fetched, 0u);
+    EXPECT_TRUE(fs::is_regular_file(native) && ReadFile(native) == whole) << "not repaired";
+  }
 }
 
 // A version on Java 21 gets the runtime index's "java-runtime-delta" in its
