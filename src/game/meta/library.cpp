@@ -92,8 +92,12 @@ JSONVanillaLibrary JSONVanillaLibrary::fixArtifactURIs(
   JSONVanillaLibrary fixed = *this;
   if (!CanLocate()) return fixed;
   const auto maven = ParseMavenName(Name).value_or(MavenName{});
+  // Without a digest of its own, a library and the digest published beside
+  // it come from the configured repository, not from an address in a file
+  // on disk that may be stale.
+  const bool ownRepository = !Sha1.Text().empty() && isWebAddress(Url);
   const std::string repository =
-      isWebAddress(Url) ? (Url.ends_with('/') ? Url : Url + "/") : std::string(base);
+      ownRepository ? (Url.ends_with('/') ? Url : Url + "/") : std::string(base);
   if (needsArtifact(*this)) {
     auto& artifact = fixed.Downloads.Artifact;
     artifact.Path = maven.Path();

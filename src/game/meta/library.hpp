@@ -61,8 +61,7 @@ struct JSONVanillaLibrary {
   std::optional<JSONVanillaArtifact> GetNatives(const platform::PlatformTraits& traits) const;
   // A copy whose artifact (or native classifiers) are derived from the
   // coordinates when the profile gave none; `base` ends in "/". A library
-  // that names an http(s) repository ("url") is fetched from there, with the
-  // digest and size it gives.
+  // that gives its own digest and an http(s) "url" is fetched from there.
   JSONVanillaLibrary fixArtifactURIs(std::string_view base,
                                      const platform::PlatformTraits& traits) const;
   // Whether fixArtifactURIs can name its files: download data given, or

@@ -159,9 +159,9 @@ TEST(Library, GetNativesMatchesTheArchSpelling) {
   EXPECT_EQ(lower.GetNatives(PlatformTraits::Windows())->Path, "64.jar");
 }
 
-// Fabric libraries name their repository and are fetched from it, with the
-// digest they give; one that gives none gets its digest later, from the
-// repository (maven_digest_test).
+// Fabric libraries name their repository; those with a digest are fetched
+// from it and checked, the others keep the configured repository, which
+// publishes their digest (maven_digest_test).
 TEST(Library, FabricLibrariesWithTheirOwnDigest) {
   const auto linux = PlatformTraits::Linux();
   auto checked =
@@ -177,8 +177,7 @@ TEST(Library, FabricLibrariesWithTheirOwnDigest) {
 
   auto plain = parseLibrary(R"({"name":"org.ow2.asm:asm:9.6","url":"https://maven.fabricmc.net/"})")
                    .fixArtifactURIs("B/", linux);
-  EXPECT_EQ(plain.Downloads.Artifact.URL,
-            "https://maven.fabricmc.net/org/ow2/asm/asm/9.6/asm-9.6.jar");
+  EXPECT_EQ(plain.Downloads.Artifact.URL, "B/org/ow2/asm/asm/9.6/asm-9.6.jar");
   EXPECT_EQ(plain.Downloads.Artifact.FileSha1(), net::Sha1Digest{});
 
   auto notWeb =
