@@ -107,7 +107,12 @@ Result<> Launcher::Run(const PlayerCredential& credential) {
 
   if (auto made = platform::MakeDirs(gameDir_); !made)
     return Fail(Wrap(made.error(), "unable to create game dir: {}", made.error()));
-  if (auto natives = ensureNatives(); !natives) return natives;
+  if (auto natives = ensureNatives(); !natives) {
+    // Verifying every file fetches a damaged native archive again.
+    const auto* damaged = natives.error().Find<NativesFailures>();
+    Error refused = natives.error();
+    return Fail(std::move(refused).With(UnmatchedFiles{damaged ? damaged->Archives.size() : 1}));
+  }
   auto runtime =
       runtime::ProvideRuntime(ctx_, settings_.meta.appFolder, settings_.meta.runtime, mc_->Java());
   if (!runtime) return Fail(Wrap(runtime.error(), "unable to extact jre: {}", runtime.error()));

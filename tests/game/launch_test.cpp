@@ -426,6 +426,7 @@ TEST_F(RunGame, NativeLibrariesAreCheckedBeforeEachStart) {
   auto refused = run();
   ASSERT_FALSE(refused);
   ASSERT_TRUE(refused.error().Is<NativesFailures>()) << refused.error().Message();
+  EXPECT_EQ(refused.error().Find<UnmatchedFiles>()->Count, 1u) << "Verify every file puts it back";
   EXPECT_FALSE(fs::exists(gameDir / "run-report.args")) << "the game did not start";
 }
 
