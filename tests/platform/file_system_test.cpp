@@ -37,7 +37,8 @@ TEST(SafePath, KeepsNamesThatOnlyLookOdd) {
   for (const Case& c :
        {Case{"a", true}, Case{"..a", true}, Case{"a..", true}, Case{"...", true},
         Case{".hidden", true}, Case{"fabric-meadow_2", true}, Case{"mods/a.jar", false},
-        Case{"a/b..c/x", false}, Case{"libraries/net/fabricmc/x.jar", false}}) {
+        Case{"a/b..c/x", false}, Case{"libraries/net/fabricmc/x.jar", false},
+        Case{"mods/\xc3\xa9t\xc3\xa9 \xd0\xb4\xd0\xbe\xd0\xbc.jar", false}}) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(IsContainedRelativePath(c.name));
     EXPECT_EQ(IsPlainName(c.name), c.plain);
