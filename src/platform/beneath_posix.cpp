@@ -84,10 +84,11 @@ Result<> RemoveBeneath(const fs::path& root, const fs::path& path) {
   const char* name = parent->name.c_str();
   if (::unlinkat(parent->folder.Get(), name, 0) == 0) return {};
   int code = errno;
-  // Linux says EISDIR for a folder, POSIX allows EPERM.
+  // Linux says EISDIR for a folder, POSIX allows EPERM; a file refused for
+  // another reason keeps its own error.
   if (code == EISDIR || code == EPERM) {
     if (::unlinkat(parent->folder.Get(), name, AT_REMOVEDIR) == 0) return {};
-    code = errno;
+    if (errno != ENOTDIR) code = errno;
   }
   return Fail(systemErrorAt("remove", parent->full, code));
 }
