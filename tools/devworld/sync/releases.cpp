@@ -1,7 +1,5 @@
 #include "sync/releases.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -9,10 +7,12 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "platform/traits.hpp"
 #include "sync/update/applier.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
 #include "util/log.hpp"
+#include "util/random.hpp"
 
 namespace orvane::devworld {
 
@@ -55,12 +55,16 @@ Result<sync::update::SignedRelease> readSigned(const fs::path& path, const std::
 }
 
 Result<fs::path> findProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return fs::path(name);
+  if (fs::path(name).has_parent_path()) return fs::path(name);
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
+  // PATH's separator is the class path's.
+  const char separator = platform::PlatformTraits::Current().classPathSeparator.front();
+  for (std::string dir; std::getline(dirs, dir, separator);) {
     const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    std::error_code ec;
+    const auto perms = fs::status(candidate, ec).permissions();
+    if (!ec && (perms & fs::perms::owner_exec) != fs::perms::none) return candidate;
   }
   return Fail("{} not found in PATH (Debian package bsdiff)", name);
 }
@@ -69,9 +73,13 @@ Result<fs::path> findProgram(const std::string& name) {
 class ScratchDir {
  public:
   static Result<std::unique_ptr<ScratchDir>> Make() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-devworld-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return Fail("unable to make a temporary folder");
-    return std::unique_ptr<ScratchDir>(new ScratchDir(pattern));
+    auto name = RandomHex(8);
+    if (!name) return Fail(name.error());
+    const fs::path path = fs::temp_directory_path() / ("orvane-devworld-" + *name);
+    std::error_code ec;
+    if (!fs::create_directory(path, ec)) return Fail("unable to make a temporary folder");
+    fs::permissions(path, fs::perms::owner_all, ec);
+    return std::unique_ptr<ScratchDir>(new ScratchDir(path));
   }
   ~ScratchDir() {
     std::error_code ec;
