@@ -87,30 +87,31 @@ Result<> Refetch(const Context& ctx, const std::string& url, const platform::Pat
   return Fail(Wrap(done.error(), "unable to download {}: {}", url, done.error()));
 }
 
-Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
-                                JsonTarget cache, const Downloader& downloader,
-                                const Sha1Digest& sha1) {
+Result<> DownloadWithValidation(const Context& ctx, const std::string& url,
+                                const platform::PathBeneath& file, JsonTarget cache,
+                                const Downloader& downloader, const Sha1Digest& sha1) {
+  const std::string path = file.path.string();
   if (IsZero(sha1)) {
     log::Warning("SHA1 is empty. Skipping");
     return {};
   }
 
   if (!FileHolds(path, sha1)) {
-    if (auto done = Refetch(ctx, url, path, sha1, 0, downloader); !done) return done;
+    if (auto done = Refetch(ctx, url, file, sha1, 0, downloader); !done) return done;
   }
 
   if (!cache) return {};
-  auto file = platform::File::Open(path, platform::File::Access::Read);
-  if (!file) return Fail("unable to open cache file");
+  auto opened = platform::File::Open(file.path, platform::File::Access::Read);
+  if (!opened) return Fail("unable to open cache file");
   std::string content;
   char block[64 * 1024];
   for (;;) {
-    auto got = file->Read(block);
+    auto got = opened->Read(block);
     if (!got) return Fail(Wrap(got.error(), "unable to deserialzie cache: {}", got.error()));
     if (*got == 0) break;
     content.append(block, *got);
   }
-  if (auto closed = file->Close(); !closed) log::Error("{}", closed.error());
+  if (auto closed = opened->Close(); !closed) log::Error("{}", closed.error());
   std::istringstream stream(std::move(content));
   if (auto decoded = cache.Decode(stream); !decoded)
     return Fail(Wrap(decoded.error(), "unable to deserialzie cache: {}", decoded.error()));

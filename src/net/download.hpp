@@ -15,15 +15,15 @@
 
 namespace orvane::net {
 
-// Makes sure `path` holds content with digest `sha1`: a file that already
+// Makes sure `file` holds content with digest `sha1`: a file that already
 // matches is kept, otherwise it is fetched with FetchVerified (`downloader`,
-// or HTTP when empty); when no fetch gave the right content the file is
-// removed. Then,
-// when `cache` names a record, decodes the file into it. Twenty zero bytes as
-// `sha1` mean no known digest: nothing is done at all.
-Result<> DownloadWithValidation(const Context& ctx, const std::string& url, const std::string& path,
-                                JsonTarget cache, const Downloader& downloader,
-                                const Sha1Digest& sha1);
+// or HTTP when empty; no link below the root followed); when no fetch gave
+// the right content the file is removed. Then, when `cache` names a record,
+// decodes the file into it. Twenty zero bytes as `sha1` mean no known digest:
+// nothing is done at all.
+Result<> DownloadWithValidation(const Context& ctx, const std::string& url,
+                                const platform::PathBeneath& file, JsonTarget cache,
+                                const Downloader& downloader, const Sha1Digest& sha1);
 
 // Fetches `url` for `file` with FetchVerified (`downloader`, or HTTP when
 // empty; `size` 0 when unknown). When no try gave the right content, whatever

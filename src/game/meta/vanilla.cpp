@@ -5,6 +5,7 @@
 #include "net/download.hpp"
 #include "net/request.hpp"
 #include "net/retry.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_system.hpp"
 #include "util/log.hpp"
 
@@ -169,7 +170,8 @@ Result<VanillaVersion> completeVersion(const Context& ctx, JSONVanilla profile,
 
   VanillaVersion v;
   const auto indexPath = JoinPath({root, profile.AssetIndex.Path()});
-  if (auto got = net::DownloadWithValidation(ctx, profile.AssetIndex.URL, indexPath, v.assets, {},
+  if (auto got = net::DownloadWithValidation(ctx, profile.AssetIndex.URL,
+                                             platform::PathBeneath(root, indexPath), v.assets, {},
                                              profile.AssetIndex.Sha1.Raw());
       !got)
     return Fail(Wrap(got.error(), "unable to get assets list: {}", got.error()));
@@ -223,8 +225,8 @@ Result<VanillaVersion> ReadVanillaVersion(const Context& ctx, const std::string&
   if (!sha1) return Fail(sha1.error());
   JSONVanilla profile;
   // The file holds the kept digest, so nothing is fetched: it is only decoded.
-  if (auto read =
-          net::DownloadWithValidation(ctx, "", JoinPath({root, relative}), profile, {}, *sha1);
+  if (auto read = net::DownloadWithValidation(
+          ctx, "", platform::PathBeneath(root, JoinPath({root, relative})), profile, {}, *sha1);
       !read)
     return Fail(Wrap(read.error(), "unable to read {}: {}", relative, read.error()));
   return completeVersion(ctx, std::move(profile), version, root, settings);

@@ -253,6 +253,20 @@ TEST_F(VanillaTest, ProfileFailures) {
             "can't get meta: unsafe library path in version profile: \"../../../.profile\"");
 }
 
+TEST_F(VanillaTest, AnAssetIndexIsNeverWrittenThroughALinkInTheGameRoot) {
+  serveProfile("1.20.1", localProfile("1.20.1").dump());
+  const fs::path root = cache.GameRoot();
+  const fs::path outside = cache.Path() / "outside";
+  fs::create_directories(root);
+  fs::create_directories(outside);
+  // As a hostile runtime manifest could have left it.
+  fs::create_directory_symlink(outside, root / "assets");
+  auto v = resolve("1.20.1");
+  ASSERT_FALSE(v);
+  EXPECT_NE(v.error().Message().find("is a link"), std::string::npos) << v.error().Message();
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST_F(VanillaTest, AssetIndexUnobtainable) {
   auto profile = localProfile("1.20.1");
   profile["assetIndex"]["url"] = server.Base() + "/gone/5.json";
