@@ -13,4 +13,9 @@ namespace orvane::platform {
 // whatever is registered for it.
 Result<> OpenInSystemBrowser(std::string_view address);
 
+// Opens one of the launcher's own files or folders, named by its file://
+// address, with the program the desktop has for it (a run log, the logs
+// folder). Any other address is refused.
+Result<> OpenLauncherFile(std::string_view fileAddress);
+
 }  // namespace orvane::platform

@@ -82,8 +82,11 @@ void BrowserShell::WindowToggleMaximise() {
 }
 void BrowserShell::openInBrowser(const std::string& url) {
   log::Info("[RUNTIME] BrowserOpenURL {}", LoggedAddress(url));
-  if (auto opened = platform::OpenInSystemBrowser(url); !opened)
-    log::Warning("unable to open the address in the browser: {}", opened.error());
+  // Web addresses come checked from BrowserOpenURL; the rest are the file://
+  // addresses the launcher makes of its own files and folders.
+  auto opened =
+      IsWebAddress(url) ? platform::OpenInSystemBrowser(url) : platform::OpenLauncherFile(url);
+  if (!opened) log::Warning("unable to open the address in the browser: {}", opened.error());
 }
 
 std::string BrowserShell::Address() const {
