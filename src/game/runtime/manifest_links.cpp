@@ -78,8 +78,9 @@ Result<> CheckManifestLinks(const ComponentManifest& manifest) {
         return Fail("the runtime's entry {:?} lies beneath its link {:?}", path, above);
     }
     if (entry.Type != "link") continue;
-    const auto refused = [&] {
-      return Fail("the runtime's link {:?} points outside it, to {:?}", path, entry.Target);
+    // Names, not the bindings: clang before 16 cannot capture structured bindings.
+    const auto refused = [&name = path, &to = entry.Target] {
+      return Fail("the runtime's link {:?} points outside it, to {:?}", name, to);
     };
     if (!isRelativeTarget(entry.Target)) return refused();
     elements.pop_back();
