@@ -333,12 +333,14 @@ TEST_F(Play, EveryStartThatCannotRunTheGameEndsInANoticeSayingWhy) {
   } cases[] = {
       {"a mod deleted", [&] { fs::remove(mod); }, [&] { orvane::test::WriteFile(mod, modBytes); },
        flow::ErrorCode::FilesMissing},
-      {"the loader to set up again with a damaged installer",
+      {"the loader to set up again with a folder where the installer goes",
        [&] {
          fs::remove(profile);
-         orvane::test::WriteFile(installer, "not a jar");
+         fs::remove(installer);
+         fs::create_directory(installer);
        },
        [&] {
+         fs::remove(installer);
          orvane::test::WriteFile(profile, profileBytes);
          orvane::test::WriteFile(installer, installerBytes);
        },

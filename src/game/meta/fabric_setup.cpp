@@ -77,7 +77,12 @@ Result<> ExtractFabricInstaller(const std::string& root, std::string_view instal
         platform::SystemError("open", path, std::make_error_code(std::errc::is_a_directory));
     return Fail(Wrap(cause, "unable to crate fabric installer: {}", cause));
   }
-  if (std::filesystem::exists(status)) return {};
+  // A present installer is used only when it is the one this launcher
+  // carries: a damaged file or one left by an older launcher is replaced.
+  if (std::filesystem::exists(status) &&
+      std::filesystem::file_size(path, ec) == installerJar.size() && !ec &&
+      platform::ReadWholeFile(path) == installerJar)
+    return {};
   // Written under a temporary name and renamed, so a present installer is
   // always a whole one.
   auto written = platform::ReplaceFileAtomically(path, installerJar, 0666);

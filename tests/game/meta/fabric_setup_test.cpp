@@ -41,12 +41,20 @@ TEST(FabricSetup, ParseId) {
   }
 }
 
-TEST(FabricSetup, ExtractInstallerWritesOnceAndKeepsAPresentFile) {
+TEST(FabricSetup, ExtractInstallerKeepsItsOwnFileAndReplacesAnyOther) {
   test::TempDir root;
+  const auto jar = root / "fabric-installer.jar";
   ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-ONE"));
-  EXPECT_EQ(test::ReadFile(root / "fabric-installer.jar"), "JAR-ONE");
+  EXPECT_EQ(test::ReadFile(jar), "JAR-ONE");
+  const auto written = fs::last_write_time(jar);
+  fs::last_write_time(jar, written - std::chrono::hours(1));
+  ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-ONE"));
+  EXPECT_EQ(fs::last_write_time(jar), written - std::chrono::hours(1)) << "the same file is kept";
   ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-TWO"));
-  EXPECT_EQ(test::ReadFile(root / "fabric-installer.jar"), "JAR-ONE") << "never replaced";
+  EXPECT_EQ(test::ReadFile(jar), "JAR-TWO") << "an older launcher's installer is replaced";
+  test::WriteFile(jar, "JAR");
+  ASSERT_TRUE(ExtractFabricInstaller(root.Path().string(), "JAR-TWO"));
+  EXPECT_EQ(test::ReadFile(jar), "JAR-TWO") << "a cut-short installer is replaced";
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(root.Path())) ++files;
   EXPECT_EQ(files, 1u) << "no temporary file left behind";
