@@ -2,10 +2,10 @@
 // release that the launcher's own check accepts for exactly what it was
 // signed for.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "patch_tools.hpp"
 #include "platform/process.hpp"
+#include "platform/traits.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/update/signature.hpp"
 #include "sync/version.hpp"
@@ -35,9 +35,10 @@ TEST(UpdateSigner, MakesAKeyAndSignsARelease) {
   const fs::path key = dir / "update-key.pem";
   const Ran made = signer(dir.Path(), {"keygen", key.string()});
   ASSERT_EQ(made.status, 0) << made.output;
-  struct stat st {};
-  ASSERT_EQ(::stat(key.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Owner-only, where permission bits tell who may read (POSIX).
+  if (platform::PlatformTraits::Current().permissionBitsShowReaders) {
+    EXPECT_EQ(static_cast<unsigned>(fs::status(key).permissions() & fs::perms::mask), 0600u);
+  }
   const auto at = made.output.find("ORVANE_UPDATE_PUBLIC_KEY=");
   ASSERT_NE(at, std::string::npos) << made.output;
   const std::string publicKey = made.output.substr(at + 25, 64);
