@@ -26,8 +26,8 @@ struct ProcessNotStarted {};
 
 // Starts the program and waits until it ends. The exit status, or an error
 // when it could not be started (or its output copy not created) or was ended
-// by a signal. On Windows the child and whatever it starts are ended when the
-// launcher ends, and what the child leaves running is ended when it returns.
+// by a signal. Nothing is done to the child but waiting: it, and whatever it
+// starts, outlive a launcher that ends first.
 Result<int> RunProcess(const ProcessOptions& process);
 
 // The current process's environment as "NAME=value" entries.

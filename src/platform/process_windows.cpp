@@ -114,23 +114,6 @@ bool copyOutput(HANDLE child, OwnedHandle (&pipes)[2], HANDLE file) {
   return ended;
 }
 
-// The child and everything it starts end when the job's handle closes: when
-// RunProcess returns, or when the launcher itself ends in any way. Without a
-// job (a system that refuses one inside another) the child still runs.
-OwnedHandle jobFor(HANDLE child, std::string_view program) {
-  OwnedHandle job(::CreateJobObjectW(nullptr, nullptr));
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!job ||
-      !::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits) ||
-      !::AssignProcessToJobObject(job.get(), child)) {
-    log::Warning("{}", LastWindowsError("job object for", program));
-    return {};
-  }
-  return job;
-}
-
 class AttributeList {
  public:
   // Lets the child inherit `handles` and nothing else, whatever other
@@ -238,8 +221,7 @@ Result<int> RunProcess(const ProcessOptions& process) {
   startup.StartupInfo.hStdOutput = output.get();
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = inherited.empty() ? nullptr : attributes.get();
-  // Suspended until it is in its job, so nothing it starts escapes the job.
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   // A launcher without a console starts a console program without opening one.
   if (::GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
   const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
@@ -249,13 +231,11 @@ Result<int> RunProcess(const ProcessOptions& process) {
                         &startup.StartupInfo, &started)) {
     return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
   }
-  OwnedHandle child(started.hProcess), thread(started.hThread);
+  OwnedHandle child(started.hProcess);
+  ::CloseHandle(started.hThread);
   input.reset();
   output.reset();
   error.reset();
-  const OwnedHandle job = jobFor(child.get(), program);
-  ::ResumeThread(thread.get());
-  thread.reset();
 
   const bool ended = copying && copyOutput(child.get(), readEnds, file.get());
   if (!ended && ::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0)

@@ -19,11 +19,10 @@ using namespace std::chrono_literals;
 const fs::path kProbe = PathFromUtf8(ORVANE_PLATFORM_PROBE);
 
 // The probe starts a child of its own that holds a file open (without letting
-// it be removed), then ends at once without waiting for it: the child must
-// end with it, as a game must end with a launcher that is killed. Wine keeps
-// job objects in its server as Windows keeps them in the kernel; it cannot
-// show Windows' handling of a process that asks to break away from its job.
-TEST(WindowsProcess, AChildEndsWithTheProcessThatStartedIt) {
+// it be removed), then ends at once without waiting for it: the child goes on,
+// as a game goes on when the launcher that started it ends. Wine cannot show
+// how Windows treats a launcher that itself runs inside a job.
+TEST(WindowsProcess, AChildOutlivesTheProcessThatStartedIt) {
   test::TempDir dir;
   test::WriteFile(dir / "held", "x");
   auto ran = RunProcess({.program = kProbe,
@@ -32,14 +31,14 @@ TEST(WindowsProcess, AChildEndsWithTheProcessThatStartedIt) {
                          .environment = CurrentEnvironment()});
   ASSERT_EQ(ran.value(), 7);
   ASSERT_EQ(test::ReadFile(dir / "ready"), "held");
+  std::error_code ec;
+  EXPECT_FALSE(fs::remove(dir / "held", ec)) << "the child ended with its parent";
+  test::WriteFile(dir / "release", "");
   bool removed = false;
   for (auto deadline = std::chrono::steady_clock::now() + 10s;
-       !removed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
-    std::error_code ec;
+       !removed && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(50ms))
     removed = fs::remove(dir / "held", ec);
-  }
-  test::WriteFile(dir / "release", "");
-  EXPECT_TRUE(removed) << "the child still holds the file";
+  EXPECT_TRUE(removed) << "the child never let the file go once released";
 }
 
 }  // namespace
