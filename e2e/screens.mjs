@@ -137,6 +137,23 @@ try {
     await shell.publish(loggedIn({ current: { ...failed, error_problem: { code: "disk_full", chain: preparationChain } } }));
     await page.click("#launch_error_text .errorDetailsToggle");
     await shot(`preparation-error${suffix}`);
+
+    const hostsDown = ["unable to download versions/1.20.1/1.20.1.json: status 503", "status 503"];
+    await shell.publish(
+      loggedIn({ current: { ...failed, play_installed: true, error_problem: { code: "server_error", chain: hostsDown } } }),
+    );
+    await page.waitForSelector("#launch_play_installed");
+    await shot(`play-installed${suffix}`);
+
+    const runtimeChain = ["launch failed: unable to extact jre: the Java runtime java-runtime-gamma cannot be used", "status 503"];
+    await shell.publish(
+      loggedIn(
+        { current: { ...adventure, state: "ready", progress: {} } },
+        { signin_offline: true, start_failed: { code: "runtime_unusable", chain: runtimeChain } },
+      ),
+    );
+    await page.waitForSelector("#signin_offline_banner");
+    await shot(`start-failed-offline${suffix}`);
   }
 
   // The sign-in strip, in Russian (the page is in Russian after the loop).

@@ -80,17 +80,19 @@ export function LaunchPanel({ current }: { current?: ServerInfo | null }) {
             <i class="fa-solid fa-triangle-exclamation" /> {t("Preparation failed")}
           </div>
           <div id="launch_error_message">{message}</div>
-          {current?.play_installed === true && <div id="launch_play_installed_why">{t("playInstalledWhy")}</div>}
+          {current?.play_installed === true && (
+            <>
+              <div id="launch_play_installed_why">{t("playInstalledWhy")}</div>
+              <button id="launch_play_installed" class="btn btn-orvane" onClick={() => act(app.PlayInstalled())}>
+                <i class="fa-solid fa-play" /> {t("Play with installed files")}
+              </button>
+            </>
+          )}
           <ErrorDetails text={details} />
         </div>
         <button id="launch_retry" class="btn btn-orvane btn-invert btn-play" onClick={() => act(app.SelectServer(id))}>
           <i class="fa-solid fa-rotate-right" /> {t("Retry")}
         </button>
-        {current?.play_installed === true && (
-          <button id="launch_play_installed" class="btn btn-orvane btn-play" onClick={() => act(app.PlayInstalled())}>
-            <i class="fa-solid fa-play" /> {t("Play with installed files")}
-          </button>
-        )}
         <span class="bot_divider" />
         <ModpackButton current={current} inert={false} />
       </div>
