@@ -20,6 +20,7 @@
 #include "game/game_host.hpp"
 #include "game/meta/settings.hpp"
 #include "game/runtime_index.hpp"
+#include "support/close_after_each_request.hpp"
 #include "world.hpp"
 
 namespace orvane::integration {
@@ -94,7 +95,7 @@ class DemoGameHost {
   class Host {
    public:
     Host() {
-      server_.set_keep_alive_timeout(0);
+      orvane::test::CloseAfterEachRequest(server_);
       port_ = server_.bind_to_any_port(devworld::kHost);
     }
     ~Host() {

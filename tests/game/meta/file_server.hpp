@@ -10,13 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "support/close_after_each_request.hpp"
+
 namespace orvane::meta::test {
 
 class FileServer {
  public:
   FileServer() {
-    // Idle connections close at once, so stopping never waits for them.
-    server_.set_keep_alive_timeout(0);
+    orvane::test::CloseAfterEachRequest(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mu_);

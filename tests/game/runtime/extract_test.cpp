@@ -16,6 +16,7 @@
 
 #include "game/meta/game_root.hpp"
 #include "game/runtime/unpacked_record.hpp"
+#include "support/close_after_each_request.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -39,8 +40,7 @@ std::string sha256Hex(std::string_view bytes) {
 class StaticHost {
  public:
   StaticHost(std::string body, int status = 200) : body_(std::move(body)), status_(status) {
-    // Idle connections close at once, so stopping never waits for them.
-    server_.set_keep_alive_timeout(0);
+    orvane::test::CloseAfterEachRequest(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits_;
