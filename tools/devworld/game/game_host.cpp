@@ -17,6 +17,9 @@ namespace orvane::devworld {
 
 namespace {
 
+// More than the launcher opens at once (its widest parallel download).
+constexpr std::size_t kServerThreads = 40;
+
 Result<std::string> readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail("cannot read {}", path);
@@ -84,6 +87,10 @@ class TableServer {
       }
       log::Info("[{}] 206 {} Range: {}", name_, req.path, req.get_header_value("Range"));
     });
+    // A kept-alive connection holds its thread for up to 5 s after its last
+    // request: with fewer threads than the launcher's parallel connections,
+    // the rest wait that long for an answer.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // The socket already listens since Bind: early requests wait in its backlog.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // A stop() before the accept loop runs would be lost: wait for it (bounded).
