@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "game/game_host.hpp"
 #include "game/meta/demo_host_suite.hpp"
@@ -40,6 +42,17 @@ enum class Damage {
   NotExecutable
 };
 
+// A program that has just ended can keep its executable busy for a moment
+// after its parent has waited for it (Linux refuses writes while anything
+// still maps it): damage in place only once the file can be opened for writing.
+void waitUntilWritable(const fs::path& file) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).is_open() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+}
+
 void flipMiddleByte(const fs::path& file) {
   const auto size = fs::file_size(file);
   ASSERT_GT(size, 0u) << file;
@@ -53,6 +66,7 @@ void flipMiddleByte(const fs::path& file) {
 }
 
 void damage(const fs::path& file, Damage how) {
+  if (fs::exists(file)) waitUntilWritable(file);
   switch (how) {
     case Damage::ByteChanged:
       flipMiddleByte(file);
