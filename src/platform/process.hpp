@@ -33,6 +33,11 @@ Result<int> RunProcess(const ProcessOptions& process);
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> CurrentEnvironment();
 
+// Sets or removes a variable of this process's environment, for the C
+// library's getenv and the processes started after it alike. Not thread-safe.
+void SetEnvironmentValue(const std::string& name, const std::string& value);
+void ClearEnvironmentValue(const std::string& name);
+
 // The program's arguments without its name, in UTF-8, from main's `argc` and
 // `argv` (Windows reads its wide command line instead, as argv there holds
 // the ANSI code page's text).

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/process.hpp"
@@ -154,6 +155,25 @@ std::vector<std::string> CurrentEnvironment() {
     out.push_back(Utf8FromUtf16(entry));
   ::FreeEnvironmentStringsW(block);
   return out;
+}
+
+// The C library keeps its own copy for getenv; _wputenv_s changes both it
+// and the process's block, which the started processes inherit.
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+  const std::wstring wideName = Utf16FromUtf8(name);
+  const std::wstring wideValue = Utf16FromUtf8(value);
+  if (value.empty()) {
+    // An empty value would remove the variable from the C library's copy.
+    ::SetEnvironmentVariableW(wideName.c_str(), L"");
+    return;
+  }
+  ::_wputenv_s(wideName.c_str(), wideValue.c_str());
+}
+
+void ClearEnvironmentValue(const std::string& name) {
+  const std::wstring wideName = Utf16FromUtf8(name);
+  ::_wputenv_s(wideName.c_str(), L"");
+  ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
 }
 
 // The C library's argv holds the arguments in the ANSI code page; the wide
