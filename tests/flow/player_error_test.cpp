@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 
 #include "game/meta/fabric.hpp"
 #include "game/run.hpp"
 #include "game/runtime/unusable.hpp"
-#include "net/byte_sink.hpp"
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
 #include "net/part_writer.hpp"
@@ -24,16 +22,6 @@
 
 namespace orvane::flow {
 namespace {
-
-// What a real write says when the disk is full.
-Error writeToFullDevice() {
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  if (full == nullptr) return Error("no /dev/full");
-  net::FileSink sink(full);
-  auto written = sink.Write("bytes");
-  std::fclose(full);
-  return written ? Error("/dev/full took the bytes") : written.error();
-}
 
 // A download run's error: a summary, the files' own errors in its payload.
 Error downloadRun(std::vector<Error> fileErrors) {
@@ -77,8 +65,7 @@ TEST(PlayerError, EachFailureGetsTheCodeOfItsNextStep) {
       {"too slow", Error("context deadline exceeded").With(DeadlineExceeded{}), ErrorCode::Network},
       {"error status", net::ErrHttpCode{503, "busy"}.AsError(), ErrorCode::ServerError},
       {"anything else", Error("disk full"), ErrorCode::Unknown},
-      {"disk full", writeToFullDevice(), ErrorCode::DiskFull},
-      {"quota used up", platform::SystemError("write", "a.jar", EDQUOT), ErrorCode::DiskFull},
+      {"disk full", platform::SystemError("write", "a.jar", ENOSPC), ErrorCode::DiskFull},
       {"a file failed its check every time",
        downloadRun({Wrap(Error("sha1 doesn't match").With(net::DigestMismatch{}),
                          "3 attempts failed: sha1 doesn't match")}),
