@@ -28,7 +28,7 @@ class FabricTest : public test::DemoHostSuite {
  protected:
   MetaSettings settings() const {
     auto s = host_->Settings();
-    s.appFolder = test::kAppFolder;
+    s.appFolder = cache.AppFolder();
     s.fabricInstallerJar = fabric_installer::EmbeddedInstallerJar();
     return s;
   }
@@ -71,7 +71,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   EXPECT_EQ(mc.ClientJAR(),
             root + "/libraries/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar");
   EXPECT_TRUE(fs::is_regular_file(mc.ClientJAR())) << "the installer fetched the loader";
-  EXPECT_TRUE(fs::is_regular_file(cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre/bin/java"));
+  EXPECT_TRUE(fs::is_regular_file(cache.App() / "jre/jdk-17.0.3+7-jre/bin/java"));
   EXPECT_TRUE(log.Contains("ARGS: [-Dorvane.fabric.meta=" + host_->FabricBase() + " -jar " + root +
                            "/fabric-installer.jar client -dir " + root +
                            " -mcversion 1.20.1 -loader 0.15.11]"))
@@ -84,9 +84,11 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   jvm.push_back("-DFabricMcEmu= net.minecraft.client.main.Main ");
   EXPECT_EQ(mc.ArgumentsJVM(), jvm);
   EXPECT_EQ(mc.ArgumentsGame({}), base.ArgumentsGame({}));
-  EXPECT_EQ(mc.NativesDir(), root + "/versions/1.20.1/natives");
+  EXPECT_EQ(std::filesystem::path(mc.NativesDir()),
+            std::filesystem::path(root + "/versions/1.20.1/natives"));
   ASSERT_EQ(mc.ListJARs().size(), 1u);
-  EXPECT_EQ(mc.ListJARs()[0]->FilePath(), "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(std::filesystem::path(mc.ListJARs()[0]->FilePath()),
+            std::filesystem::path("versions/1.20.1/1.20.1.jar"));
   EXPECT_EQ(mc.VersionName(), "brindmoor");
   EXPECT_EQ(mc.AssetIndex(), "5");
   for (const auto& lib : mc.ListLibraries()) {
@@ -102,12 +104,12 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
 
   // The same id again, with no way to get a runtime: the profile on disk is
   // read and Java is never needed.
-  fs::remove_all(cache.Path() / "OrvaneLauncher/jre");
+  fs::remove_all(cache.App() / "jre");
   auto offline = settings();
   offline.runtime.staticHostBase = "http://127.0.0.1:1";
   auto again = resolve(LauncherKind::Fabric, id, offline);
   ASSERT_TRUE(again) << again.error().Message();
-  EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre"));
+  EXPECT_FALSE(fs::exists(cache.App() / "jre"));
 
   // The loader jar carries its digest: it is fetched and checked like a
   // vanilla library, and its absence does not run the installer.
@@ -134,7 +136,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   game::GameSettings game;
   game.meta = settings();
   auto launcher = game::Launcher::Create(Context::Background(), nullptr, *v, std::nullopt,
-                                         cache.Path() / "instances/pack", game);
+                                         (cache.Path() / "instances/pack").string(), game);
   ASSERT_TRUE(launcher) << launcher.error().Message();
   Channel<net::Progress> progress(4096);  // room for a report of every file
   auto fetched = (*launcher)->SmartDownload(4, progress);

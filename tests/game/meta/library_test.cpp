@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/meta/assets.hpp"
 #include "game/meta/hash_sha1.hpp"
 #include "game/meta/profile_json.hpp"
@@ -93,7 +95,8 @@ TEST(Library, FixArtifactURIsDerivesTheArtifactFromCoordinates) {
   const auto& a = fixed.Downloads.Artifact;
   EXPECT_EQ(a.Path, "org/sample/lib/core/2.0.1/core-2.0.1.jar");
   EXPECT_EQ(a.FileURL(), "B/org/sample/lib/core/2.0.1/core-2.0.1.jar");
-  EXPECT_EQ(a.FilePath(), "libraries/org/sample/lib/core/2.0.1/core-2.0.1.jar");
+  EXPECT_EQ(std::filesystem::path(a.FilePath()),
+            std::filesystem::path("libraries/org/sample/lib/core/2.0.1/core-2.0.1.jar"));
   EXPECT_EQ(a.FileSha1(), net::Sha1Digest{}) << "a derived artifact has no checksum";
   EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
 
@@ -220,7 +223,8 @@ TEST(Assets, ItemPathAndAddress) {
   ASSERT_TRUE(list) << list.error().Message();
   auto item = list->Objects.at("a/b.png");
   item.storeBase = "http://store/";
-  EXPECT_EQ(item.FilePath(), "assets/objects/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
+  EXPECT_EQ(std::filesystem::path(item.FilePath()),
+            std::filesystem::path("assets/objects/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983"));
   EXPECT_EQ(item.FileURL(), "http://store/0a/0a1b5ff04807c356f1beed0b86ccf659b44b9983");
   EXPECT_EQ(item.FileSize(), 781);
   EXPECT_EQ(item.FileSha1()[0], 0x0a);
@@ -241,7 +245,7 @@ TEST(Assets, IndexRecord) {
   auto index = json::Decode<JSONVanillaAssetIndex>(
       R"({"id":"5","sha1":"9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84","size":411581,"totalSize":617718799,"url":"u"})");
   ASSERT_TRUE(index);
-  EXPECT_EQ(index->Path(), "assets/indexes/5.json");
+  EXPECT_EQ(std::filesystem::path(index->Path()), std::filesystem::path("assets/indexes/5.json"));
   EXPECT_EQ(index->Size, 411581);
   EXPECT_EQ(index->TotalSize, 617718799);
   EXPECT_EQ(index->Sha1.Raw(), *convertSha1("9d58fdd2538c6877fb5c5c558ebc60ee0b6d0e84"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "game/meta/profile_json.hpp"
 #include "support/temp_dir.hpp"
@@ -92,7 +93,8 @@ TEST(RealProfiles, Version1201) {
   EXPECT_EQ(p.Arguments.BuildGameFlags(PlatformTraits::Linux()), kGame1201);
 
   auto client = p.ClientJAR();
-  EXPECT_EQ(client->FilePath(), "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(std::filesystem::path(client->FilePath()),
+            std::filesystem::path("versions/1.20.1/1.20.1.jar"));
   EXPECT_EQ(client->FileSize(), 23028853);
   EXPECT_EQ(client->FileURL(),
             "https://piston-data.mojang.com/v1/objects/0c3ec587af28e5a785c0b4a7b8a30f9a8f78f838/"
@@ -231,7 +233,8 @@ TEST(RealProfiles, FabricLoaderProfile) {
     auto fixed = p.Libraries[i].fixArtifactURIs(base, PlatformTraits::Linux());
     EXPECT_EQ(fixed.Downloads.Artifact.Path, expected[i].first);
     EXPECT_EQ(fixed.Downloads.Artifact.URL, base + expected[i].first);
-    EXPECT_EQ(fixed.Downloads.Artifact.FilePath(), "libraries/" + expected[i].first);
+    EXPECT_EQ(std::filesystem::path(fixed.Downloads.Artifact.FilePath()),
+              std::filesystem::path("libraries/" + expected[i].first));
     EXPECT_EQ(fixed.Downloads.Artifact.Sha1.Text(), "") << "the repository publishes it";
     EXPECT_TRUE(fixed.Downloads.Classifiers.empty());
   }
@@ -243,7 +246,8 @@ TEST(RealProfiles, AssetIndex112) {
   const auto& icon = index.Objects.at("icons/icon_16x16.png");
   EXPECT_EQ(icon.Hash.Text(), "5ff04807c356f1beed0b86ccf659b44b9983e3fa");
   EXPECT_EQ(icon.Size, 781);
-  EXPECT_EQ(icon.FilePath(), "assets/objects/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
+  EXPECT_EQ(std::filesystem::path(icon.FilePath()),
+            std::filesystem::path("assets/objects/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa"));
 }
 
 TEST(RealProfiles, Manifest) {

@@ -44,7 +44,7 @@ class VanillaTest : public ::testing::Test {
 
   MetaSettings settings() {
     MetaSettings s;
-    s.appFolder = test::kAppFolder;
+    s.appFolder = cache.AppFolder();
     s.manifestBase = server.Base();
     s.librariesBase = server.Base() + "/libraries/";
     s.assetsBase = server.Base() + "/assets/";
@@ -93,13 +93,15 @@ TEST_F(VanillaTest, RealLegacyProfileWithCachedAssetIndex) {
   auto v = resolve("1.12.2");
   ASSERT_TRUE(v) << v.error().Message();
   const auto& mc = **v;
-  EXPECT_EQ(mc.RootDir(), root);
+  EXPECT_EQ(std::filesystem::path(mc.RootDir()), std::filesystem::path(root));
   EXPECT_EQ(ReadFile(root + "/launcher_profiles.json"), kProfiles);
   EXPECT_EQ(ReadFile(root + "/versions/1.12.2/1.12.2.json"), fixture("versions/1.12.2.json"));
-  EXPECT_EQ(mc.ClientJAR(), root + "/versions/1.12.2/1.12.2.jar");
-  EXPECT_EQ(mc.NativesDir(), root + "/versions/1.12.2/natives");
-  EXPECT_EQ(mc.AssetsDir(), root + "/assets");
-  EXPECT_EQ(mc.LibrariesDir(), root + "/libraries");
+  EXPECT_EQ(std::filesystem::path(mc.ClientJAR()),
+            std::filesystem::path(root + "/versions/1.12.2/1.12.2.jar"));
+  EXPECT_EQ(std::filesystem::path(mc.NativesDir()),
+            std::filesystem::path(root + "/versions/1.12.2/natives"));
+  EXPECT_EQ(std::filesystem::path(mc.AssetsDir()), std::filesystem::path(root + "/assets"));
+  EXPECT_EQ(std::filesystem::path(mc.LibrariesDir()), std::filesystem::path(root + "/libraries"));
   EXPECT_EQ(mc.VersionName(), "brindmoor");
   EXPECT_EQ(mc.AssetIndex(), "1.12");
   EXPECT_EQ(mc.MainClass(), "net.minecraft.client.main.Main");
@@ -111,7 +113,8 @@ TEST_F(VanillaTest, RealLegacyProfileWithCachedAssetIndex) {
   EXPECT_EQ(icon.FileURL(), server.Base() + "/assets/5f/5ff04807c356f1beed0b86ccf659b44b9983e3fa");
   auto jars = mc.ListJARs();
   ASSERT_EQ(jars.size(), 1u);
-  EXPECT_EQ(jars[0]->FilePath(), "versions/1.12.2/1.12.2.jar");
+  EXPECT_EQ(std::filesystem::path(jars[0]->FilePath()),
+            std::filesystem::path("versions/1.12.2/1.12.2.jar"));
   EXPECT_EQ(jars[0]->FileURL(),
             "https://piston-data.mojang.com/v1/objects/0f275bc1547d01fa5f56ba34bdc87d981ee12daf/"
             "client.jar");
@@ -177,7 +180,7 @@ TEST_F(VanillaTest, ExistingLauncherProfilesIsLeftAlone) {
 }
 
 TEST_F(VanillaTest, FileWhereTheRootBelongs) {
-  WriteFile(cache.Path() / "OrvaneLauncher", "a file");
+  WriteFile(cache.App(), "a file");
   auto v = resolve("1.20.1");
   ASSERT_FALSE(v);
   EXPECT_TRUE(v.error().Message().starts_with("unable to create minecraft dir: "))
@@ -221,8 +224,10 @@ TEST_F(VanillaTest, ClientJarNamesTheRequestedVersionListJarsTheProfileId) {
   serveProfile("1.20.1", localProfile("1.20.1-custom").dump());
   auto v = resolve("1.20.1");
   ASSERT_TRUE(v) << v.error().Message();
-  EXPECT_EQ((*v)->ClientJAR(), cache.GameRoot() + "/versions/1.20.1/1.20.1.jar");
-  EXPECT_EQ((*v)->ListJARs()[0]->FilePath(), "versions/1.20.1-custom/1.20.1-custom.jar");
+  EXPECT_EQ(std::filesystem::path((*v)->ClientJAR()),
+            std::filesystem::path(cache.GameRoot() + "/versions/1.20.1/1.20.1.jar"));
+  EXPECT_EQ(std::filesystem::path((*v)->ListJARs()[0]->FilePath()),
+            std::filesystem::path("versions/1.20.1-custom/1.20.1-custom.jar"));
 }
 
 TEST_F(VanillaTest, ProfileFailures) {
