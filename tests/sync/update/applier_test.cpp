@@ -3,11 +3,12 @@
 #include "sync/update/applier.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <set>
 
 #include "patch_tools.hpp"
+#include "platform/file_stamp.hpp"
+#include "platform/traits.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hex.hpp"
@@ -34,10 +35,10 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return out;
 }
 
-unsigned modeOf(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
+// Windows keeps no mode bits, so there any mode passes.
+bool hasMode(const fs::path& p, fs::perms mode) {
+  if (!platform::PlatformTraits::Current().permissionBitsShowReaders) return true;
+  return (fs::status(p).permissions() & fs::perms::mask) == mode;
 }
 
 struct Launcher {
@@ -75,7 +76,7 @@ TEST(Applier, SwapsInTheNewExecutable) {
   auto applied = l.apply(linux(Sha256(kNew)));
   ASSERT_TRUE(applied) << applied.error().Message();
   EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kNew}}));
-  EXPECT_EQ(modeOf(l.exe), 0755u);
+  EXPECT_TRUE(hasMode(l.exe, fs::perms(0755)));
 }
 
 TEST(Applier, WrongChecksumNamesBothDigestsAndChangesNothing) {
@@ -99,9 +100,9 @@ TEST(Applier, MissingExecutableFailsBeforeAnythingIsWritten) {
   EXPECT_TRUE(fs::is_empty(l.dir.Path()));
 }
 
-ino_t inodeOf(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+std::uint64_t inodeOf(const fs::path& p) {
+  auto stamp = platform::StatFile(p.string());
+  return stamp ? stamp->inode : 0;
 }
 
 ApplyOptions windows(std::string checksum) {
@@ -156,7 +157,7 @@ struct Faults {
 // hard link until the folder is synced.
 TEST(Applier, LinuxSwapIsOneRenameOverTheExecutable) {
   Launcher l;
-  const ino_t original = inodeOf(l.exe);
+  const std::uint64_t original = inodeOf(l.exe);
   Faults faults;
   std::vector<std::string> seen;
   faults.watchRename = [&](const fs::path&, const fs::path& to, bool done) {
@@ -186,7 +187,7 @@ TEST(Applier, FailedRenameOverTheExecutableLeavesIt) {
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().Message(), "rename .orvane.new: injected failure 1");
   EXPECT_EQ(snapshot(l.dir.Path()), (std::map<std::string, std::string>{{"orvane", kOld}}));
-  EXPECT_EQ(modeOf(l.exe), 0755u);
+  EXPECT_TRUE(hasMode(l.exe, fs::perms(0755)));
 }
 
 // A swap that cannot be made durable is undone: the old executable goes back
@@ -227,7 +228,7 @@ TEST(Applier, WindowsFailedFirstRenameLeavesTheExecutable) {
   ASSERT_FALSE(applied);
   EXPECT_EQ(applied.error().Message(), "rename orvane: injected failure 1");
   EXPECT_EQ(ReadFile(l.exe), kOld);
-  EXPECT_EQ(modeOf(l.exe), 0755u);
+  EXPECT_TRUE(hasMode(l.exe, fs::perms(0755)));
 }
 
 TEST(Applier, WindowsFailedSecondRenameRestoresTheOldExecutable) {
