@@ -1,9 +1,8 @@
-#include "platform/folders.hpp"
-
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/file_system.hpp"
+#include "platform/folders.hpp"
 
 namespace orvane::platform {
 
