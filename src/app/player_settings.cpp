@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <limits>
-#include <sstream>
 
 #include "platform/atomic_file.hpp"
+#include "util/json_read.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -20,24 +18,6 @@ constexpr int kMinWindowSide = 320, kMaxWindowSide = 16384;
 // The most the game may be given on a machine with `machineMemoryMB`.
 std::int64_t maxMemoryMB(std::int64_t machineMemoryMB) {
   return std::max<std::int64_t>(machineMemoryMB, kMinMemoryMB);
-}
-
-// A missing or null key keeps `out` as it is.
-template <typename T>
-Result<> readKey(const nlohmann::json& object, const char* key, T& out) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) return Fail("{}: expected a boolean, got {}", key, it->type_name());
-  } else if constexpr (std::is_same_v<T, int>) {
-    if (!it->is_number_integer() || *it < std::numeric_limits<int>::min() ||
-        *it > std::numeric_limits<int>::max())
-      return Fail("{}: expected a whole number, got {}", key, it->dump());
-  } else {
-    if (!it->is_string()) return Fail("{}: expected a string, got {}", key, it->type_name());
-  }
-  out = it->template get<T>();
-  return {};
 }
 
 }  // namespace
@@ -68,16 +48,19 @@ nlohmann::json ToJSON(const PlayerSettings& settings) {
 
 Result<PlayerSettings> SettingsFromJSON(const nlohmann::json& value,
                                         std::optional<std::int64_t> machineMemoryMB) {
-  if (!value.is_object()) return Fail("settings: expected an object, got {}", value.type_name());
   PlayerSettings out;
   int width = 0, height = 0;
-  for (auto read :
-       {readKey(value, "language", out.language), readKey(value, "memoryMB", out.memoryMB),
-        readKey(value, "windowWidth", width), readKey(value, "windowHeight", height),
-        readKey(value, "joinServer", out.joinServer),
-        readKey(value, "lastModpack", out.lastModpack)}) {
-    if (!read) return Fail(read.error());
-  }
+  // A missing or null key keeps the default.
+  if (auto read = json::Fields(value, "settings")
+                      .Optional("language", out.language)
+                      .Optional("memoryMB", out.memoryMB)
+                      .Optional("windowWidth", width)
+                      .Optional("windowHeight", height)
+                      .Optional("joinServer", out.joinServer)
+                      .Optional("lastModpack", out.lastModpack)
+                      .Done();
+      !read)
+    return Fail(read.error());
   if (std::find(kLanguages.begin(), kLanguages.end(), out.language) == kLanguages.end())
     return Fail("language: {:?} is not one of en, ru, ua", out.language);
   if (out.memoryMB < kMinMemoryMB)
@@ -98,17 +81,16 @@ Result<PlayerSettings> SettingsFromJSON(const nlohmann::json& value,
 
 SettingsFile::SettingsFile(std::filesystem::path path, std::optional<std::int64_t> machineMemoryMB)
     : path_(std::move(path)), machineMemoryMB_(machineMemoryMB) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (parsed.is_discarded()) {
-    log::Warning("settings file {} is damaged (not JSON); using the defaults", path_.string());
+  const auto text = platform::ReadWholeFile(path_);
+  if (!text) return;
+  const auto parsed = json::Parse(*text);
+  if (!parsed) {
+    log::Warning("settings file {} is damaged ({}); using the defaults", path_.string(),
+                 parsed.error());
     return;
   }
   // The file may come from a machine with more memory: bounds apply to new choices alone.
-  auto read = SettingsFromJSON(parsed, std::nullopt);
+  auto read = SettingsFromJSON(*parsed, std::nullopt);
   if (!read) {
     log::Warning("settings file {} is damaged ({}); using the defaults", path_.string(),
                  read.error());
