@@ -225,7 +225,7 @@ export function fileCounts(lines) {
   let missing = 0;
   for (const line of lines) {
     if (/\[WORKER#\d+\] \S+: done\./.test(line)) downloaded++;
-    else if (/\[DownloadScheduler\] .*: doesn't exists/.test(line)) missing++;
+    else if (/\[DownloadScheduler\] .*: doesn't exist/.test(line)) missing++;
   }
   return { downloaded, missing, verified: lines.some((line) => line.includes("Modpack has been verified")) };
 }

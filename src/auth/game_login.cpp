@@ -4,17 +4,17 @@
 
 namespace orvane::auth {
 
-Result<GameLoginResponse> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+Result<GameLoginResponse> LoginWithXbox(const Context& ctx, const Settings& settings,
+                                        const XboxUserTokenResponse& xbl,
                                         const std::string& xstsToken) {
-  if (xbl.DisplayClaims.Xui.empty()) return Fail("no uhs");
+  if (xbl.DisplayClaims.Xui.empty()) return Fail("the Xbox Live answer names no user");
   GameLoginRequest request;
   request.IdentityToken = "XBL3.0 x=" + xbl.DisplayClaims.Xui.front().Uhs + ";" + xstsToken;
 
   GameLoginResponse answer;
-  auto posted = net::PostRequest(Context::Background(),
-                                 settings.GameServicesBase + "/authentication/login_with_xbox",
+  auto posted = net::PostRequest(ctx, settings.GameServicesBase + "/authentication/login_with_xbox",
                                  ToJSON(request).dump(), answer);
-  if (!posted) return Fail(Wrap(posted.error(), "unable to login in xbox: {}", posted.error()));
+  if (!posted) return Fail(posted.error());
   return answer;
 }
 

@@ -6,11 +6,13 @@
 
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
+#include "util/context.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
-Result<GameLoginResponse> LoginWithXbox(const Settings& settings, const XboxUserTokenResponse& xbl,
+Result<GameLoginResponse> LoginWithXbox(const Context& ctx, const Settings& settings,
+                                        const XboxUserTokenResponse& xbl,
                                         const std::string& xstsToken);
 
 }  // namespace orvane::auth

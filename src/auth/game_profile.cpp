@@ -10,40 +10,43 @@ namespace {
 
 // GET of the profile on the shared client; the body is read whatever the
 // status, since an error answer is told apart by its missing id.
-Result<std::string> fetchProfile(const Settings& settings, const std::string& gameToken) {
+Result<std::string> fetchProfile(const Context& ctx, const Settings& settings,
+                                 const std::string& gameToken) {
   net::HttpRequest request;
   request.method = "GET";
   request.url = settings.GameServicesBase + "/minecraft/profile";
   if (auto parsed = net::HttpClient::ParseURL(request.url); !parsed)
-    return Fail(Wrap(parsed.error(), "unable to create request to mojang: {}", parsed.error()));
+    return Fail(
+        Wrap(parsed.error(), "unable to create the game profile request: {}", parsed.error()));
   request.headers = {"Authorization: Bearer " + gameToken};
 
   std::string body;
   const net::BodyHandler onBody = [&](long, std::string_view bytes) {
     return net::AppendWithin(body, bytes, net::kMaxJsonDocument);
   };
-  net::HttpOutcome outcome = net::HttpClient::Shared().Do(Context::Background(), request, onBody);
+  net::HttpOutcome outcome = net::HttpClient::Shared().Do(ctx, request, onBody);
   if (outcome.status == 0) {
     Error cause = outcome.error ? *outcome.error : Error("no response");
-    return Fail(Wrap(cause, "unable to send request to mojang: {}", cause));
+    return Fail(Wrap(cause, "unable to ask for the game profile: {}", cause));
   }
   if (outcome.error)
-    return Fail(Wrap(*outcome.error, "unable to read response from mojang: {}", *outcome.error));
+    return Fail(Wrap(*outcome.error, "unable to read the game profile: {}", *outcome.error));
   return body;
 }
 
 }  // namespace
 
-Result<Profile> RequestGameProfile(const Settings& settings, const std::string& gameToken) {
-  auto body = fetchProfile(settings, gameToken);
+Result<Profile> RequestGameProfile(const Context& ctx, const Settings& settings,
+                                   const std::string& gameToken) {
+  auto body = fetchProfile(ctx, settings, gameToken);
   if (!body) return Fail(body.error());
 
   auto decoded = json::Decode<Profile>(*body);
   if (!decoded) {
-    return Fail(Wrap(decoded.error(), "unable to deserialize response from mojang: {}; data: {}",
+    return Fail(Wrap(decoded.error(), "the game profile cannot be read: {}; data: {}",
                      decoded.error(), *body));
   }
-  if (decoded->ID.empty()) return Fail("profile not found");
+  if (decoded->ID.empty()) return Fail("this account owns no game profile");
   Profile profile = std::move(*decoded);
   profile.AccessToken = gameToken;
   profile.MSToken.reset();

@@ -18,20 +18,23 @@ struct AttemptEnd {
 };
 using ResultQueue = Channel<AttemptEnd>;
 
-// The outcome of one redirect request: the token chain, then the session
+// The outcome of one redirect request: the token chain, on the attempt's own
+// context so that ending the attempt ends its requests, then the session
 // update and save. The outcome goes to the watcher; a queue the watcher has
 // closed drops it at once.
 MsAuth::Handler resultHandler(Settings settings, std::shared_ptr<ResultQueue> results,
-                              std::shared_ptr<Session> session, std::stop_token stop) {
+                              std::shared_ptr<Session> session, Context attemptCtx) {
   return [=](std::optional<OAuthToken> token, std::optional<Error> err) {
+    const std::stop_token stop = attemptCtx.StopToken();
     auto post = [&](SignInEnd end, std::optional<Error> cause) {
       results->Send({end, std::move(cause)}, stop);
     };
     if (err) {
       const SignInEnd end = err->Is<ConsentDenied>() ? SignInEnd::Denied : SignInEnd::Failed;
       post(end, std::move(*err));
-    } else if (auto profile = RequestMojangProfile(settings, token); !profile) {
-      post(SignInEnd::Failed, Wrap(profile.error(), "unable to get profile: {}", profile.error()));
+    } else if (auto profile = RequestMojangProfile(attemptCtx, settings, token); !profile) {
+      post(SignInEnd::Failed,
+           Wrap(profile.error(), "unable to get the game profile: {}", profile.error()));
     } else {
       session->Update([&](SessionData& data) {
         data.LastError.reset();
@@ -71,7 +74,7 @@ Result<std::string> MicrosoftLogins::startMicrosoftLogin(const Context& ctx,
 
   auto created =
       MsAuth::New(settings_.IdentityBase, settings_.ClientID,
-                  resultHandler(settings_, results, session, stop), std::move(pageLanguage));
+                  resultHandler(settings_, results, session, attemptCtx), std::move(pageLanguage));
   if (!created)
     return Fail(Wrap(created.error(), "unable to start auth server: {}", created.error()));
   std::shared_ptr<MsAuth> auth = std::move(*created);

@@ -8,6 +8,7 @@
 #include "auth/oauth_token.hpp"
 #include "auth/session.hpp"
 #include "auth/settings.hpp"
+#include "util/context.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
@@ -15,8 +16,8 @@ namespace orvane::auth {
 // The whole chain. The result carries ID, Name, the game access token and,
 // when the services gave its lifetime, its expiry; MSToken is left for the
 // caller to fill. Fails before any request when the
-// Microsoft token is not usable.
-Result<Profile> RequestMojangProfile(const Settings& settings,
+// Microsoft token is not usable. Ending `ctx` ends the request under way.
+Result<Profile> RequestMojangProfile(const Context& ctx, const Settings& settings,
                                      const std::optional<OAuthToken>& msToken);
 
 }  // namespace orvane::auth

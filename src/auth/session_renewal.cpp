@@ -84,7 +84,7 @@ Result<> SessionRenewer::Renew(const Context& ctx, Session& session) {
     if (auto stored = store(session, profile); !stored) return stored;
   }
   if (gameEnding) {
-    auto renewed = RequestMojangProfile(settings_, profile.MSToken);
+    auto renewed = RequestMojangProfile(ctx, settings_, profile.MSToken);
     if (!renewed)
       return Fail(Wrap(renewed.error(), "unable to renew game token: {}", renewed.error()));
     renewed->MSToken = std::move(profile.MSToken);

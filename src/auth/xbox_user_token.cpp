@@ -4,7 +4,7 @@
 
 namespace orvane::auth {
 
-Result<XboxUserTokenResponse> RequestXboxUserToken(const Settings& settings,
+Result<XboxUserTokenResponse> RequestXboxUserToken(const Context& ctx, const Settings& settings,
                                                    const OAuthToken& msToken) {
   XboxUserTokenRequest request;
   request.Properties.AuthMethod = "RPS";
@@ -14,11 +14,9 @@ Result<XboxUserTokenResponse> RequestXboxUserToken(const Settings& settings,
   request.TokenType = "JWT";
 
   XboxUserTokenResponse answer;
-  // Only the services' own limits bound the chain: nothing cancels it.
-  auto posted =
-      net::PostRequest(Context::Background(), settings.UserAuthBase + "/user/authenticate",
-                       ToJSON(request).dump(), answer);
-  if (!posted) return Fail(Wrap(posted.error(), "getXbltoken: {}", posted.error()));
+  auto posted = net::PostRequest(ctx, settings.UserAuthBase + "/user/authenticate",
+                                 ToJSON(request).dump(), answer);
+  if (!posted) return Fail(posted.error());
   return answer;
 }
 

@@ -5,11 +5,12 @@
 #include "auth/oauth_token.hpp"
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
+#include "util/context.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
-Result<XboxUserTokenResponse> RequestXboxUserToken(const Settings& settings,
+Result<XboxUserTokenResponse> RequestXboxUserToken(const Context& ctx, const Settings& settings,
                                                    const OAuthToken& msToken);
 
 }  // namespace orvane::auth

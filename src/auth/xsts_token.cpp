@@ -7,7 +7,8 @@
 
 namespace orvane::auth {
 
-Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTokenResponse& xbl) {
+Result<std::string> RequestXstsToken(const Context& ctx, const Settings& settings,
+                                     const XboxUserTokenResponse& xbl) {
   XstsTokenRequest request;
   request.Properties.SandboxId = "RETAIL";
   request.Properties.UserTokens = {xbl.Token};
@@ -15,8 +16,8 @@ Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTok
   request.TokenType = "JWT";
 
   XstsTokenResponse answer;
-  auto posted = net::PostRequest(Context::Background(), settings.XstsBase + "/xsts/authorize",
-                                 ToJSON(request).dump(), answer);
+  auto posted =
+      net::PostRequest(ctx, settings.XstsBase + "/xsts/authorize", ToJSON(request).dump(), answer);
   if (posted) return answer.Token;
 
   const Error& err = posted.error();
@@ -25,12 +26,12 @@ Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTok
       return json::Optional<std::int64_t>(body, "XErr");
     });
     if (!code)
-      return Fail(
-          Wrap(code.error(), "unknown xsts error; unable to deserialize: {}", code.error()));
-    if (*code == kXErrNoXboxAccount) return Fail("xbox account doesn't exists");
-    if (*code == kXErrChildAccount) return Fail("a child account or not added to a family");
+      return Fail(Wrap(code.error(), "an Xbox refusal that cannot be read: {}", code.error()));
+    if (*code == kXErrNoXboxAccount) return Fail("this Microsoft account has no Xbox profile");
+    if (*code == kXErrChildAccount)
+      return Fail("a child's account that is not in a Microsoft family");
   }
-  return Fail(Wrap(err, "unable to get xsts token: {}", err));
+  return Fail(err);
 }
 
 }  // namespace orvane::auth

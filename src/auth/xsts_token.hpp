@@ -7,11 +7,13 @@
 
 #include "auth/settings.hpp"
 #include "auth/xbox_records.hpp"
+#include "util/context.hpp"
 #include "util/error.hpp"
 
 namespace orvane::auth {
 
-Result<std::string> RequestXstsToken(const Settings& settings, const XboxUserTokenResponse& xbl);
+Result<std::string> RequestXstsToken(const Context& ctx, const Settings& settings,
+                                     const XboxUserTokenResponse& xbl);
 
 // The XErr values the XSTS service answers with for accounts it refuses.
 inline constexpr std::int64_t kXErrNoXboxAccount = 2148916233;  // 0x8015DC09

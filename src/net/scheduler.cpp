@@ -169,7 +169,7 @@ std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task, 
   if (!file) {
     // A file that is not there yet is the normal case of a first install.
     if (file.error().Is<platform::NotFound>()) {
-      log::Debug("[DownloadScheduler] {}: doesn't exists", task.path);
+      log::Debug("[DownloadScheduler] {}: doesn't exist", task.path);
     } else {
       ++hashed;
       log::Error("unable to read file: {}", file.error());

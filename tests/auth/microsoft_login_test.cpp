@@ -149,10 +149,10 @@ TEST_F(SignIn, EachFailureIsLoggedReportedAndEndsTheAttemptWithTheFileUnchanged)
        "auth server error: unable to exchange code: cannot fetch token: status 400: "
        "invalid_grant: the grant was revoked"},
       {"token chain fails", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ChildAccount; }), 200,
-       "auth server error: unable to get profile: unable to get xsts: a child account or not "
-       "added to a family"},
+       "auth server error: unable to get the game profile: unable to get Xbox permission for the "
+       "game: a child's account that is not in a Microsoft family"},
       {"no game profile", with([](Behaviour& b) { b.profile = Behaviour::Profile::NoProfile; }),
-       200, "auth server error: unable to get profile: profile not found"},
+       200, "auth server error: unable to get the game profile: this account owns no game profile"},
   };
   start();
   const std::string before = test::ReadFile(dir / "sess.json");

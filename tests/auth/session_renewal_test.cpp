@@ -41,7 +41,8 @@ class SessionRenewal : public ::testing::Test {
     // The refresh token comes from the token endpoint, as a sign-in gets it.
     auto refresh = world.IssueRefreshToken();
     auto profile = RequestMojangProfile(
-        settings, OAuthToken{world.IssueMicrosoftToken(), "bearer", refresh, fromNow(1h)});
+        Context::Background(), settings,
+        OAuthToken{world.IssueMicrosoftToken(), "bearer", refresh, fromNow(1h)});
     EXPECT_TRUE(profile) << profile.error().Message();
     profile->MSToken =
         OAuthToken{world.IssueMicrosoftToken(), "bearer", refresh, fromNow(microsoftLeft)};
@@ -80,7 +81,8 @@ TEST_F(SessionRenewal, ExpiredTokensAreRenewedSavedAndAcceptedWithoutLoggingAnyT
   EXPECT_NE(after.AccessToken, before.AccessToken);
   ASSERT_TRUE(after.AccessTokenExpiry);
   EXPECT_GT(*after.AccessTokenExpiry, fromNow(23h));
-  EXPECT_TRUE(RequestGameProfile(world.LauncherSettings(), after.AccessToken));
+  EXPECT_TRUE(
+      RequestGameProfile(Context::Background(), world.LauncherSettings(), after.AccessToken));
 
   const auto requests = tokenRequests();
   ASSERT_EQ(requests.size(), 1u);

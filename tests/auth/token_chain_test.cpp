@@ -40,7 +40,7 @@ class TokenChain : public ::testing::Test {
 
 TEST_F(TokenChain, YieldsTheProfileAndSendsTheRecordsInTheServicesKeyOrder) {
   const auto token = msToken();
-  auto profile = RequestMojangProfile(world.LauncherSettings(), token);
+  auto profile = RequestMojangProfile(Context::Background(), world.LauncherSettings(), token);
   ASSERT_TRUE(profile) << profile.error().Message();
   EXPECT_EQ(profile->ID, world.Config().PlayerID);
   EXPECT_EQ(profile->Name, world.Config().PlayerName);
@@ -91,33 +91,36 @@ TEST_F(TokenChain, EachFailureEndsTheChainWithItsMessage) {
   const std::vector<FailureCase> cases = {
       {"user authentication fails",
        with([](Behaviour& b) { b.userAuth = Behaviour::UserAuth::ServerError; }),
-       "unable to get xblt: getXbltoken: response code is 500", 1},
+       "unable to sign in to Xbox Live: response code is 500", 1},
       {"no user entry", with([](Behaviour& b) { b.userAuth = Behaviour::UserAuth::EmptyXui; }),
-       "unable to login in xbox: no uhs", 2},
+       "unable to sign in to the game with Xbox: the Xbox Live answer names no user", 2},
       {"no Xbox account", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::NoXboxAccount; }),
-       "unable to get xsts: xbox account doesn't exists", 2},
+       "unable to get Xbox permission for the game: this Microsoft account has no Xbox profile", 2},
       {"child account", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ChildAccount; }),
-       "unable to get xsts: a child account or not added to a family", 2},
+       "unable to get Xbox permission for the game: a child's account that is not in a "
+       "Microsoft family",
+       2},
       {"another XErr", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::OtherXErr; }),
-       "unable to get xsts: unable to get xsts token: response code is 401", 2},
+       "unable to get Xbox permission for the game: response code is 401", 2},
       {"401 that is not JSON", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::NotJSON; }),
-       "unable to get xsts: unknown xsts error; unable to deserialize: ", 2, true},
+       "unable to get Xbox permission for the game: an Xbox refusal that cannot be read: ", 2,
+       true},
       {"XSTS status 500", with([](Behaviour& b) { b.xsts = Behaviour::Xsts::ServerError; }),
-       "unable to get xsts: unable to get xsts token: response code is 500", 2},
+       "unable to get Xbox permission for the game: response code is 500", 2},
       {"Xbox login fails",
        with([](Behaviour& b) { b.xboxLogin = Behaviour::XboxLogin::ServerError; }),
-       "unable to login in xbox: unable to login in xbox: response code is 500", 3},
+       "unable to sign in to the game with Xbox: response code is 500", 3},
       {"no game profile", with([](Behaviour& b) { b.profile = Behaviour::Profile::NoProfile; }),
-       "profile not found", 4},
+       "this account owns no game profile", 4},
       {"profile answer not JSON",
        with([](Behaviour& b) { b.profile = Behaviour::Profile::NotJSON; }),
-       "unable to deserialize response from mojang: ", 4, true},
+       "the game profile cannot be read: ", 4, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     world.SetBehaviour(c.behaviour);
     const std::size_t before = world.Requests().size();
-    auto profile = RequestMojangProfile(world.LauncherSettings(), msToken());
+    auto profile = RequestMojangProfile(Context::Background(), world.LauncherSettings(), msToken());
     ASSERT_FALSE(profile);
     if (c.prefix) {
       EXPECT_EQ(profile.error().Message().rfind(c.message, 0), 0u) << profile.error().Message();
@@ -132,7 +135,7 @@ TEST_F(TokenChain, StatusErrorsStayFindableAndBadBodiesAreQuoted) {
   Behaviour b;
   b.xsts = Behaviour::Xsts::ServerError;
   world.SetBehaviour(b);
-  auto failed = RequestMojangProfile(world.LauncherSettings(), msToken());
+  auto failed = RequestMojangProfile(Context::Background(), world.LauncherSettings(), msToken());
   ASSERT_FALSE(failed);
   const auto* status = failed.error().Find<net::ErrHttpCode>();
   ASSERT_NE(status, nullptr);
@@ -141,7 +144,7 @@ TEST_F(TokenChain, StatusErrorsStayFindableAndBadBodiesAreQuoted) {
   b = {};
   b.profile = Behaviour::Profile::NotJSON;
   world.SetBehaviour(b);
-  failed = RequestMojangProfile(world.LauncherSettings(), msToken());
+  failed = RequestMojangProfile(Context::Background(), world.LauncherSettings(), msToken());
   ASSERT_FALSE(failed);
   const std::string& text = failed.error().Message();
   EXPECT_NE(text.find("; data: <html>Bad Gateway</html>"), std::string::npos) << text;
@@ -151,27 +154,39 @@ TEST_F(TokenChain, AnUnusableTokenSendsNothing) {
   for (auto token :
        {std::optional<auth::OAuthToken>{}, std::optional(msToken(-5s)), std::optional(msToken(5s)),
         std::optional(auth::OAuthToken{"", "bearer", "", std::nullopt})}) {
-    auto profile = RequestMojangProfile(world.LauncherSettings(), token);
+    auto profile = RequestMojangProfile(Context::Background(), world.LauncherSettings(), token);
     ASSERT_FALSE(profile);
-    EXPECT_EQ(profile.error().Message(), "token is invalid");
+    EXPECT_EQ(profile.error().Message(), "the Microsoft sign-in has ended");
   }
   EXPECT_TRUE(world.Requests().empty());
 
   // A token without expiry counts as usable.
-  EXPECT_TRUE(RequestMojangProfile(world.LauncherSettings(), msToken(std::nullopt)));
+  EXPECT_TRUE(
+      RequestMojangProfile(Context::Background(), world.LauncherSettings(), msToken(std::nullopt)));
+}
+
+// Ending the caller's context ends the chain: a cancelled sign-in sends
+// nothing more, and its error says it was cancelled.
+TEST_F(TokenChain, EndsWithTheCallersContext) {
+  Context ctx = Context::Background().WithCancel();
+  ctx.Cancel();
+  auto profile = RequestMojangProfile(ctx, world.LauncherSettings(), msToken());
+  ASSERT_FALSE(profile);
+  EXPECT_TRUE(profile.error().Is<Canceled>()) << profile.error().Message();
+  EXPECT_TRUE(world.Requests().empty());
 }
 
 TEST_F(TokenChain, UnreachableOrRefusingServicesAreReportedAsTheFirstStep) {
-  auto refused = RequestMojangProfile(world.LauncherSettings(),
+  auto refused = RequestMojangProfile(Context::Background(), world.LauncherSettings(),
                                       auth::OAuthToken{"not-issued", "bearer", "", std::nullopt});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().Message(), "unable to get xblt: getXbltoken: response code is 401");
+  EXPECT_EQ(refused.error().Message(), "unable to sign in to Xbox Live: response code is 401");
 
   const Settings settings = world.LauncherSettings();
   world.Stop();
-  auto down = RequestMojangProfile(settings, msToken());
+  auto down = RequestMojangProfile(Context::Background(), settings, msToken());
   ASSERT_FALSE(down);
-  EXPECT_EQ(down.error().Message().rfind("unable to get xblt: getXbltoken: unable to send post "
+  EXPECT_EQ(down.error().Message().rfind("unable to sign in to Xbox Live: unable to send post "
                                          "request: ",
                                          0),
             0u)

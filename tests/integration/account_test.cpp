@@ -195,7 +195,8 @@ TEST_F(Account, ARestartAfterBothTokensEndedPlaysWithAFreshTokenAndSignOutSwitch
                       [](const json& s) { return s["server"]["current"]["state"] == "ready"; });
   ASSERT_EQ(gameTokens.size(), 1u);
   EXPECT_NE(gameTokens[0], oldToken);
-  auto profile = auth::RequestGameProfile(world.LauncherSettings(), gameTokens[0]);
+  auto profile =
+      auth::RequestGameProfile(Context::Background(), world.LauncherSettings(), gameTokens[0]);
   ASSERT_TRUE(profile) << "the game services take the game's token";
   EXPECT_EQ(profile->Name, world.Config().PlayerName);
 

@@ -134,7 +134,7 @@ TEST(DownloadScheduler, RefusesPathsThatLeaveTheBaseFolder) {
     ASSERT_FALSE(abs);
   }
   EXPECT_EQ(sch.WaitPrepared().Files, 0u);
-  EXPECT_FALSE(log.Contains("doesn't exists"));
+  EXPECT_FALSE(log.Contains("doesn't exist"));
 
   // Names that merely contain dots stay inside.
   for (const char* path : {"a/b..c/x", "..a/x", "a/.../x"})
@@ -165,7 +165,7 @@ TEST(DownloadScheduler, PreparingTestsFilesAndQueuesOnlyWrongOnes) {
                              ": size doesn't match (10 != 5)"));
   // Missing is what a first install meets for every file: no warning.
   EXPECT_THAT(all, HasSubstr("debug: [DownloadScheduler] " + (dir / "absent").string() +
-                             ": doesn't exists"));
+                             ": doesn't exist"));
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "samesize").string() + ":")));
   EXPECT_THAT(all, ::testing::Not(HasSubstr((dir / "good").string())));
 }
