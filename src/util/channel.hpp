@@ -56,6 +56,12 @@ class Channel {
     return takeLocked();
   }
 
+  // Values sent and not yet taken, a hand-over's included while its sender waits.
+  std::size_t Size() {
+    std::lock_guard lock(mu_);
+    return items_.size();
+  }
+
   void Close() {
     std::lock_guard lock(mu_);
     closed_ = true;

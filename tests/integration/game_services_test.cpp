@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <thread>
 
 #include "flow/flow_fixture.hpp"
 #include "game/meta/game_root.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_sync.hpp"
 #include "sync/rpc_status.hpp"
 
@@ -47,6 +49,7 @@ class GameServices : public ::testing::Test {
   flow::testing::FlowWorld world;
   std::shared_ptr<orvane::test::FakeSync> sync = std::make_shared<orvane::test::FakeSync>();
   Context ctx = Context::Background().WithCancel();
+  std::atomic<int> tasksEnded{0};
   std::vector<std::jthread> tasks;
 };
 
@@ -147,13 +150,17 @@ TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
   const auto unreachable = [](const pb::ModpackFilters&) {
     return Result<pb::ModpackList>(Fail("unavailable"));
   };
+  const auto listTask = [this] {
+    world.services.modpackListTask(ctx, signals);
+    ++tasksEnded;
+  };
   sync->list = listing;
-  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  tasks.emplace_back(listTask);
   auto live = next();
   EXPECT_FALSE(std::get<flow::OpenServerSelectorReady>(live).OfflineFetchedAt);
 
   sync->list = unreachable;
-  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  tasks.emplace_back(listTask);
   auto kept = next();
   const auto& offline = std::get<flow::OpenServerSelectorReady>(kept);
   ASSERT_TRUE(offline.OfflineFetchedAt);
@@ -163,17 +170,19 @@ TEST_F(GameServices, KeptListStandsInUntilTheServiceAnswersAgain) {
   EXPECT_EQ(offline.ModPackList[0].Id, "shown");
 
   // Opening the selector again starts no second retry loop.
-  tasks.emplace_back([&] { world.services.modpackListTask(ctx, signals); });
+  tasks.emplace_back(listTask);
   EXPECT_TRUE(std::get<flow::OpenServerSelectorReady>(next()).OfflineFetchedAt);
 
   const int callsWhileAway = sync->list.Calls();
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(orvane::test::Eventually([&] { return sync->list.Calls() >= callsWhileAway + 2; }))
+      << "retried at the status interval";
   sync->list = listing;
   auto back = next();
   EXPECT_FALSE(std::get<flow::OpenServerSelectorReady>(back).OfflineFetchedAt);
-  EXPECT_GE(sync->list.Calls(), callsWhileAway + 2) << "retried at the status interval";
-  std::this_thread::sleep_for(250ms);
-  EXPECT_FALSE(signals.TryRecv()) << "the retries end with the live list";
+  // The retry loop is the second task's own: it ends with the live list.
+  ASSERT_TRUE(orvane::test::Eventually([&] { return tasksEnded == 3; }))
+      << "the retries end with the live list";
+  EXPECT_FALSE(signals.TryRecv());
 }
 
 TEST_F(GameServices, GameTaskSaysWhyAndPostsStopGameWhenNothingCanStart) {

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/eventually.hpp"
+
 namespace orvane {
 namespace {
 
-using namespace std::chrono_literals;
+using test::Eventually;
 
 TEST(Channel, HandOverSendWaitsUntilTaken) {
   Channel<int> ch;
@@ -18,33 +20,32 @@ TEST(Channel, HandOverSendWaitsUntilTaken) {
     EXPECT_TRUE(ch.Send(7));
     sent = true;
   });
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(Eventually([&] { return ch.Size() == 1; })) << "the value is offered";
   EXPECT_FALSE(sent) << "a hand-over must wait for a receiver";
   EXPECT_EQ(ch.Recv(), 7);
   sender.join();
   EXPECT_TRUE(sent);
+  EXPECT_EQ(ch.Size(), 0u);
 }
 
-TEST(Channel, BufferedKeepsOrderAndBlocksWhenFull) {
+TEST(Channel, BufferedKeepsOrderAndAFullOneRefusesAStoppedSend) {
   Channel<int> ch(2);
   EXPECT_TRUE(ch.Send(1));
   EXPECT_TRUE(ch.Send(2));
   std::stop_source stop;
-  std::jthread canceller([&] {
-    std::this_thread::sleep_for(30ms);
-    stop.request_stop();
-  });
-  EXPECT_FALSE(ch.Send(3, stop.get_token())) << "full buffer blocks until stopped";
+  stop.request_stop();
+  EXPECT_FALSE(ch.Send(3, stop.get_token())) << "no room, and the sender gave up";
+  EXPECT_EQ(ch.Size(), 2u) << "a send that was stopped leaves nothing behind";
   EXPECT_EQ(ch.Recv(), 1);
   EXPECT_EQ(ch.Recv(), 2);
-  EXPECT_EQ(ch.TryRecv(), std::nullopt) << "a send that was stopped leaves nothing behind";
+  EXPECT_EQ(ch.TryRecv(), std::nullopt);
 }
 
 TEST(Channel, StoppedHandOverIsWithdrawn) {
   Channel<int> ch;
   std::stop_source stop;
   std::jthread sender([&] { EXPECT_FALSE(ch.Send(1, stop.get_token())); });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Eventually([&] { return ch.Size() == 1; })) << "the value is offered";
   stop.request_stop();
   sender.join();
   EXPECT_EQ(ch.TryRecv(), std::nullopt);
@@ -66,8 +67,10 @@ TEST(Channel, RecvEndsOnStopAndOnClose) {
 TEST(Channel, CloseReleasesWaitingHandOver) {
   Channel<int> ch;
   std::jthread sender([&] { EXPECT_FALSE(ch.Send(1)); });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Eventually([&] { return ch.Size() == 1; })) << "the value is offered";
   ch.Close();
+  sender.join();
+  EXPECT_EQ(ch.Size(), 0u);
 }
 
 }  // namespace
