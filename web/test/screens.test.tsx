@@ -227,7 +227,7 @@ describe("launch panel", () => {
   it("shows each state of the selected modpack", () => {
     const { s, redraw } = draw(loggedIn({ current: current("") }));
     expect(play()?.disabled).toBe(true);
-    expect(modpackButton().textContent?.trim()).toBe("Orvane Adventure");
+    expect(modpackButton().textContent?.trim()).toBe("Orvane Adventure Fabric");
 
     redraw(loggedIn({ current: current("ready") }));
     expect(play()?.disabled).toBe(false);

@@ -8,6 +8,7 @@ import { addSample, bytesPerSecond, progressDetails, type Sample } from "../lib/
 import type { Progress, ServerInfo } from "../lib/records";
 import { act, useServices } from "./context";
 import { ErrorDetails } from "./ErrorDetails";
+import { LoaderLabel } from "./LoaderLabel";
 import { WhitelistHelp } from "./WhitelistHelp";
 
 function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert: boolean }) {
@@ -19,7 +20,14 @@ function ModpackButton({ current, inert }: { current?: ServerInfo | null; inert:
       class={"bot_label" + (inert ? " inert" : "")}
       onClick={inert ? undefined : () => act(app.OpenServerSelector())}
     >
-      {name ? name : t("No Modpack Selected")} <i class="fa-solid fa-angle-right" />
+      {name ? (
+        <>
+          {name} <LoaderLabel kind={current?.modpack?.kind} class="modpackLoader" />
+        </>
+      ) : (
+        t("No Modpack Selected")
+      )}{" "}
+      <i class="fa-solid fa-angle-right" />
     </button>
   );
 }

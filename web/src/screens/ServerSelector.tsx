@@ -7,6 +7,7 @@ import { fetchedTime } from "../lib/launch";
 import type { ModpackInfo, PlayerError, Server } from "../lib/records";
 import { act, useServices } from "./context";
 import { ErrorNotice } from "./ErrorNotice";
+import { LoaderLabel } from "./LoaderLabel";
 
 function Listing({ info, selected, onPick }: { info: ModpackInfo; selected: boolean; onPick: () => void }) {
   return (
@@ -25,6 +26,7 @@ function Listing({ info, selected, onPick }: { info: ModpackInfo; selected: bool
         <div class="serverListingName">{info.name}</div>
         <div class="serverListingDescription">{info.description}</div>
         <div class="serverListingInfo">
+          <LoaderLabel kind={info.kind} class="serverListingLoader" />
           {info.versions?.minecraft && <span class="serverListingVersion">{info.versions.minecraft}</span>}
           {info.versions?.modpack && <span class="serverListingRevision">{info.versions.modpack}</span>}
         </div>
