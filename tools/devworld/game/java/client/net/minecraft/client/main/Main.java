@@ -25,12 +25,13 @@ import javax.swing.JTextArea;
 import javax.swing.SwingUtilities;
 
 /**
- * The demo world's game: reports the arguments, environment and mods it was
- * started with (on standard output and as orvane-demo-report.json in the
- * game folder), and when a display exists shows a small window with the
- * player's name and the mods for a few seconds before it ends. A file
- * orvane-demo-exit-status in the game folder makes it end at once with the
- * status the file holds, as a game that crashes on start.
+ * The demo world's game: reports the arguments, environment, mods, module
+ * path and main class it was started with (on standard output and as
+ * orvane-demo-report.json in the game folder), and when a display exists
+ * shows a small window with the player's name and the mods for a few
+ * seconds before it ends. A file orvane-demo-exit-status in the game folder
+ * makes it end at once with the status the file holds, as a game that
+ * crashes on start.
  */
 public final class Main {
   public static void main(String[] args) throws Exception {
@@ -63,6 +64,17 @@ public final class Main {
     json.append("},\n  \"mods\": [");
     for (int i = 0; i < mods.size(); i++) json.append(i == 0 ? "" : ", ").append(quote(mods.get(i)));
     json.append("],\n  \"mainClass\": ").append(quote(System.getProperty("orvane.demo.entry", Main.class.getName())));
+    // The module path a loader's bootstrap was started with, and the jar the
+    // game's classes came from (a loader's patched jar, not the vanilla one).
+    json.append(",\n  \"modulePath\": [");
+    String[] modules = System.getProperty("jdk.module.path", "").split(File.pathSeparator);
+    first = true;
+    for (String m : modules) {
+      if (m.isEmpty()) continue;
+      json.append(first ? "" : ", ").append(quote(m));
+      first = false;
+    }
+    json.append("],\n  \"gameJar\": ").append(quote(gameJar()));
     json.append(",\n  \"javaHome\": ").append(quote(System.getProperty("java.home")));
     json.append(",\n  \"server\": ").append(server == null ? "null" : quote(server));
     json.append("\n}\n");
@@ -90,6 +102,14 @@ public final class Main {
     } catch (Throwable e) {
       // A runtime without the desktop libraries still plays the game headless.
       System.err.println("[demo game] no window: " + e);
+    }
+  }
+
+  private static String gameJar() {
+    try {
+      return Paths.get(Main.class.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
+    } catch (Exception e) {
+      return "";
     }
   }
 
