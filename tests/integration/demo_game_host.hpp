@@ -1,7 +1,7 @@
-// The demo world's game services (metadata with libraries and assets, Fabric,
-// the static host with the Java runtime) served in-process on free ports from
-// the devworld's own content, with a switch that makes one path answer 500
-// as a failing host would.
+// The demo world's game services (metadata with libraries and assets, Fabric
+// with the Forge and NeoForge repositories, the static host with the Java
+// runtime) served in-process on free ports from the devworld's own content,
+// with a switch that makes one path answer 500 as a failing host would.
 #pragma once
 
 #include <httplib.h>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "game/content.hpp"
+#include "game/forge_content.hpp"
 #include "game/game_host.hpp"
 #include "game/meta/settings.hpp"
 #include "game/runtime_index.hpp"
@@ -29,10 +30,13 @@ class DemoGameHost {
  public:
   DemoGameHost() {
     const auto options = devworld::DefaultGameHostOptions();
+    auto forge = devworld::ReadForgeStandinFiles(options.forgeStandinDir);
+    if (!forge) throw std::runtime_error(forge.error().Message());
     auto content = devworld::BuildGameContent({.metaBase = meta_.Base(),
                                                .fabricBase = fabric_.Base(),
                                                .clientJar = readWhole(options.clientJarPath),
-                                               .loaderJar = readWhole(options.loaderJarPath)});
+                                               .loaderJar = readWhole(options.loaderJarPath),
+                                               .forgeStandin = &*forge});
     if (!content) throw std::runtime_error(content.error().Message());
     const auto runtime = readWhole(options.runtimeZipPath);
     runtimeSha256_ = devworld::Sha256Hex(runtime);

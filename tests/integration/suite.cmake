@@ -36,4 +36,5 @@ target_compile_definitions(${target} PRIVATE
   UPDATE_LAUNCHER_NEW="$<TARGET_FILE:orvane-browser-next>"
   UPDATE_SIGNING_KEY="${update_key}"
   ORVANE_DEVWORLD_PROGRAM="$<TARGET_FILE:orvane-devworld>"
-  ORVANE_BROWSER_PROGRAM="$<TARGET_FILE:orvane-browser>")
+  ORVANE_BROWSER_PROGRAM="$<TARGET_FILE:orvane-browser>"
+  ORVANE_TEST_JAVA="${ORVANE_JAVA}")

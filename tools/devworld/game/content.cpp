@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "game/forge_content.hpp"
 #include "game/zip_writer.hpp"
 
 namespace orvane::devworld {
@@ -22,35 +23,9 @@ std::string digestHex(std::string_view bytes, const EVP_MD* md) {
   return hex;
 }
 
-// group:artifact:version[:classifier] -> Maven path.
-std::string mavenPath(const std::string& name) {
-  std::vector<std::string> p;
-  std::size_t start = 0;
-  for (auto end = name.find(':');; end = name.find(':', start)) {
-    p.push_back(name.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::string group = p[0];
-  for (auto& c : group)
-    if (c == '.') c = '/';
-  std::string file = p[1] + "-" + p[2] + (p.size() > 3 ? "-" + p[3] : "") + ".jar";
-  return group + "/" + p[1] + "/" + p[2] + "/" + file;
-}
-
-std::string manifestText(const std::string& title) {
-  return "Manifest-Version: 1.0\r\nImplementation-Title: " + title +
-         "\r\nCreated-By: orvane-devworld\r\n\r\n";
-}
-
-// A small real jar: a manifest and a text file naming the library.
-Result<std::string> plainJar(const std::string& name) {
-  std::string file = name;
-  for (auto& c : file)
-    if (c == ':') c = '-';
-  return MakeZip({{"META-INF/", "", 0755},
-                  {"META-INF/MANIFEST.MF", manifestText(name)},
-                  {"orvane-demo/" + file + ".txt", "demo library " + name + "\n"}});
+std::string manifestText(const std::string& title, const std::string& extra = "") {
+  return "Manifest-Version: 1.0\r\nImplementation-Title: " + title + "\r\n" + extra +
+         "Created-By: orvane-devworld\r\n\r\n";
 }
 
 // A native archive with one library file for its platform.
@@ -68,6 +43,38 @@ struct Library {
 };
 
 }  // namespace
+
+std::string MavenPath(const std::string& name) {
+  std::string coords = name;
+  std::string ext = "jar";
+  if (const auto at = coords.find('@'); at != std::string::npos) {
+    ext = coords.substr(at + 1);
+    coords.resize(at);
+  }
+  std::vector<std::string> p;
+  std::size_t start = 0;
+  for (auto end = coords.find(':');; end = coords.find(':', start)) {
+    p.push_back(coords.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string group = p[0];
+  for (auto& c : group)
+    if (c == '.') c = '/';
+  std::string file = p[1] + "-" + p[2] + (p.size() > 3 ? "-" + p[3] : "") + "." + ext;
+  return group + "/" + p[1] + "/" + p[2] + "/" + file;
+}
+
+Result<std::string> PlainJar(const std::string& name, const std::string& moduleName) {
+  std::string file = name;
+  for (auto& c : file)
+    if (c == ':') c = '-';
+  const std::string extra =
+      moduleName.empty() ? "" : "Automatic-Module-Name: " + moduleName + "\r\n";
+  return MakeZip({{"META-INF/", "", 0755},
+                  {"META-INF/MANIFEST.MF", manifestText(name, extra)},
+                  {"orvane-demo/" + file + ".txt", "demo library " + name + "\n"}});
+}
 
 std::string Sha1Hex(std::string_view bytes) {
   return digestHex(bytes, EVP_sha1());
@@ -88,7 +95,7 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   using NativeFiles = std::vector<std::pair<std::string, std::string>>;
   auto classifierNatives = [&](const std::string& name,
                                const NativeFiles& natives) -> Result<ordered_json> {
-    const auto base = mavenPath(name);
+    const auto base = MavenPath(name);
     const auto stem = base.substr(0, base.size() - 4);
     ordered_json classifiers = ordered_json::object();
     for (const auto& [classifier, file] : natives) {
@@ -148,9 +155,9 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   };
   ordered_json libs = ordered_json::array();
   for (const auto& lib : libraries) {
-    auto jar = lib.nativeFile.empty() ? plainJar(lib.name) : nativesJar(lib.name, lib.nativeFile);
+    auto jar = lib.nativeFile.empty() ? PlainJar(lib.name) : nativesJar(lib.name, lib.nativeFile);
     if (!jar) return Fail(jar.error());
-    const auto path = mavenPath(lib.name);
+    const auto path = MavenPath(lib.name);
     ordered_json entry;
     entry["downloads"]["artifact"] = {
         {"path", path}, {"sha1", Sha1Hex(*jar)}, {"size", jar->size()}, {"url", libBase + path}};
@@ -173,8 +180,8 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   // --- one library with native archives by classifier (the older style) ---
   {
     const std::string name = "com.mojang:text2speech:1.10.3";
-    const auto base = mavenPath(name);
-    auto jar = plainJar(name);
+    const auto base = MavenPath(name);
+    auto jar = PlainJar(name);
     if (!jar) return Fail(jar.error());
     ordered_json entry;
     entry["downloads"]["artifact"] = {
@@ -382,7 +389,7 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
     if (name == loaderName) {
       jar = in.loaderJar;
     } else {
-      auto made = plainJar(name);
+      auto made = PlainJar(name);
       if (!made) return Fail(made.error());
       jar = std::move(*made);
     }
@@ -394,7 +401,7 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
       entry["size"] = jar.size();
     }
     fabricLibs.push_back(entry);
-    out.fabric["/maven/" + mavenPath(name)] =
+    out.fabric["/maven/" + MavenPath(name)] =
         ServedFile{std::move(jar), "application/java-archive"};
   }
   ordered_json fabricProfile;
@@ -410,11 +417,17 @@ Result<GameContent> BuildGameContent(const GameContentInput& in) {
   out.fabric[std::string("/v2/versions/loader/") + kDemoGameVersion + "/" + kDemoLoaderVersion +
              "/profile/json"] = ServedFile{fabricProfile.dump(), "application/json"};
 
+  if (in.forgeStandin != nullptr) {
+    if (auto added = AddForgeRepositories(in.fabricBase, *in.forgeStandin, out.fabric); !added)
+      return Fail(added.error());
+  }
+
   // As Maven repositories do, each artifact's SHA-1 beside it.
   for (auto* table : {&out.meta, &out.fabric}) {
     FileTable digests;
     for (const auto& [path, file] : *table) {
-      if (path.starts_with("/libraries/") || path.starts_with("/maven/"))
+      if (path.starts_with("/libraries/") || path.starts_with("/maven/") ||
+          path.starts_with(kForgeMavenPath) || path.starts_with(kNeoForgeMavenPath))
         digests[path + ".sha1"] = ServedFile{Sha1Hex(file.body), "text/plain"};
     }
     table->merge(digests);

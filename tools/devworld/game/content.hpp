@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "util/error.hpp"
 
@@ -29,22 +30,34 @@ struct ServedFile {
 // Files by request path ("/mc/game/version_manifest.json", ...).
 using FileTable = std::map<std::string, ServedFile>;
 
+struct ForgeStandinFiles;
+
 struct GameContentInput {
   std::string metaBase;    // http://127.0.0.1:<port> of the game-metadata host
   std::string fabricBase;  // http://127.0.0.1:<port> of the Fabric host
   std::string clientJar;   // bytes of the demo game's client jar
   std::string loaderJar;   // bytes of the demo Fabric loader jar
+  // The Forge and NeoForge stand-ins (forge_content.hpp), served on the Fabric host.
+  const ForgeStandinFiles* forgeStandin = nullptr;
 };
 
 struct GameContent {
-  FileTable meta;    // manifest, profiles, asset index, client jar, /libraries/, /assets/
-  FileTable fabric;  // /v2/versions/loader/..., /maven/...
-  // Beside every artifact under /libraries/ and /maven/, <path>.sha1 holds
+  FileTable meta;  // manifest, profiles, asset index, client jar, /libraries/, /assets/
+  // /v2/versions/loader/..., /maven/...; the Forge and NeoForge repositories.
+  FileTable fabric;
+  // Beside every artifact under /libraries/ and the Maven folders, <path>.sha1 holds
   // its SHA-1 in hexadecimal, as Maven repositories publish it.
   std::size_t assetObjects = 0;
 };
 
 Result<GameContent> BuildGameContent(const GameContentInput& input);
+
+// group:artifact:version[:classifier][@ext] -> its path in a Maven repository.
+std::string MavenPath(const std::string& name);
+
+// A small real jar standing in for library `name`: a manifest (naming the
+// module `moduleName` when given) and a text file naming the library.
+Result<std::string> PlainJar(const std::string& name, const std::string& moduleName = "");
 
 // Hexadecimal digests of `bytes`.
 std::string Sha1Hex(std::string_view bytes);

@@ -9,6 +9,7 @@
 
 #include "faults/http_faults.hpp"
 #include "game/content.hpp"
+#include "game/forge_content.hpp"
 #include "game/runtime_index.hpp"
 #include "util/log.hpp"
 #include "world.hpp"
@@ -131,6 +132,7 @@ GameHostOptions DefaultGameHostOptions() {
   o.clientJarPath = ORVANE_DEMO_CLIENT_JAR;
   o.loaderJarPath = ORVANE_DEMO_LOADER_JAR;
   o.runtimeZipPath = ORVANE_DEMO_RUNTIME_ZIP;
+  o.forgeStandinDir = ORVANE_DEMO_FORGE_STANDIN_DIR;
   o.runtimeArchiveName = platform::PlatformTraits::Current().runtimeArchive;
   o.runtimePlatform = platform::PlatformTraits::Current().javaRuntimePlatform;
   return o;
@@ -155,6 +157,8 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   if (!loader) return Fail(loader.error());
   auto runtime = readWhole(options.runtimeZipPath);
   if (!runtime) return Fail(runtime.error());
+  auto forge = ReadForgeStandinFiles(options.forgeStandinDir);
+  if (!forge) return Fail(forge.error());
 
   auto impl = std::make_unique<Impl>();
   auto mp = impl->meta.Bind(options.metaPort);
@@ -167,7 +171,8 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   auto content = BuildGameContent({.metaBase = BaseURL(*mp),
                                    .fabricBase = BaseURL(*fp),
                                    .clientJar = std::move(*client),
-                                   .loaderJar = std::move(*loader)});
+                                   .loaderJar = std::move(*loader),
+                                   .forgeStandin = &*forge});
   if (!content) return Fail(content.error());
   impl->assetObjects = content->assetObjects;
   impl->runtimeSha256 = Sha256Hex(*runtime);
@@ -189,6 +194,12 @@ std::string GameHost::MetaBase() const {
 }
 std::string GameHost::FabricBase() const {
   return BaseURL(impl_->fabric.Port());
+}
+std::string GameHost::ForgeMavenBase() const {
+  return FabricBase() + kForgeMavenPath;
+}
+std::string GameHost::NeoForgeMavenBase() const {
+  return FabricBase() + kNeoForgeMavenPath;
 }
 std::string GameHost::StaticBase() const {
   return BaseURL(impl_->statics.Port());

@@ -1,6 +1,7 @@
 // The demo world's game services on 127.0.0.1: the game-metadata host (with
 // the library repository and the asset store under it), the Fabric metadata
-// host with its Maven repository, and the static host with the Java runtime
+// host with its Maven repository and the Forge and NeoForge repositories
+// beside it, and the static host with the Java runtime
 // archive and the runtime index made from it (runtime_index.hpp).
 #pragma once
 
@@ -22,6 +23,7 @@ struct GameHostOptions {
   std::string clientJarPath;
   std::string loaderJarPath;
   std::string runtimeZipPath;
+  std::string forgeStandinDir;  // tools/forge-installer-standin's build folder
   // File name the static host serves the runtime under.
   std::string runtimeArchiveName;
   // Platform key of the runtime index the static host serves beside it.
@@ -42,6 +44,9 @@ class GameHost {
 
   std::string MetaBase() const;  // http://127.0.0.1:<port>
   std::string FabricBase() const;
+  // The Forge and NeoForge Maven repositories (ending in "/").
+  std::string ForgeMavenBase() const;
+  std::string NeoForgeMavenBase() const;
   std::string StaticBase() const;
   std::string RuntimeSha256() const;
   std::size_t AssetObjects() const;
