@@ -1,5 +1,5 @@
 // The modpack's launcher kind in JSON: read from a number or from its exact
-// name ("Vanilla", "Forge", "Fabric"), written as the number.
+// name ("Vanilla", "Forge", "Fabric", "NeoForge"), written as the number.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -111,7 +111,8 @@ TEST(LauncherJSON, ReadsNumbersAndExactNames) {
       {"2", L::Fabric},          {"0", L::Vanilla},
       {"\"Forge\"", L::Forge},   {"\"Vanilla\"", L::Vanilla},
       {"\"Fabric\"", L::Fabric}, {"7", static_cast<L::Launcher>(7)},  // a number is taken as it is
-      {"null", L::Vanilla},
+      {"null", L::Vanilla},      {"\"NeoForge\"", L::NeoForge},
+      {"3", L::NeoForge},
   };
   for (const auto& c : cases) {
     auto got = LauncherFromJSON(nlohmann::json::parse(c.json));
@@ -120,6 +121,7 @@ TEST(LauncherJSON, ReadsNumbersAndExactNames) {
   }
   EXPECT_EQ(LauncherToJSON(L::Fabric).dump(), "2");
   EXPECT_EQ(LauncherToJSON(L::Vanilla).dump(), "0");
+  EXPECT_EQ(LauncherToJSON(L::NeoForge).dump(), "3");
 }
 
 TEST(LauncherJSON, RefusesOtherValues) {
@@ -129,6 +131,7 @@ TEST(LauncherJSON, RefusesOtherValues) {
   } cases[] = {
       {"\"forge\"", "invalid minecraft launcher: forge"},
       {"\"FABRIC\"", "invalid minecraft launcher: FABRIC"},
+      {"\"neoforge\"", "invalid minecraft launcher: neoforge"},
       {"\"\"", "invalid minecraft launcher: "},
       {"\"2\"", "invalid minecraft launcher: 2"},
       {"2.5", nullptr},
