@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
 
   orvane::game::ModpackInfo modpack;
   modpack.Id = "bench";
-  modpack.Kind = orvane::game::Vanilla;
+  modpack.Kind = orvane::loader::LoaderKind::Vanilla;
   modpack.Versions.Minecraft = argv[3];
   orvane::game::Server server;
   server.Current = orvane::game::ServerInfo{modpack, "", {}, {}};

@@ -16,7 +16,7 @@ constexpr const char* kFileName = "modpacks.json";
 // The stored form of one modpack: what the page shows plus the server it joins.
 struct KeptModpack {
   std::string Id, Logo, Name, Description, Minecraft, Modpack, Loader, Server;
-  std::int32_t Kind = Vanilla;
+  loader::LoaderKind Kind = loader::LoaderKind::Vanilla;
 };
 
 Result<> ReadJSON(const nlohmann::json& value, KeptModpack& out) {

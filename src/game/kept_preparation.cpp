@@ -68,7 +68,7 @@ Result<> ReadJSON(const nlohmann::json& value, StoredFile& out) {
 }
 
 struct StoredPreparation {
-  std::int32_t Kind = Vanilla;
+  loader::LoaderKind Kind = loader::LoaderKind::Vanilla;
   std::string Version, Server, Runtime;
   std::vector<StoredFile> Files;
 };
@@ -222,13 +222,13 @@ Result<std::unique_ptr<Launcher>> KeptLauncher(const Context& ctx, const KeptPre
   std::map<std::string, net::Sha1Digest> rootDigests;
   for (const auto& file : kept.Files)
     if (file.base == FileBase::GameRoot) rootDigests[file.path] = file.sha1;
-  auto mc = meta::ReadKeptVersion(
-      ctx, static_cast<meta::LauncherKind>(kept.Kind), kept.Version, settings.meta,
-      [&](const std::string& relative) -> std::optional<net::Sha1Digest> {
-        const auto found = rootDigests.find(relative);
-        if (found == rootDigests.end()) return std::nullopt;
-        return found->second;
-      });
+  auto mc =
+      meta::ReadKeptVersion(ctx, kept.Kind, kept.Version, settings.meta,
+                            [&](const std::string& relative) -> std::optional<net::Sha1Digest> {
+                              const auto found = rootDigests.find(relative);
+                              if (found == rootDigests.end()) return std::nullopt;
+                              return found->second;
+                            });
   if (!mc) return Fail(mc.error());
 
   std::optional<runtime::RuntimePlan> runtime;

@@ -23,7 +23,7 @@
 namespace orvane::game {
 
 struct KeptPreparation {
-  std::int32_t Kind = Vanilla;
+  loader::LoaderKind Kind = loader::LoaderKind::Vanilla;
   std::string Version;  // the launcher id the profile files resolve
   std::optional<ServerAddress> Server;
   std::string RuntimeComponent;  // empty when a community archive provides the runtime

@@ -9,6 +9,16 @@
 
 namespace orvane::game {
 
+namespace {
+// The wire's values are the loader kinds' own.
+using Wire = pb::ModpackMeta;
+using loader::LoaderKind;
+static_assert(static_cast<LoaderKind>(Wire::Vanilla) == LoaderKind::Vanilla &&
+              static_cast<LoaderKind>(Wire::Forge) == LoaderKind::Forge &&
+              static_cast<LoaderKind>(Wire::Fabric) == LoaderKind::Fabric &&
+              static_cast<LoaderKind>(Wire::NeoForge) == LoaderKind::NeoForge);
+}  // namespace
+
 std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
   std::vector<ModpackInfo> out;
   for (const auto& meta : list.modpacks()) {
@@ -31,7 +41,7 @@ std::vector<ModpackInfo> VisibleModpacks(const pb::ModpackList& list) {
         sync::VerString(meta.has_modpack_version() ? &meta.modpack_version() : nullptr);
     info.Versions.Loader =
         sync::VerString(meta.has_loader_version() ? &meta.loader_version() : nullptr);
-    info.Kind = static_cast<std::int32_t>(meta.launcher());
+    info.Kind = static_cast<LoaderKind>(meta.launcher());
     if (!meta.server_address().empty()) {
       auto server = ParseServerAddress(meta.server_address());
       if (server) {

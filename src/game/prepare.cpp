@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "game/kept_preparation.hpp"
+#include "game/loader/loaders.hpp"
 #include "net/http_client.hpp"
 #include "net/part_fetch.hpp"
 #include "net/request.hpp"
@@ -101,8 +102,10 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
   if (!server.Current) return Fail("server not selected");
   const ModpackInfo& modpack = server.Current->Modpack;
 
+  auto loader = loader::FindLoader(modpack.Kind);
+  if (!loader) return Fail(Wrap(loader.error(), "invalid mc instance: {}", loader.error()));
   std::optional<pb::Manifest> manifest;
-  if (modpack.Kind == Fabric) {
+  if ((*loader)->hasManifest) {
     if (!client) {
       Error cause("no sync service client");
       return Fail(Wrap(cause, "failed to get manifest: {}", cause));
@@ -114,8 +117,7 @@ Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Contex
     manifest = std::move(*got);
   }
 
-  auto mc = meta::ResolveMcVersion(ctx, static_cast<meta::LauncherKind>(modpack.Kind),
-                                   modpack.LauncherID(), settings.meta);
+  auto mc = meta::ResolveMcVersion(ctx, modpack.Kind, modpack.LauncherID(), settings.meta);
   if (!mc) return Fail(Wrap(mc.error(), "invalid mc instance: {}", mc.error()));
 
   auto launcher = Launcher::Create(ctx, client, *mc, std::move(manifest), gameDir.string(),

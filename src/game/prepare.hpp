@@ -35,8 +35,8 @@ inline constexpr int kPrepareWorkers = 20;
 // Room between the scheduler and the task that forwards its progress.
 inline constexpr std::size_t kProgressQueue = 256;
 
-// Assembles a launcher for the selected modpack of `server`. Fabric
-// modpacks fetch their manifest and files through `client`.
+// Assembles a launcher for the selected modpack of `server`. Modpacks of a
+// loader fetch their manifest and files through `client`.
 Result<std::unique_ptr<Launcher>> GetLauncher(const Server& server, const Context& ctx,
                                               const std::shared_ptr<sync::TSyncClient>& client,
                                               const std::filesystem::path& gameDir,

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "game/loader/loaders.hpp"
+
 namespace orvane::game {
 
 namespace {
@@ -18,14 +20,8 @@ void putText(nlohmann::json& j, const char* key, const std::string& value) {
 }  // namespace
 
 std::string ModpackInfo::LauncherID() const {
-  switch (Kind) {
-    case Vanilla:
-      return Versions.Minecraft;
-    case Fabric:
-      return "fabric-loader-" + Versions.Loader + "-" + Versions.Minecraft;
-    default:
-      return "<unknown>";
-  }
+  auto loader = loader::FindLoader(Kind);
+  return loader ? (*loader)->versionId(Versions.Minecraft, Versions.Loader) : "<unknown>";
 }
 
 void to_json(nlohmann::json& j, const ModpackVersions& v) {
@@ -42,7 +38,7 @@ void to_json(nlohmann::json& j, const ModpackInfo& m) {
   putText(j, "name", m.Name);
   putText(j, "description", m.Description);
   j["versions"] = m.Versions;
-  if (m.Kind != 0) j["kind"] = m.Kind;
+  if (m.Kind != loader::LoaderKind::Vanilla) j["kind"] = m.Kind;
   if (!m.Hash.empty()) j["hash"] = base64(m.Hash);
   if (m.LastUpdated != 0) j["last_updated"] = m.LastUpdated;
 }

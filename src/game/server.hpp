@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/loader/loader_kind.hpp"
 #include "game/server_address.hpp"
 #include "net/download_info.hpp"
 #include "util/player_error.hpp"
@@ -21,22 +22,20 @@ struct ModpackVersions {
   bool operator==(const ModpackVersions&) const = default;
 };
 
-// Launcher kinds of the sync service.
-enum LauncherKind : std::int32_t { Vanilla = 0, Forge = 1, Fabric = 2 };
-
 struct ModpackInfo {
   std::string Id;
   std::string Logo;
   std::string Name;
   std::string Description;
   ModpackVersions Versions;
-  std::int32_t Kind = Vanilla;
+  loader::LoaderKind Kind = loader::LoaderKind::Vanilla;
   std::vector<std::uint8_t> Hash;
   std::int64_t LastUpdated = 0;
   // The game server the game joins when it starts; not shown to the page.
   std::optional<ServerAddress> Server;
 
-  // The game-version identifier that resolves this modpack's game version.
+  // The game-version identifier that resolves this modpack's game version;
+  // "<unknown>" for a kind this launcher does not have.
   std::string LauncherID() const;
 
   bool operator==(const ModpackInfo&) const = default;

@@ -220,7 +220,7 @@ TEST_F(LoggedIn, AnIdThatIsNoFolderNameStartsNoPreparation) {
 
 TEST_F(LoggedIn, JsonOfServerRecords) {
   game::ModpackInfo fabric = modpack("f");
-  fabric.Kind = game::Fabric;
+  fabric.Kind = loader::LoaderKind::Fabric;
   fabric.Versions = {"1.20.1", "", "0.14.21"};
   State s = apply(apply(start, OpenServerSelectorReady{{modpack("v"), fabric}}), SelectServer{"f"});
   const auto json = ToPageJSON(s);

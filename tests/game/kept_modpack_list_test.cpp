@@ -22,7 +22,7 @@ TEST(KeptModpackList, KeepsWhatThePageAndTheGameNeed) {
   meadow.Name = "Meadow";
   meadow.Description = "About meadow";
   meadow.Versions = {"1.20.1", "0.3.0", "0.15.11"};
-  meadow.Kind = Fabric;
+  meadow.Kind = loader::LoaderKind::Fabric;
   meadow.Server = ServerAddress{"play.example.org", 25565};
   ModpackInfo bare;
   bare.Id = "bare";

@@ -39,7 +39,7 @@ class KeptPreparationTest : public ::testing::Test {
           std::make_unique<orvane::test::FakeStream>(std::vector<std::string>{mod}));
     };
     modpack.Id = "pack";
-    modpack.Kind = Fabric;
+    modpack.Kind = loader::LoaderKind::Fabric;
     modpack.Versions = {"1.20.1", "0.3.2", "0.15.11"};
     modpack.Server = ServerAddress{"play.example.org", 25565};
   }
@@ -71,7 +71,7 @@ TEST_F(KeptPreparationTest, KeepsEveryCheckedFileAndTheProfilesToStartFrom) {
 
   const auto kept = ReadKeptPreparation(gameDir);
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->Kind, Fabric);
+  EXPECT_EQ(kept->Kind, loader::LoaderKind::Fabric);
   EXPECT_EQ(kept->Version, modpack.LauncherID());
   EXPECT_EQ(kept->Server, modpack.Server);
   EXPECT_EQ(kept->RuntimeComponent, "") << "the community archive provides Java 17";

@@ -50,12 +50,12 @@ TEST(ModpackList, VisibleModpacksInOrderWithVersionTexts) {
   EXPECT_EQ(got[0].Name, "Name meadow");
   EXPECT_EQ(got[0].Description, "About meadow");
   EXPECT_EQ(got[0].Versions, (ModpackVersions{"1.20.1", "0.3.0", "0.15.11"}));
-  EXPECT_EQ(got[0].Kind, Fabric);
+  EXPECT_EQ(got[0].Kind, loader::LoaderKind::Fabric);
   EXPECT_TRUE(got[0].Hash.empty());
   EXPECT_EQ(got[0].LastUpdated, 0);
   EXPECT_EQ(got[1].Id, "bare");
   EXPECT_EQ(got[1].Versions, (ModpackVersions{"1.-2.0", "N/A", "N/A"}));
-  EXPECT_EQ(got[1].Kind, Vanilla);
+  EXPECT_EQ(got[1].Kind, loader::LoaderKind::Vanilla);
 }
 
 // What the sync service may send and what becomes of it: the parsed host

@@ -49,7 +49,7 @@ struct Reports {
   }
 };
 
-Server selected(std::int32_t kind, std::string minecraft, std::string loader = "") {
+Server selected(loader::LoaderKind kind, std::string minecraft, std::string loader = "") {
   ModpackInfo info;
   info.Id = "pack";
   info.Kind = kind;
@@ -79,12 +79,14 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().Message(), "server not selected");
 
-  auto forge = GetLauncher(selected(Forge, "1.20.1", "47.1.0"), ctx, sync, gameDir, settings());
+  auto forge = GetLauncher(selected(loader::LoaderKind::Forge, "1.20.1", "47.1.0"), ctx, sync,
+                           gameDir, settings());
   ASSERT_FALSE(forge);
   EXPECT_TRUE(forge.error().Message().starts_with("invalid mc instance: "))
       << forge.error().Message();
 
-  auto unknown = GetLauncher(selected(Vanilla, "9.9.9"), ctx, sync, gameDir, settings());
+  auto unknown =
+      GetLauncher(selected(loader::LoaderKind::Vanilla, "9.9.9"), ctx, sync, gameDir, settings());
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().Message().starts_with("invalid mc instance: "))
       << unknown.error().Message();
@@ -96,8 +98,8 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
   };
   LogCapture log;
   Reports reports;
-  FullPrepare(selected(Fabric, "1.20.1", "0.15.11"), ctx, sync, reports.sink(), gameDir,
-              settings());
+  FullPrepare(selected(loader::LoaderKind::Fabric, "1.20.1", "0.15.11"), ctx, sync, reports.sink(),
+              gameDir, settings());
   const std::string message =
       "failed to get manifest: rpc error: code = Unavailable desc = pack is gone";
   EXPECT_EQ(reports.kinds(), (std::vector<std::string>{"V", "E: " + message}));
@@ -107,7 +109,8 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
 TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
   WriteFile(gameDir / "mods/own.jar", "the player's");
   Reports first;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, first.sink(), gameDir, settings());
+  FullPrepare(selected(loader::LoaderKind::Vanilla, "1.20.1"), ctx, sync, first.sink(), gameDir,
+              settings());
   auto kinds = first.kinds();
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_EQ(kinds.front(), "V");
@@ -121,13 +124,15 @@ TEST_F(Prepare, VanillaFetchesOnceAndReportsInOrder) {
   EXPECT_TRUE(fs::exists(cache.GameRoot() + "/versions/1.20.1/natives"));
 
   Reports second;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, second.sink(), gameDir, settings());
+  FullPrepare(selected(loader::LoaderKind::Vanilla, "1.20.1"), ctx, sync, second.sink(), gameDir,
+              settings());
   EXPECT_EQ(second.kinds(), (std::vector<std::string>{"V", "C"}));
 }
 
 TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
   Reports warmup;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, warmup.sink(), gameDir, settings());
+  FullPrepare(selected(loader::LoaderKind::Vanilla, "1.20.1"), ctx, sync, warmup.sink(), gameDir,
+              settings());
   ASSERT_EQ(warmup.kinds().back(), "C");
 
   // Make one asset object unwritable: a folder stands in its place.
@@ -143,13 +148,15 @@ TEST_F(Prepare, AFileThatCannotBeWrittenEndsInAnErrorNamingIt) {
   fs::create_directories(fs::path(victim) / "blocker");
 
   Reports failed;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, failed.sink(), gameDir, settings());
+  FullPrepare(selected(loader::LoaderKind::Vanilla, "1.20.1"), ctx, sync, failed.sink(), gameDir,
+              settings());
   const auto rel = fs::path(victim).lexically_relative(cache.GameRoot()).generic_string();
   EXPECT_EQ(failed.kinds(), (std::vector<std::string>{"V", "E: unable to download " + rel}));
 
   fs::remove_all(victim);
   Reports retried;
-  FullPrepare(selected(Vanilla, "1.20.1"), ctx, sync, retried.sink(), gameDir, settings());
+  FullPrepare(selected(loader::LoaderKind::Vanilla, "1.20.1"), ctx, sync, retried.sink(), gameDir,
+              settings());
   EXPECT_EQ(retried.kinds(), (std::vector<std::string>{"V", "P", "C"}));
   EXPECT_TRUE(fs::is_regular_file(victim));
 }

@@ -126,7 +126,7 @@ Selection selectVanilla(const meta::MetaSettings& meta, const std::string& versi
   selection.settings.meta.appFolder = meta::test::kAppFolder;
   ModpackInfo modpack;
   modpack.Id = "pack";
-  modpack.Kind = Vanilla;
+  modpack.Kind = loader::LoaderKind::Vanilla;
   modpack.Versions.Minecraft = version;
   selection.server.Current = ServerInfo{modpack, "", {}, {}};
   return selection;

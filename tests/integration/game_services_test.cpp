@@ -63,7 +63,8 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
     return r;
   };
   game::Server server;
-  server.Current = game::ServerInfo{{.Id = "forge-pack", .Kind = game::Forge}, "", {}, {}};
+  server.Current =
+      game::ServerInfo{{.Id = "forge-pack", .Kind = loader::LoaderKind::Forge}, "", {}, {}};
   tasks.emplace_back([&] {
     world.services.fullPrepare(ctx, signals, server,
                                world.services.cacheDir / "instances/forge-pack", false);

@@ -47,7 +47,7 @@ TEST(IndexRuntimePlay, WithoutARuntimeHostEveryVersionStartsOnTheIndexsJava) {
     SCOPED_TRACE(version);
     game::ModpackInfo modpack;
     modpack.Id = std::string("pack-") + version;
-    modpack.Kind = game::Vanilla;
+    modpack.Kind = loader::LoaderKind::Vanilla;
     modpack.Versions.Minecraft = version;
     game::Server server;
     server.Current = game::ServerInfo{modpack, "", {}, {}};

@@ -164,7 +164,7 @@ class Play : public ::testing::Test {
     game::Server server;
     game::ModpackInfo info;
     info.Id = id;
-    info.Kind = game::Fabric;
+    info.Kind = loader::LoaderKind::Fabric;
     info.Versions = {"1.20.1", "0.3.2", "0.15.11"};
     server.Current = game::ServerInfo{info, "", {}, {}};
     auto launcher = game::GetLauncher(server, ctx, client, gameDir(id), gameSettings);

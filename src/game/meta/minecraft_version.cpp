@@ -2,9 +2,8 @@
 
 #include <filesystem>
 
-#include "game/meta/fabric.hpp"
+#include "game/loader/loaders.hpp"
 #include "game/meta/paths.hpp"
-#include "game/meta/vanilla.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_system.hpp"
 #include "platform/folders.hpp"
@@ -36,25 +35,7 @@ Result<> writeLauncherProfiles(const std::string& root) {
   return Fail(Wrap(cause, "unable write to profile json: {}", cause));
 }
 
-template <class Version>
-Result<std::shared_ptr<const MinecraftVersion>> shared(Result<Version> version) {
-  if (!version) return Fail(version.error());
-  return std::make_shared<const Version>(std::move(*version));
-}
-
 }  // namespace
-
-std::string LauncherKindName(LauncherKind kind) {
-  switch (kind) {
-    case LauncherKind::Vanilla:
-      return "Vanilla";
-    case LauncherKind::Forge:
-      return "Forge";
-    case LauncherKind::Fabric:
-      return "Fabric";
-  }
-  return std::to_string(static_cast<int>(kind));
-}
 
 Result<std::string> GameRootDir(const std::string& appFolder) {
   auto cache = platform::UserCacheDir();
@@ -65,7 +46,7 @@ Result<std::string> GameRootDir(const std::string& appFolder) {
 }
 
 Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& ctx,
-                                                                 LauncherKind kind,
+                                                                 loader::LoaderKind kind,
                                                                  const std::string& version,
                                                                  const MetaSettings& settings) {
   auto root = GameRootDir(settings.appFolder);
@@ -74,40 +55,24 @@ Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& 
     return Fail(Wrap(made.error(), "unable to create minecraft dir: {}", made.error()));
 
   if (auto profiles = writeLauncherProfiles(*root); !profiles) return Fail(profiles.error());
+  auto loader = loader::FindLoader(kind);
+  if (!loader) return Fail(loader.error());
 
-  Result<std::shared_ptr<const MinecraftVersion>> built;
-  switch (kind) {
-    case LauncherKind::Vanilla:
-      built = shared(LoadVanillaVersion(ctx, version, *root, settings));
-      break;
-    case LauncherKind::Fabric:
-      built = shared(LoadFabricVersion(ctx, version, *root, settings));
-      break;
-    default:
-      return Fail("unknown launcher kind: {}", LauncherKindName(kind));
-  }
+  auto built = (*loader)->load(ctx, version, *root, settings);
   if (!built) return Fail(Wrap(built.error(), "can't get meta: {}", built.error()));
   return built;
 }
 
 Result<std::shared_ptr<const MinecraftVersion>> ReadKeptVersion(const Context& ctx,
-                                                                LauncherKind kind,
+                                                                loader::LoaderKind kind,
                                                                 const std::string& version,
                                                                 const MetaSettings& settings,
                                                                 const KeptDigest& keptDigest) {
+  auto loader = loader::FindLoader(kind);
+  if (!loader) return Fail(loader.error());
   auto root = GameRootDir(settings.appFolder);
   if (!root) return Fail(Wrap(root.error(), "unable to get mc dir: {}", root.error()));
-  Result<std::shared_ptr<const MinecraftVersion>> built;
-  switch (kind) {
-    case LauncherKind::Vanilla:
-      built = shared(ReadVanillaVersion(ctx, version, *root, settings, keptDigest));
-      break;
-    case LauncherKind::Fabric:
-      built = shared(ReadFabricVersion(ctx, version, *root, settings, keptDigest));
-      break;
-    default:
-      return Fail("unknown launcher kind: {}", LauncherKindName(kind));
-  }
+  auto built = (*loader)->readKept(ctx, version, *root, settings, keptDigest);
   if (!built) return Fail(Wrap(built.error(), "the kept version is not usable: {}", built.error()));
   return built;
 }

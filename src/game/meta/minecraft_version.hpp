@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/loader/loader_kind.hpp"
 #include "game/meta/assets.hpp"
 #include "game/meta/library.hpp"
 #include "game/meta/profile_json.hpp"
@@ -50,20 +51,14 @@ class MinecraftVersion {
   virtual std::vector<std::string> ProfileFiles() const = 0;
 };
 
-// The launcher kind of the sync protocol's ModpackMeta.Launcher enum.
-enum class LauncherKind : int { Vanilla = 0, Forge = 1, Fabric = 2 };
-
-// The kind's name in the sync protocol, or its number when it has none.
-std::string LauncherKindName(LauncherKind kind);
-
 // The game root: <user cache>/<appFolder>/minecraft, joined with "/".
 Result<std::string> GameRootDir(const std::string& appFolder);
 
-// Resolves `version` (a manifest id for Vanilla, a Fabric launcher id such
-// as "fabric-loader-0.15.11-1.20.1" for Fabric) in the game root, creating the
-// root and its launcher_profiles.json first.
+// Resolves `version` (the id the kind's loader names it by: a manifest id
+// for Vanilla, "fabric-loader-0.15.11-1.20.1" for Fabric) in the game root,
+// creating the root and its launcher_profiles.json first.
 Result<std::shared_ptr<const MinecraftVersion>> ResolveMcVersion(const Context& ctx,
-                                                                 LauncherKind kind,
+                                                                 loader::LoaderKind kind,
                                                                  const std::string& version,
                                                                  const MetaSettings& settings);
 
@@ -75,7 +70,7 @@ using KeptDigest = std::function<std::optional<net::Sha1Digest>(const std::strin
 // the game root, without the metadata hosts. Each profile file must hold the
 // digest `keptDigest` gives for it; any other is refused, not fetched.
 Result<std::shared_ptr<const MinecraftVersion>> ReadKeptVersion(const Context& ctx,
-                                                                LauncherKind kind,
+                                                                loader::LoaderKind kind,
                                                                 const std::string& version,
                                                                 const MetaSettings& settings,
                                                                 const KeptDigest& keptDigest);

@@ -33,7 +33,8 @@ class FabricTest : public test::DemoHostSuite {
     return s;
   }
 
-  Result<std::shared_ptr<const MinecraftVersion>> resolve(LauncherKind kind, const std::string& v,
+  Result<std::shared_ptr<const MinecraftVersion>> resolve(loader::LoaderKind kind,
+                                                          const std::string& v,
                                                           const MetaSettings& s) {
     return ResolveMcVersion(Context::Background(), kind, v, s);
   }
@@ -55,14 +56,14 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   ASSERT_FALSE(fabric_installer::EmbeddedInstallerJar().empty());
   const auto root = cache.GameRoot();
 
-  auto vanillaVersion = resolve(LauncherKind::Vanilla, "1.20.1", settings());
+  auto vanillaVersion = resolve(loader::LoaderKind::Vanilla, "1.20.1", settings());
   ASSERT_TRUE(vanillaVersion) << vanillaVersion.error().Message();
   EXPECT_EQ((*vanillaVersion)->ListAssets().Objects.size(), host_->AssetObjects());
   EXPECT_GE(host_->AssetObjects(), 300u);
 
   orvane::test::LogCapture log;
   const std::string id = "fabric-loader-0.15.11-1.20.1";
-  auto v = resolve(LauncherKind::Fabric, id, settings());
+  auto v = resolve(loader::LoaderKind::Fabric, id, settings());
   ASSERT_TRUE(v) << v.error().Message() << "\n" << log.All();
   const auto& mc = **v;
 
@@ -98,7 +99,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   }
 
   // An unknown loader version: the installer exits with a failure.
-  auto failed = resolve(LauncherKind::Fabric, "fabric-loader-0.99.0-1.20.1", settings());
+  auto failed = resolve(loader::LoaderKind::Fabric, "fabric-loader-0.99.0-1.20.1", settings());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "can't get meta: fabric installer failed: exit status 1");
 
@@ -107,7 +108,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   fs::remove_all(cache.App() / "jre");
   auto offline = settings();
   offline.runtime.staticHostBase = "http://127.0.0.1:1";
-  auto again = resolve(LauncherKind::Fabric, id, offline);
+  auto again = resolve(loader::LoaderKind::Fabric, id, offline);
   ASSERT_TRUE(again) << again.error().Message();
   EXPECT_FALSE(fs::exists(cache.App() / "jre"));
 
@@ -121,7 +122,7 @@ TEST_F(FabricTest, DemoWorldEndToEnd) {
   EXPECT_NE(loader->Downloads.Artifact.FileSha1(), net::Sha1Digest{});
   EXPECT_GT(loader->Downloads.Artifact.Size, 0);
   fs::remove(mc.ClientJAR());
-  ASSERT_TRUE(resolve(LauncherKind::Fabric, id, offline));
+  ASSERT_TRUE(resolve(loader::LoaderKind::Fabric, id, offline));
 
   // A loader library the profile names without a digest gets the one its
   // repository publishes beside it, so it is fetched and verified like any.
@@ -154,7 +155,7 @@ TEST_F(FabricTest, ALibraryWithoutADigestAnywhereIsRefused) {
             R"({"id": "fabric-loader-0.1.0-1.20.1", "inheritsFrom": "1.20.1", "mainClass": "m",
                 "libraries": [{"name": "org.example:unpublished:1.0", "url": ")" +
                 host_->FabricBase() + R"(/maven/"}]})");
-  auto refused = resolve(LauncherKind::Fabric, id, settings());
+  auto refused = resolve(loader::LoaderKind::Fabric, id, settings());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().Message(),
             "can't get meta: unable to verify library org.example:unpublished:1.0: unable to get " +
@@ -182,7 +183,7 @@ TEST_F(FabricTest, MergesAProfileAlreadyOnDisk) {
   WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
   auto s = settings();
   s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
-  auto v = resolve(LauncherKind::Fabric, id, s);
+  auto v = resolve(loader::LoaderKind::Fabric, id, s);
   ASSERT_TRUE(v) << v.error().Message();
   auto jvm = (*v)->ArgumentsJVM();
   ASSERT_GE(jvm.size(), 2u);
@@ -210,7 +211,7 @@ TEST_F(FabricTest, FollowsABaseInTheOlderForm) {
   WriteFile(root + "/libraries/net/fabricmc/fabric-loader/0.1.0/fabric-loader-0.1.0.jar", "jar");
   auto s = settings();
   s.runtime.staticHostBase = "http://127.0.0.1:1";  // Java must not be needed
-  auto v = resolve(LauncherKind::Fabric, id, s);
+  auto v = resolve(loader::LoaderKind::Fabric, id, s);
   ASSERT_TRUE(v) << v.error().Message();
   auto jvm = LegacyJvmArguments();
   jvm.push_back("-Dfabric=1");
@@ -224,19 +225,20 @@ TEST_F(FabricTest, FollowsABaseInTheOlderForm) {
 
 TEST_F(FabricTest, Refusals) {
   const auto root = cache.GameRoot();
-  auto twoNumbers = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20", settings());
+  auto twoNumbers = resolve(loader::LoaderKind::Fabric, "fabric-loader-0.15.11-1.20", settings());
   ASSERT_FALSE(twoNumbers);
   EXPECT_EQ(twoNumbers.error().Message(), "can't get meta: invalid launcher id: unexpected EOF");
   EXPECT_FALSE(fs::exists(root + "/fabric-installer.jar"));
 
-  auto climbing = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1/../../x", settings());
+  auto climbing =
+      resolve(loader::LoaderKind::Fabric, "fabric-loader-0.15.11-1.20.1/../../x", settings());
   ASSERT_FALSE(climbing);
   EXPECT_TRUE(climbing.error().Message().starts_with("can't get meta: invalid launcher id: "))
       << climbing.error().Message();
 
   auto s = settings();
   s.runtime.staticHostBase = "http://127.0.0.1:1";
-  auto noRuntime = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1", s);
+  auto noRuntime = resolve(loader::LoaderKind::Fabric, "fabric-loader-0.15.11-1.20.1", s);
   ASSERT_FALSE(noRuntime);
   EXPECT_TRUE(noRuntime.error().Message().starts_with(
       "can't get meta: unable to extact jre: the Java runtime jdk-17.0.3+7-jre cannot be used: "
@@ -245,7 +247,7 @@ TEST_F(FabricTest, Refusals) {
 
   fs::remove(root + "/fabric-installer.jar");
   fs::create_directory(root + "/fabric-installer.jar");
-  auto folder = resolve(LauncherKind::Fabric, "fabric-loader-0.15.11-1.20.1", settings());
+  auto folder = resolve(loader::LoaderKind::Fabric, "fabric-loader-0.15.11-1.20.1", settings());
   ASSERT_FALSE(folder);
   EXPECT_TRUE(folder.error().Message().starts_with(
       "can't get meta: extraction failed: unable to crate fabric installer: "))

@@ -77,7 +77,7 @@ class VanillaTest : public ::testing::Test {
   }
 
   Result<std::shared_ptr<const MinecraftVersion>> resolve(
-      const std::string& version, LauncherKind kind = LauncherKind::Vanilla) {
+      const std::string& version, loader::LoaderKind kind = loader::LoaderKind::Vanilla) {
     return ResolveMcVersion(Context::Background(), kind, version, settings());
   }
 };
@@ -143,7 +143,8 @@ TEST_F(VanillaTest, ProfileShapedLike1201) {
 
   auto s = settings();
   s.traits = platform::PlatformTraits::Windows();
-  auto onWindows = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto onWindows =
+      ResolveMcVersion(Context::Background(), loader::LoaderKind::Vanilla, "1.20.1", s);
   ASSERT_TRUE(onWindows) << onWindows.error().Message();
   EXPECT_EQ(
       (*onWindows)->ArgumentsJVM().back(),
@@ -161,13 +162,13 @@ TEST_F(VanillaTest, VersionMatchIsExact) {
 }
 
 TEST_F(VanillaTest, ForgeIsRefusedAfterTheProfileFileIsMade) {
-  auto v = resolve("1.20.1", LauncherKind::Forge);
+  auto v = resolve("1.20.1", loader::LoaderKind::Forge);
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().Message(), "unknown launcher kind: Forge");
   EXPECT_EQ(ReadFile(cache.GameRoot() + "/launcher_profiles.json"), kProfiles);
   EXPECT_EQ(server.TotalHits(), 0);
 
-  auto other = resolve("1.20.1", static_cast<LauncherKind>(7));
+  auto other = resolve("1.20.1", static_cast<loader::LoaderKind>(7));
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().Message(), "unknown launcher kind: 7");
 }
@@ -175,7 +176,7 @@ TEST_F(VanillaTest, ForgeIsRefusedAfterTheProfileFileIsMade) {
 TEST_F(VanillaTest, ExistingLauncherProfilesIsLeftAlone) {
   fs::create_directories(cache.GameRoot());
   WriteFile(cache.GameRoot() + "/launcher_profiles.json", "not json {");
-  ASSERT_FALSE(resolve("1.20.1", LauncherKind::Forge));
+  ASSERT_FALSE(resolve("1.20.1", loader::LoaderKind::Forge));
   EXPECT_EQ(ReadFile(cache.GameRoot() + "/launcher_profiles.json"), "not json {");
 }
 
@@ -191,7 +192,7 @@ TEST_F(VanillaTest, ManifestUnreachable) {
   auto s = settings();
   s.manifestBase = "http://127.0.0.1:1";
   s.manifestRetryPauses = {std::chrono::milliseconds(1)};
-  auto v = ResolveMcVersion(Context::Background(), LauncherKind::Vanilla, "1.20.1", s);
+  auto v = ResolveMcVersion(Context::Background(), loader::LoaderKind::Vanilla, "1.20.1", s);
   ASSERT_FALSE(v);
   EXPECT_TRUE(v.error().Message().starts_with("can't get meta: unable to get mojang versions: "))
       << v.error().Message();
