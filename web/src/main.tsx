@@ -1,5 +1,6 @@
 // The page's start sequence: translation, background, render root, link and
-// key handling, the state loop, then JSReady and SelfUpdate.
+// key handling, the root (which runs the state loop), then JSReady and
+// SelfUpdate.
 import "./styles/index.css";
 import { render } from "preact";
 import { app, errorText, runtime } from "./bridge";
@@ -7,10 +8,9 @@ import { setupTranslation } from "./i18n/setup";
 import { applyBackground, backgroundIndex } from "./lib/background";
 import { installKeySuppression } from "./lib/keys";
 import { installLinkInterception } from "./lib/links";
-import type { StateObject } from "./lib/records";
-import { reannounceWhileSilent, runStateLoop } from "./lib/state_loop";
-import { defaultServices, Services, type PageServices } from "./screens/context";
-import { isScreen, Screen } from "./screens/table";
+import { reannounceWhileSilent } from "./lib/state_loop";
+import { defaultServices, type PageServices } from "./screens/context";
+import { Root } from "./screens/Root";
 
 // Log calls are best effort: a failing bridge has nowhere else to report to.
 const report = (log: (message: string) => Promise<unknown>) => (message: string) => {
@@ -22,7 +22,7 @@ const fatal = report(runtime.logFatal);
 
 async function start() {
   let services: PageServices = defaultServices;
-  let redraw = () => {};
+  let changeLanguage = async (_code: string) => {};
   try {
     // Only the player's explicit choice is kept; without one the system's languages decide.
     const chosen = await app.GetSettings().then(
@@ -30,16 +30,14 @@ async function start() {
       () => "",
     );
     const i18n = await setupTranslation(undefined, chosen);
-    const setLanguage = (code: string) => {
+    changeLanguage = (code: string) =>
       i18n
         .changeLanguage(code || undefined)
         .then(() => {
           document.documentElement.lang = i18n.language;
-          redraw();
         })
         .catch((failure) => warn("language not changed: " + errorText(failure)));
-    };
-    services = { ...defaultServices, t: (key) => i18n.t(key), setLanguage };
+    services = { ...defaultServices, t: (key) => i18n.t(key) };
     document.documentElement.lang = i18n.language;
   } catch (failure) {
     fatal("unable to init i18n: " + errorText(failure));
@@ -49,21 +47,6 @@ async function start() {
 
   const container = document.getElementById("root");
   if (!container) throw new Error("container 'root' not found");
-  const draw = (state: StateObject | null) => {
-    shown = state;
-    render(
-      <Services.Provider value={services}>
-        <Screen state={state} />
-      </Services.Provider>,
-      container,
-    );
-  };
-  let shown: StateObject | null = null;
-  redraw = () => {
-    services = { ...services }; // a new value, so every screen reads the new texts
-    draw(shown);
-  };
-  draw(null);
 
   installLinkInterception(document.body, (address) => report(runtime.browserOpenURL)(address));
   installKeySuppression(document.body, () => window.location.reload());
@@ -74,19 +57,30 @@ async function start() {
     received++;
     return state;
   };
-  runStateLoop({ fetchState, isScreen, draw }).catch((failure) => warn(errorText(failure)));
-
-  app
-    .JSReady()
-    .then(() => {
-      app.SelfUpdate().catch((failure) => error(errorText(failure)));
-      return reannounceWhileSilent({
-        announce: app.JSReady,
-        received: () => received,
-        sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-      });
-    })
-    .catch((failure) => fatal(errorText(failure)));
+  // The page announces itself once its State call is out, so the state
+  // JSReady publishes comes to this page.
+  const announce = () =>
+    app
+      .JSReady()
+      .then(() => {
+        app.SelfUpdate().catch((failure) => error(errorText(failure)));
+        return reannounceWhileSilent({
+          announce: app.JSReady,
+          received: () => received,
+          sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+        });
+      })
+      .catch((failure) => fatal(errorText(failure)));
+  render(
+    <Root
+      services={services}
+      fetchState={fetchState}
+      changeLanguage={changeLanguage}
+      onStarted={announce}
+      onLoopEnd={(failure) => warn(errorText(failure))}
+    />,
+    container,
+  );
 }
 
 start();

@@ -76,6 +76,9 @@ export const en: Table = {
   "Verify every file": "Verify every file",
   "Open game folder": "Open game folder",
   "Open logs folder": "Open logs folder",
+  "Reload": "Reload",
+  "screenFailed":
+    "This screen could not be shown — press Reload; if it happens again, open the logs folder and send the launcher log to the community.",
   "Launcher version": "Launcher version",
   "Close": "Close",
   "Save": "Save",
@@ -195,6 +198,9 @@ export const ru: Table = {
   "Verify every file": "Проверить все файлы",
   "Open game folder": "Открыть папку игры",
   "Open logs folder": "Открыть папку журналов",
+  "Reload": "Перезагрузить",
+  "screenFailed":
+    "Не удалось показать этот экран — нажмите «Перезагрузить»; если ошибка повторится, откройте папку журналов и отправьте журнал лаунчера сообществу.",
   "Launcher version": "Версия лаунчера",
   "Close": "Закрыть",
   "Save": "Сохранить",
@@ -313,6 +319,9 @@ export const ua: Table = {
   "Verify every file": "Перевірити всі файли",
   "Open game folder": "Відкрити теку гри",
   "Open logs folder": "Відкрити теку журналів",
+  "Reload": "Перезавантажити",
+  "screenFailed":
+    "Не вдалося показати цей екран — натисніть «Перезавантажити»; якщо помилка повториться, відкрийте теку журналів і надішліть журнал лаунчера спільноті.",
   "Launcher version": "Версія лаунчера",
   "Close": "Закрити",
   "Save": "Зберегти",

@@ -47,10 +47,13 @@ export interface ModpackInfo {
   kind?: number;
 }
 
+// The selected modpack's preparation: "" just selected, then validating,
+// downloading, ready, running; error when the preparation failed.
+export type ModpackState = "" | "validating" | "downloading" | "ready" | "running" | "error";
+
 export interface ServerInfo {
   modpack?: ModpackInfo | null;
-  // "", "validating", "downloading", "ready", "running", or "error"
-  state?: string;
+  state?: ModpackState;
   progress?: Progress | null;
   // The failure's text, and the same failure as a code the page words, with
   // its chain.
@@ -90,19 +93,39 @@ export interface ServerStatus {
   players?: string[] | null;
 }
 
-export interface BootstrapState {
-  component?: string;
+// What a state asks the page to show over its screen: the update notice, or
+// how the last sign-in ended.
+export type Popup =
+  | "updated"
+  | "signin_expired"
+  | "signin_unreachable"
+  | "signin_timeout"
+  | "signin_cancelled"
+  | "signin_failed";
+
+// The keys the bootstrap and logged-out states share; the logged-in state
+// nests them under "state".
+export interface BaseState {
   session?: Session | null;
   env?: EnvironmentInfo | null;
-  popup?: string | null;
+  popup?: Popup | null;
+}
+
+export interface BootstrapState extends BaseState {
+  component: "Bootstrap";
+}
+
+export interface LoggedOutState extends BaseState {
+  component: "LoggedOut";
   login_redirect?: string | null;
 }
 
 export interface LoggedInState {
-  component?: string;
-  state?: BootstrapState | null;
+  component: "LoggedIn";
+  // Its own component stays "Bootstrap" or "LoggedOut".
+  state?: (BaseState & { component?: string }) | null;
   server?: Server | null;
-  popup?: string | null;
+  popup?: Popup | null;
   server_status?: ServerStatus | null;
   list_error?: PlayerError | null;
   game_exit?: GameExit | null;
@@ -118,4 +141,5 @@ export interface NewsReply {
   problem?: PlayerError | null;
 }
 
+// A state as it arrives, before the screen table has recognised it.
 export type StateObject = { component?: unknown; [key: string]: unknown };

@@ -3,20 +3,21 @@
 import { maskTokens } from "./mask";
 import type { StateObject } from "./records";
 
-export interface StateLoopDeps {
+export interface StateLoopDeps<S> {
   fetchState: () => Promise<unknown>;
   isScreen: (component: string) => boolean;
-  draw: (state: StateObject) => void;
+  // Gets only states whose component isScreen knows.
+  draw: (state: S) => void;
 }
 
 // Runs until a State call fails; the failure is the returned promise's.
-export async function runStateLoop({ fetchState, isScreen, draw }: StateLoopDeps): Promise<never> {
+export async function runStateLoop<S = StateObject>({ fetchState, isScreen, draw }: StateLoopDeps<S>): Promise<never> {
   for (;;) {
     const state = await fetchState();
     console.log("[STATE]", maskTokens(state));
     if (state === null || typeof state !== "object") continue;
     const component = (state as StateObject).component;
-    if (typeof component === "string" && isScreen(component)) draw(state as StateObject);
+    if (typeof component === "string" && isScreen(component)) draw(state as S);
   }
 }
 

@@ -6,10 +6,12 @@ import { app, runtime, type AppOperations } from "../bridge";
 
 export interface PageServices {
   app: AppOperations;
-  runtime: Pick<typeof runtime, "windowMinimise" | "windowToggleMaximise" | "quit">;
+  runtime: Pick<typeof runtime, "windowMinimise" | "windowToggleMaximise" | "quit" | "logError">;
   t: (key: string) => string;
   // Shows the page in the player's chosen language; "" follows the system.
   setLanguage: (code: string) => void;
+  // Loads the page again, which starts it over.
+  reload: () => void;
 }
 
 export const defaultServices: PageServices = {
@@ -17,6 +19,7 @@ export const defaultServices: PageServices = {
   runtime,
   t: (key) => key,
   setLanguage: () => {},
+  reload: () => window.location.reload(),
 };
 
 export const Services = createContext<PageServices>(defaultServices);

@@ -1,20 +1,33 @@
-// Which screen each state's component names.
-import type { FunctionComponent } from "preact";
-import type { StateObject } from "../lib/records";
+// Which screen each state's component names, each typed by the state it draws.
+import { h, type Attributes, type FunctionComponent } from "preact";
+import type { BootstrapState, LoggedInState, LoggedOutState } from "../lib/records";
 import { BootstrapScreen } from "./Bootstrap";
 import { LoggedInScreen } from "./LoggedIn";
 import { LoggedOutScreen } from "./LoggedOut";
 
-export const screenTable: Record<string, FunctionComponent<any>> = {
+interface ScreenStates {
+  Bootstrap: BootstrapState;
+  LoggedOut: LoggedOutState;
+  LoggedIn: LoggedInState;
+}
+export type ScreenName = keyof ScreenStates;
+export type ScreenState = ScreenStates[ScreenName];
+
+const screenTable: { [N in ScreenName]: FunctionComponent<ScreenStates[N]> } = {
   Bootstrap: BootstrapScreen,
   LoggedOut: LoggedOutScreen,
   LoggedIn: LoggedInScreen,
 };
 
-export const isScreen = (component: string) => Object.prototype.hasOwnProperty.call(screenTable, component);
+export const isScreen = (component: string): component is ScreenName =>
+  Object.prototype.hasOwnProperty.call(screenTable, component);
 
-export function Screen({ state }: { state: StateObject | null }) {
-  if (!state || typeof state.component !== "string" || !isScreen(state.component)) return null;
-  const Component = screenTable[state.component];
-  return <Component {...state} />;
+function draw<N extends ScreenName>(state: ScreenStates[N] & { component: N } & Attributes) {
+  const component: FunctionComponent<ScreenStates[N]> = screenTable[state.component];
+  return h(component, state);
+}
+
+export function Screen({ state }: { state: ScreenState | null }) {
+  if (!state || !isScreen(state.component)) return null;
+  return draw(state);
 }
