@@ -57,12 +57,14 @@ set(ORVANE_USER_AUTH_BASE "https://user.auth.xboxlive.com" CACHE STRING "Xbox Li
 set(ORVANE_XSTS_BASE "https://xsts.auth.xboxlive.com" CACHE STRING "Xbox Live security token service")
 set(ORVANE_GAME_SERVICES_BASE "https://api.minecraftservices.com" CACHE STRING "The game's login and profile service")
 
-# Game files and Fabric.
+# Game files and the loaders' repositories.
 set(ORVANE_GAME_META_BASE "https://launchermeta.mojang.com" CACHE STRING "Game metadata host (version manifest)")
 set(ORVANE_GAME_LIBRARIES_BASE "https://libraries.minecraft.net/" CACHE STRING "Game library repository (ends in /)")
 set(ORVANE_GAME_ASSETS_BASE "https://resources.download.minecraft.net/" CACHE STRING "Game asset object store (ends in /)")
 set(ORVANE_FABRIC_MAVEN_BASE "https://maven.fabricmc.net/" CACHE STRING "Fabric Maven repository (ends in /)")
 set(ORVANE_FABRIC_META_HOST "" CACHE STRING "Fabric metadata host for the installer; empty: the installer's own")
+set(ORVANE_FORGE_MAVEN_BASE "https://maven.minecraftforge.net/" CACHE STRING "Forge Maven repository (ends in /)")
+set(ORVANE_NEOFORGE_MAVEN_BASE "https://maven.neoforged.net/releases/" CACHE STRING "NeoForge Maven repository (ends in /)")
 # By default the stand-in built from tools/fabric-installer/src with the
 # machine's JDK; a path names the published installer jar instead.
 set(ORVANE_FABRIC_INSTALLER_JAR "" CACHE FILEPATH "Fabric installer jar to embed instead of the stand-in")
@@ -107,7 +109,9 @@ set(ORVANE_SETTINGS_TEST_DEFINITIONS
   ORVANE_GAME_LIBRARIES_BASE="${ORVANE_GAME_LIBRARIES_BASE}"
   ORVANE_GAME_ASSETS_BASE="${ORVANE_GAME_ASSETS_BASE}"
   ORVANE_FABRIC_MAVEN_BASE="${ORVANE_FABRIC_MAVEN_BASE}"
-  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}")
+  ORVANE_FABRIC_META_HOST="${ORVANE_FABRIC_META_HOST}"
+  ORVANE_FORGE_MAVEN_BASE="${ORVANE_FORGE_MAVEN_BASE}"
+  ORVANE_NEOFORGE_MAVEN_BASE="${ORVANE_NEOFORGE_MAVEN_BASE}")
 
 # Packaging.
 set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <launcher@orvane.example>" CACHE STRING

@@ -48,6 +48,8 @@ TEST(Settings, BuildDefaultsAreTheRealServices) {
   EXPECT_EQ(s.game.meta.assetsBase, "https://resources.download.minecraft.net/");
   EXPECT_EQ(s.game.meta.fabricMavenBase, "https://maven.fabricmc.net/");
   EXPECT_EQ(s.game.meta.fabricMetaHost, "");
+  EXPECT_EQ(s.game.meta.forgeMavenBase, "https://maven.minecraftforge.net/");
+  EXPECT_EQ(s.game.meta.neoforgeMavenBase, "https://maven.neoforged.net/releases/");
   EXPECT_EQ(s.game.meta.runtime.manifestURL,
             "https://launchermeta.mojang.com/v1/products/java-runtime/"
             "2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json");

@@ -36,6 +36,11 @@ struct MetaSettings {
   // installer's own default (the real Fabric host); otherwise handed to it
   // as the Java system property "orvane.fabric.meta".
   std::string fabricMetaHost;
+  // Forge's and NeoForge's Maven repositories (each ends in "/"): their
+  // installers, with the .sha1 published beside each, and the libraries
+  // their profiles name.
+  std::string forgeMavenBase;
+  std::string neoforgeMavenBase;
   // The Fabric installer archive the executable holds; written into the game
   // root as fabric-installer.jar when missing.
   std::string_view fabricInstallerJar;
