@@ -2,15 +2,14 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <latch>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
 #include "flow/state.hpp"
 #include "flow_fixture.hpp"
 #include "game/prepare.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::flow {
@@ -25,6 +24,9 @@ game::ModpackInfo modpack(std::string id) {
   return m;
 }
 
+// The tasks a state starts are awaited through counters, not std::latch:
+// mingw-w64's libstdc++ 12 notifies an atomic's waiters without the mutex
+// they wait with, so a count made just as the wait begins is missed for good.
 class LoggedIn : public ::testing::Test {
  protected:
   State apply(const State& s, Signal signal) {
@@ -40,13 +42,13 @@ class LoggedIn : public ::testing::Test {
 };
 
 TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
-  std::latch prepared(1);
+  std::atomic<int> prepared = 0;
   std::filesystem::path preparedDir;
   world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
                                    std::filesystem::path dir, bool) {
     EXPECT_EQ(s.Current->Modpack.Id, "b");
     preparedDir = dir;
-    prepared.count_down();
+    ++prepared;
   };
   State s = apply(start, OpenServerSelector{});
   EXPECT_TRUE(server(s).ShowServersSelector);
@@ -54,7 +56,7 @@ TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
   s = apply(s, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
   EXPECT_FALSE(server(s).IsLoading);
   s = apply(s, SelectServer{"b"});
-  prepared.wait();
+  ASSERT_TRUE(test::Eventually([&] { return prepared == 1; }));
   EXPECT_EQ(preparedDir, world.dir.Path() / "instances" / "b");
   EXPECT_FALSE(server(s).ShowServersSelector);
 
@@ -83,21 +85,21 @@ TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
 // The last chosen modpack arrives before any list: the list is fetched and
 // the modpack chosen from it; one no longer listed is only logged.
 TEST_F(LoggedIn, AChoiceBeforeTheListWaitsForIt) {
-  std::latch fetched(1);
-  std::latch prepared(1);
-  world.services.modpackListTask = [&](const Context&, SignalChannel&) { fetched.count_down(); };
+  std::atomic<int> fetched = 0;
+  std::atomic<int> prepared = 0;
+  world.services.modpackListTask = [&](const Context&, SignalChannel&) { ++fetched; };
   world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
                                    std::filesystem::path, bool) {
     EXPECT_EQ(s.Current->Modpack.Id, "b");
-    prepared.count_down();
+    ++prepared;
   };
   State waiting = apply(start, SelectServer{"b"});
   EXPECT_FALSE(server(waiting).Current);
   EXPECT_FALSE(server(waiting).ShowServersSelector);
-  fetched.wait();
+  ASSERT_TRUE(test::Eventually([&] { return fetched == 1; }));
 
   State chosen = apply(waiting, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
-  prepared.wait();
+  ASSERT_TRUE(test::Eventually([&] { return prepared == 1; }));
   EXPECT_EQ(server(chosen).Current->Modpack.Id, "b");
   EXPECT_FALSE(server(chosen).ShowServersSelector);
   EXPECT_TRUE(std::get<StateLoggedIn>(chosen).PendingSelection.empty());
@@ -109,8 +111,8 @@ TEST_F(LoggedIn, AChoiceBeforeTheListWaitsForIt) {
 }
 
 TEST_F(LoggedIn, AFailedListEndsTheWaitAndOpeningTheSelectorAgainRetries) {
-  std::counting_semaphore<8> fetches(0);
-  world.services.modpackListTask = [&](const Context&, SignalChannel&) { fetches.release(); };
+  std::atomic<int> fetches = 0;
+  world.services.modpackListTask = [&](const Context&, SignalChannel&) { ++fetches; };
   const PlayerError down{"service_unreachable", {"rpc error: code = Unavailable desc = down"}};
 
   State s = apply(apply(start, OpenServerSelector{}), ModpackListFailed{down});
@@ -120,7 +122,7 @@ TEST_F(LoggedIn, AFailedListEndsTheWaitAndOpeningTheSelectorAgainRetries) {
   s = apply(s, OpenServerSelector{});
   EXPECT_TRUE(server(s).IsLoading);
   EXPECT_FALSE(ToPageJSON(s).contains("list_error"));
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(fetches.try_acquire_for(std::chrono::seconds(30)));
+  EXPECT_TRUE(test::Eventually([&] { return fetches == 2; }));
 
   s = apply(apply(s, ModpackListFailed{down}), OpenServerSelectorReady{{modpack("a")}});
   EXPECT_FALSE(ToPageJSON(s).contains("list_error")) << "a late list replaces the error";
@@ -286,11 +288,11 @@ TEST_F(LoggedIn, VerifyAllFilesPreparesTheSelectionAgainWhenIdle) {
 }
 
 TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
-  std::latch prepared(1);
+  std::atomic<int> prepared = 0;
   world.services.fullPrepare = [&](const Context&, SignalChannel&, game::Server s,
                                    std::filesystem::path, bool) {
     EXPECT_EQ(s.Current->Modpack.Id, "a");
-    prepared.count_down();
+    ++prepared;
   };
   State s = apply(start, OpenServerSelectorReady{{modpack("a"), modpack("b")}, 1700000000});
   EXPECT_EQ(ToPageJSON(s)["server"]["offline"], (nlohmann::json{{"fetched_at", 1700000000}}));
@@ -303,7 +305,7 @@ TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
   s = apply(s, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
   EXPECT_FALSE(ToPageJSON(s)["server"].contains("offline"));
   EXPECT_EQ(server(s).Current->State, "") << "the waiting selection is prepared";
-  prepared.wait();
+  ASSERT_TRUE(test::Eventually([&] { return prepared == 1; }));
 }
 
 TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
