@@ -38,7 +38,8 @@ Result<LoaderLibrary> standin(const std::string& name, const std::string& module
   return LoaderLibrary{name, std::move(*jar), inInstaller};
 }
 
-// Stand-ins for every name, in order.
+// Stand-ins for every name, in order. The jar handler names its module, as
+// the version's --add-opens arguments do.
 Result<std::vector<LoaderLibrary>> standins(const std::vector<std::string>& names,
                                             bool inInstaller = false) {
   std::vector<LoaderLibrary> out;
@@ -123,7 +124,7 @@ ordered_json versionHead(const std::string& id, const std::string& minecraft, co
           {"logging", ordered_json::object()}};
 }
 
-const char* kSupportLibrary = "org.orvane.demo:processor-support:1.0.0";
+constexpr const char* kSupportLibrary = "org.orvane.demo:processor-support:1.0.0";
 
 // Forge 1.20.1: the client jar split, its classes patched; the loader's
 // runtime jars are in the installer and named by the install profile only.
