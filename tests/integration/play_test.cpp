@@ -152,7 +152,7 @@ class Play : public ::testing::Test {
       return field(s, "/server/show_servers_selector") == true &&
              field(s, "/server/is_loading") == false;
     });
-    ASSERT_EQ(field(listed, "/server/list").size(), 2u) << listed.dump();
+    ASSERT_EQ(field(listed, "/server/list").size(), 4u) << listed.dump();
   }
 
   fs::path gameDir(const std::string& id) const {
@@ -418,7 +418,7 @@ TEST_F(Play, KeptPreparationPlaysWhileTheDemoWorldIsStopped) {
   auto kept = waitFor([](const json& s) {
     return field(s, "/server/offline").is_object() && field(s, "/server/is_loading") == false;
   });
-  EXPECT_EQ(field(kept, "/server/list").size(), 2u) << kept.dump();
+  EXPECT_EQ(field(kept, "/server/list").size(), 4u) << kept.dump();
 
   auto [texts, ready] = select(kFabric);
   EXPECT_EQ(texts, (std::vector<std::string>{"", "validating", "ready"}));

@@ -57,7 +57,7 @@ TEST(DevworldSync, ServesTheSampleFolder) {
   const auto ctx = Context::Background();
   auto list = world.client->ListModpacks(ctx, {}, {sync::FailFast{}});
   ASSERT_TRUE(list) << list.error().Message();
-  ASSERT_EQ(list->modpacks_size(), 3);
+  ASSERT_EQ(list->modpacks_size(), 5);
   const auto& vanilla = list->modpacks(0);
   EXPECT_EQ(vanilla.modpack().id(), "vanilla-plains");
   EXPECT_EQ(vanilla.launcher(), pb::ModpackMeta::Vanilla);
@@ -71,6 +71,15 @@ TEST(DevworldSync, ServesTheSampleFolder) {
   EXPECT_FALSE(fabric.hidden());
   EXPECT_TRUE(list->modpacks(2).hidden());
   EXPECT_EQ(list->modpacks(2).launcher(), pb::ModpackMeta::Fabric);  // written as 2
+  // The Forge pack on the older game, the NeoForge one on the newer.
+  const auto& forge = list->modpacks(3);
+  EXPECT_EQ(forge.launcher(), pb::ModpackMeta::Forge);
+  EXPECT_EQ(sync::VerString(forge.minecraft_version()), "1.20.1");
+  EXPECT_EQ(sync::VerString(forge.loader_version()), "47.3.0");
+  const auto& neoforge = list->modpacks(4);
+  EXPECT_EQ(neoforge.launcher(), pb::ModpackMeta::NeoForge);
+  EXPECT_EQ(sync::VerString(neoforge.minecraft_version()), "1.21.1");
+  EXPECT_EQ(sync::VerString(neoforge.loader_version()), "21.1.77");
   // The modpacks name the demo world's game server; one that names none sends nothing.
   EXPECT_EQ(vanilla.server_address(), "127.0.0.1:25565");
   EXPECT_EQ(fabric.server_address(), "127.0.0.1:25565");

@@ -41,13 +41,14 @@ TEST(Interop, NodeClientCallsTheDemoService) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto out = nlohmann::json::parse(run.out);
 
-  ASSERT_EQ(out["modpacks"].size(), 3u);
+  ASSERT_EQ(out["modpacks"].size(), 5u);
   EXPECT_EQ(out["modpacks"][0]["id"], "vanilla-plains");
   EXPECT_EQ(out["modpacks"][0]["launcher"], "Vanilla");
   EXPECT_EQ(out["modpacks"][0]["minecraftVersion"], "1.20.1");
   EXPECT_TRUE(out["modpacks"][0]["loaderVersion"].is_null());
   EXPECT_EQ(out["modpacks"][1]["launcher"], "Fabric");
   EXPECT_EQ(out["modpacks"][1]["loaderVersion"], "0.15.11");
+  EXPECT_EQ(out["modpacks"][4]["launcher"], "NeoForge");
   EXPECT_EQ(out["modpacks"][2]["hidden"], true);
 
   int files = 0;
@@ -61,7 +62,7 @@ TEST(Interop, NodeClientCallsTheDemoService) {
       EXPECT_EQ(f["sha1"].get<std::string>().size(), 40u);
     }
   }
-  EXPECT_EQ(files, 7);
+  EXPECT_EQ(files, 9);
   const auto& fabricFiles = out["manifests"]["fabric-meadow"]["files"];
   EXPECT_EQ(fabricFiles[0]["kind"], "Config");
   EXPECT_EQ(fabricFiles[2]["kind"], "Mod");

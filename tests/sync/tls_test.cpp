@@ -41,7 +41,7 @@ TEST(SyncTls, PinnedClientTalksToTheService) {
     ASSERT_TRUE(client) << client.error().Message();
     auto listed = list(**client);
     ASSERT_TRUE(listed) << listed.error().Message();
-    EXPECT_EQ(listed->modpacks_size(), 3);
+    EXPECT_EQ(listed->modpacks_size(), 5);
 
     // A whole file streams over the same channel.
     auto manifest = (*client)->GetManifest(Context::Background(), listed->modpacks(0).modpack());
