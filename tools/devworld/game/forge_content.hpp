@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/demo_world.hpp"
 #include "game/content.hpp"
 #include "util/error.hpp"
 
@@ -18,9 +19,8 @@ namespace orvane::devworld {
 
 inline constexpr const char* kDemoForgeVersion = "47.3.0";
 inline constexpr const char* kDemoNeoForgeVersion = "21.1.77";
-// Under the loaders' host, as the real repositories are apart.
-inline constexpr const char* kForgeMavenPath = "/forge-maven/";
-inline constexpr const char* kNeoForgeMavenPath = "/neoforge-maven/";
+using demo::kForgeMavenPath;
+using demo::kNeoForgeMavenPath;
 
 // What the stand-in's build left in its folder.
 struct ForgeStandinFiles {
