@@ -23,6 +23,8 @@ Settings Settings::Demo(const demo::Addresses& world, std::string runtimeSha256)
   meta.assetsBase = meta.manifestBase + "/assets/";
   meta.fabricMetaHost = world.fabric;
   meta.fabricMavenBase = meta.fabricMetaHost + "/maven/";
+  meta.forgeMavenBase = world.fabric + demo::kForgeMavenPath;
+  meta.neoforgeMavenBase = world.fabric + demo::kNeoForgeMavenPath;
   meta.runtime.staticHostBase = world.statics;
   meta.runtime.archiveSha256 = std::move(runtimeSha256);
   meta.runtime.manifestURL = world.statics + demo::kRuntimeIndexPath;

@@ -31,6 +31,8 @@ Pairs addresses(const Settings& s) {
           {"assets", m.assetsBase},
           {"fabric maven", m.fabricMavenBase},
           {"fabric meta", m.fabricMetaHost},
+          {"forge maven", m.forgeMavenBase},
+          {"neoforge maven", m.neoforgeMavenBase},
           {"runtime host", m.runtime.staticHostBase},
           {"runtime index", m.runtime.manifestURL}};
 }
@@ -81,6 +83,8 @@ TEST(Settings, DemoPointsEveryServiceAtTheRunningDemoWorld) {
                        {"assets", "http://127.0.0.1:40003/assets/"},
                        {"fabric maven", "http://127.0.0.1:40004/maven/"},
                        {"fabric meta", "http://127.0.0.1:40004"},
+                       {"forge maven", "http://127.0.0.1:40004/forge-maven/"},
+                       {"neoforge maven", "http://127.0.0.1:40004/neoforge-maven/"},
                        {"runtime host", "http://127.0.0.1:40005"},
                        {"runtime index", "http://127.0.0.1:40005/java-runtime/all.json"}};
   EXPECT_EQ(addresses(s), expected);

@@ -55,6 +55,8 @@ class DemoGameHost {
     s.assetsBase = meta_.Base() + "/assets/";
     s.fabricMavenBase = fabric_.Base() + "/maven/";
     s.fabricMetaHost = fabric_.Base();
+    s.forgeMavenBase = fabric_.Base() + demo::kForgeMavenPath;
+    s.neoforgeMavenBase = fabric_.Base() + demo::kNeoForgeMavenPath;
     s.runtime.staticHostBase = statics_.Base();
     s.runtime.archiveSha256 = runtimeSha256_;
     s.runtime.manifestURL = statics_.Base() + demo::kRuntimeIndexPath;

@@ -224,6 +224,8 @@ meta::MetaSettings GameHost::Settings() const {
   s.assetsBase = MetaBase() + "/assets/";
   s.fabricMavenBase = FabricBase() + "/maven/";
   s.fabricMetaHost = FabricBase();
+  s.forgeMavenBase = ForgeMavenBase();
+  s.neoforgeMavenBase = NeoForgeMavenBase();
   s.runtime.staticHostBase = StaticBase();
   s.runtime.archiveSha256 = RuntimeSha256();
   s.runtime.manifestURL = StaticBase() + demo::kRuntimeIndexPath;
