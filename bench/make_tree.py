@@ -4,9 +4,10 @@
 50 library jars of 0.1-3 MB and a 23 MB client jar, all of random content.
 
 With --small: 15,000 asset objects of 0.5-16 KB instead, where the cost per
-file rather than per byte decides.
+file rather than per byte decides. With --many: 15,000 files holding about the
+same bytes as the default, the small asset objects split up (14,909 of 1-42 KB).
 
-Usage: make_tree.py <folder> [--small]  -> <folder>/tree/... and <folder>/list.txt
+Usage: make_tree.py <folder> [--small | --many]  -> <folder>/tree/... and <folder>/list.txt
 (lines "<sha1-hex> <size> <relative path>"). Does nothing when list.txt exists.
 """
 import hashlib
@@ -27,7 +28,9 @@ def main() -> None:
     if "--small" in sys.argv[2:]:
         sizes += [("asset", rng.randint(KB // 2, 16 * KB)) for _ in range(15000)]
     else:
-        sizes += [("asset", rng.randint(1 * KB, 180 * KB)) for _ in range(3560)]
+        small = 14909 if "--many" in sys.argv[2:] else 3560
+        largest = 42 * KB if "--many" in sys.argv[2:] else 180 * KB
+        sizes += [("asset", rng.randint(1 * KB, largest)) for _ in range(small)]
         sizes += [("asset", rng.randint(1 * MB, 3 * MB)) for _ in range(40)]
         sizes += [("library", rng.randint(100 * KB, 3 * MB)) for _ in range(50)]
         sizes += [("client", 23 * MB)]

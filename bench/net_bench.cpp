@@ -5,6 +5,8 @@
 //   orvane-netbench hash2    <root> <list>           SHA-1 of every file on two plain
 //                                                    threads, the floor for verify
 //   orvane-netbench download <base-url> <dest> <list> prepare and fetch every file
+//   orvane-netbench stat     <root> <list>           one stat of every file on one
+//                                                    thread, the floor for re-verifying
 // <list> holds one "<sha1-hex> <size> <relative path>" line per file.
 // Prints the files left to fetch and the peak resident memory; exits 1 when
 // anything was left undone.
@@ -22,6 +24,7 @@
 
 #include "net/download.hpp"
 #include "net/scheduler.hpp"
+#include "platform/file_stamp.hpp"
 #include "util/log.hpp"
 
 namespace {
@@ -82,6 +85,17 @@ int hashTwoThreads(const std::string& root, const std::vector<Entry>& entries) {
   return wrong == 0 ? 0 : 1;
 }
 
+// Every file's size, compared with the list, without reading any.
+int statAll(const std::string& root, const std::vector<Entry>& entries) {
+  std::size_t wrong = 0;
+  for (const auto& e : entries) {
+    auto stamp = orvane::platform::StatFile(root + "/" + e.path);
+    if (!stamp || stamp->size != e.size) ++wrong;
+  }
+  std::printf("files=%zu wrong=%zu\n", entries.size(), wrong);
+  return wrong == 0 ? 0 : 1;
+}
+
 long peakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -92,14 +106,16 @@ long peakKiB() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (!((mode == "verify" && (argc == 4 || argc == 5)) || (mode == "hash2" && argc == 4) ||
-        (mode == "download" && argc == 5))) {
+  if (!((mode == "verify" && (argc == 4 || argc == 5)) ||
+        ((mode == "hash2" || mode == "stat") && argc == 4) || (mode == "download" && argc == 5))) {
     std::cerr << "usage: orvane-netbench verify <root> <list> [<index>]\n"
                  "       orvane-netbench hash2 <root> <list>\n"
-                 "       orvane-netbench download <base-url> <dest> <list>\n";
+                 "       orvane-netbench download <base-url> <dest> <list>\n"
+                 "       orvane-netbench stat <root> <list>\n";
     return 2;
   }
   if (mode == "hash2") return hashTwoThreads(argv[2], readList(argv[3]));
+  if (mode == "stat") return statAll(argv[2], readList(argv[3]));
   // The launcher logs at trace level; so does the benchmark (to stderr).
   orvane::log::SetLevel(spdlog::level::trace);
   const bool download = mode == "download";

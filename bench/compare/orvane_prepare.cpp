@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   settings.meta.manifestBase = base;
   settings.meta.librariesBase = base + "/libraries/";
   settings.meta.assetsBase = base + "/assets/objects/";
+  // The Java runtime is left out of what is measured: a community archive
+  // stands in for it, which the game's start fetches, not the preparation.
+  settings.meta.runtime.staticHostBase = base;
+  settings.meta.runtime.archiveSha256 = std::string(64, '0');
 
   std::size_t records = 0;
   orvane::net::Progress last;
