@@ -11,6 +11,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
+#include "util/hex.hpp"
 #include "util/json_read.hpp"
 #include "util/log.hpp"
 
@@ -83,22 +84,47 @@ Result<> ReadJSON(const nlohmann::json& value, StoredPreparation& out) {
       .Done();
 }
 
-nlohmann::json stored(const KeptPreparation& kept) {
-  nlohmann::json files = nlohmann::json::array();
+void appendString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// The stored form, written directly: a DOM of thousands of files cost more
+// than the rest of an unchanged run.
+std::string stored(const KeptPreparation& kept) {
+  std::string out = "{\"kind\":" + std::to_string(static_cast<std::int32_t>(kept.Kind)) + ",\"version\":";
+  appendString(out, kept.Version);
+  out += ",\"server\":";
+  appendString(out, kept.Server ? kept.Server->Text() : "");
+  out += ",\"runtime\":";
+  appendString(out, kept.RuntimeComponent);
+  out += ",\"files\":[";
   for (const auto& file : kept.Files) {
-    std::string in;
+    if (&file != kept.Files.data()) out += ',';
+    std::string_view in;
     for (const auto& [base, name] : kBaseNames)
       if (base == file.base) in = name;
-    files.push_back({{"in", in},
-                     {"path", file.path},
-                     {"size", file.size},
-                     {"sha1", meta::HashSha1::FromDigest(file.sha1).Text()}});
+    out += "{\"in\":";
+    appendString(out, in);
+    out += ",\"path\":";
+    appendString(out, file.path);
+    out += ",\"size\":" + std::to_string(file.size) + ",\"sha1\":\"";
+    AppendHex(out,
+              std::string_view(reinterpret_cast<const char*>(file.sha1.data()), file.sha1.size()));
+    out += "\"}";
   }
-  return {{"kind", kept.Kind},
-          {"version", kept.Version},
-          {"server", kept.Server ? kept.Server->Text() : ""},
-          {"runtime", kept.RuntimeComponent},
-          {"files", std::move(files)}};
+  out += "]}";
+  return out;
 }
 
 Result<CheckedFile> restoredFile(const StoredFile& file, bool hasRuntime) {
@@ -176,9 +202,12 @@ Result<> KeepPreparation(const Launcher& launcher, const ModpackInfo& modpack) {
     file.sha1 = hashed->digest;
     file.size = hashed->bytes;
   }
+  const auto file = std::filesystem::path(launcher.GameDir()) / kFileName;
+  const auto text = stored(kept);
+  // A run that changed nothing leaves the file alone: most runs change nothing.
+  if (platform::ReadWholeFile(file) == text) return {};
   // Only a cache: a file a crash cut short is ignored when read.
-  return platform::ReplaceFileAtomically(std::filesystem::path(launcher.GameDir()) / kFileName,
-                                         stored(kept).dump(), 0600, platform::Durability::Unsynced);
+  return platform::ReplaceFileAtomically(file, text, 0600, platform::Durability::Unsynced);
 }
 
 std::optional<KeptPreparation> ReadKeptPreparation(const std::filesystem::path& gameDir) {

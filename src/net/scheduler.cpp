@@ -7,8 +7,11 @@
 #include "net/download.hpp"
 #include "net/leftover_sweep.hpp"
 #include "net/retry.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/beneath.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
+#include "platform/machine_memory.hpp"
 #include "util/log.hpp"
 
 namespace orvane::net {
@@ -39,6 +42,7 @@ DownloadScheduler::~DownloadScheduler() {
 void DownloadScheduler::UseIndex(std::string file, bool trust) {
   if (trust) trusted_ = VerifyIndex::Load(file);
   indexFile_ = std::move(file);
+  trust_ = trust;
 }
 
 Result<> DownloadScheduler::Prepare(const DownloadInfo& info, PostProcess postProcess) {
@@ -94,7 +98,8 @@ Result<> DownloadScheduler::PrepareDownload(std::string url, std::string root, s
 
 void DownloadScheduler::startTestersLocked() {
   if (!testers_.empty() || stopping_) return;
-  const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  // One per core the process may use: more only take turns on the same cores.
+  const unsigned count = platform::UsableCores();
   for (unsigned i = 0; i < count; ++i) testers_.emplace_back([this] { testerLoop(); });
 }
 
@@ -128,11 +133,16 @@ void DownloadScheduler::testerLoop() {
 
     std::size_t hashed = 0, vouched = 0;
     for (auto& task : batch) {
-      auto stamp = ctx_.Done() ? std::nullopt : isRight(task, hashed, vouched);
-      if (!stamp) {
+      if (ctx_.Done()) {
         wrong.push_back(std::move(task));
-      } else if (!indexFile_.empty()) {
-        right.Add(task.path, *stamp, task.sha1);
+      } else if (const auto line = vouchedLine(task)) {
+        ++vouched;
+        // The index's line still says it all: nothing to format again.
+        if (!indexFile_.empty()) right.AddVouched(*line);
+      } else if (const auto stamp = hashedRight(task, hashed)) {
+        if (!indexFile_.empty()) right.Add(task.path, *stamp, task.sha1);
+      } else {
+        wrong.push_back(std::move(task));
       }
     }
     if (right.Files() > 0) {
@@ -155,16 +165,16 @@ void DownloadScheduler::testerLoop() {
   }
 }
 
-std::optional<platform::FileStamp> DownloadScheduler::isRight(const Task& task, std::size_t& hashed,
-                                                              std::size_t& vouched) {
+std::optional<std::string_view> DownloadScheduler::vouchedLine(const Task& task) const {
   // A stat is worth it only for a file the index knows; any other is read at once.
-  if (trusted_.Knows(task.path)) {
-    auto stamp = platform::StatFile(task.path);
-    if (stamp && trusted_.Vouches(task.path, *stamp, task.sha1)) {
-      ++vouched;
-      return *stamp;
-    }
-  }
+  if (!trusted_.Knows(task.path)) return std::nullopt;
+  auto stamp = platform::StatFile(task.path);
+  if (!stamp) return std::nullopt;
+  return trusted_.Vouches(task.path, *stamp, task.sha1);
+}
+
+std::optional<platform::FileStamp> DownloadScheduler::hashedRight(const Task& task,
+                                                                  std::size_t& hashed) {
   auto file = HashFile(task.path);
   if (!file) {
     // A file that is not there yet is the normal case of a first install.
@@ -204,6 +214,8 @@ void DownloadScheduler::saveIndex() {
   // for nothing else: rewriting it would cost more than all the rest of such
   // a run.
   if (found_.Files() == vouched && vouched == trusted_.Size()) return;
+  // Its temporary could be left over.
+  dropCleanMark();
   const auto folder = std::filesystem::path(indexFile_).parent_path();
   if (auto made = platform::MakeDirs(folder); !made) {
     log::Warning("unable to save the verification index: {}", made.error());
@@ -211,6 +223,15 @@ void DownloadScheduler::saveIndex() {
   }
   if (auto saved = std::move(found_).Save(indexFile_); !saved)
     log::Warning("unable to save the verification index: {}", saved.error());
+}
+
+void DownloadScheduler::dropCleanMark() {
+  if (!marked_) return;
+  marked_ = false;
+  const std::filesystem::path mark = platform::PathFromUtf8(cleanMark());
+  if (auto removed = platform::RemoveBeneath(mark.parent_path(), mark);
+      !removed && !removed.error().Is<platform::NotFound>())
+    log::Warning("unable to remove {}: {}", mark.string(), removed.error());
 }
 
 void DownloadScheduler::stopTesters() {
@@ -273,10 +294,17 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   // A part of a file about to be fetched may be resumed; any other is a
   // leftover, as is a temporary of a replacement, the index's included.
   // Files written since the scheduler began are not this run's to judge.
-  auto swept = baseFolders_;
-  if (!indexFile_.empty())
-    swept.push_back(std::filesystem::path(indexFile_).parent_path().string());
-  SweepLeftovers(swept, fetching, createdAt_);
+  // Nothing is left over when the last run left the clean mark and this one
+  // writes no part: the mark goes before any is written, and comes back only
+  // when a run ends with nothing undone.
+  marked_ = trust_ && !indexFile_.empty() && platform::StatFile(cleanMark()).has_value();
+  if (!marked_ || taskCount > 0) {
+    dropCleanMark();
+    auto swept = baseFolders_;
+    if (!indexFile_.empty())
+      swept.push_back(std::filesystem::path(indexFile_).parent_path().string());
+    SweepLeftovers(swept, fetching, createdAt_);
+  }
 
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(std::max(n, 0)));
@@ -318,6 +346,13 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   ctx_.Cancel();
   stopTesters();
   saveIndex();
+  if (failures.empty() && !marked_ && !indexFile_.empty()) {
+    // Only a hint: a mark a crash cut short is simply not there.
+    if (auto marked =
+            platform::ReplaceFileAtomically(cleanMark(), "", 0644, platform::Durability::Unsynced);
+        !marked)
+      log::Warning("unable to mark the run as clean: {}", marked.error());
+  }
   log::Info("Downloading is successfully finished");
 
   if (failures.empty()) return {};

@@ -59,7 +59,10 @@ class DownloadScheduler {
 
   // Keeps a verification index in `file`: unless `trust` is false, files it
   // vouches for are not hashed; after DownloadAll it is replaced by what this
-  // run found right. Call before preparing anything.
+  // run found right. Call before preparing anything. A run that leaves
+  // nothing undone marks that beside it (`file` + ".clean"), and a trusting
+  // run with nothing to fetch after such a run skips the leftover sweep; an
+  // untrusting one always sweeps.
   void UseIndex(std::string file, bool trust);
 
   // Prepares `info` at relativeDir joined with info.FilePath(). A path that would
@@ -113,13 +116,16 @@ class DownloadScheduler {
   Result<> prepareUnder(const std::string& base, const DownloadInfo& info, PostProcess postProcess);
   void startTestersLocked();
   void testerLoop();
-  // The stamp of a file that is right (read before hashing it), or nothing
-  // when it must be fetched; `hashed` counts the files read, `vouched` those
-  // the index vouched for.
-  std::optional<platform::FileStamp> isRight(const Task& task, std::size_t& hashed,
-                                             std::size_t& vouched);
+  // The trusted index's line for a file it vouches for as it is now.
+  std::optional<std::string_view> vouchedLine(const Task& task) const;
+  // The stamp of a file found right by hashing it (taken before reading), or
+  // nothing when it must be fetched; `hashed` counts the files read.
+  std::optional<platform::FileStamp> hashedRight(const Task& task, std::size_t& hashed);
   void record(const std::string& path, const Sha1Digest& sha1);
   void saveIndex();
+  // The mark of a run that ended leaving no part or temporary of its own.
+  std::string cleanMark() const { return indexFile_.empty() ? "" : indexFile_ + ".clean"; }
+  void dropCleanMark();
   void stopTesters();
   void workerLoop(int id);
   void download(int id, Task task);
@@ -129,7 +135,9 @@ class DownloadScheduler {
   const std::filesystem::file_time_type createdAt_;
 
   std::string indexFile_;  // empty: no index
-  VerifyIndex trusted_;    // read before preparing, then only read
+  bool trust_ = false;
+  bool marked_ = false;  // the clean mark is there, left by the last run
+  VerifyIndex trusted_;  // read before preparing, then only read
   std::mutex foundMu_;
   IndexLines found_;  // what this run found right
 

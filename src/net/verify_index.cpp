@@ -4,7 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <string_view>
 
 #include "net/sha1.hpp"
@@ -38,10 +38,7 @@ bool indexable(std::string_view path) {
 }
 
 bool parseHex(std::string_view text, Sha1Digest& digest) {
-  auto bytes = FromHex(text);
-  if (!bytes || bytes->size() != digest.size()) return false;
-  std::copy(bytes->begin(), bytes->end(), digest.begin());
-  return true;
+  return DecodeHexInto(text, digest);
 }
 
 // Takes the next space-ended field off the front of `line`.
@@ -77,15 +74,16 @@ VerifyIndex VerifyIndex::Load(const std::string& file) {
     log::Warning("verification index not used: {} is too large", file);
     return index;
   }
+  // Read to the size the stamp gave, so a file growing meanwhile stays bounded.
+  auto owned = std::make_unique<std::string>(static_cast<std::size_t>(stamp->size), '\0');
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream read;
-  read << in.rdbuf();
-  const std::string text = std::move(read).str();
+  in.read(owned->data(), stamp->size);
+  const std::string& text = *owned;
   const auto damaged = [&](std::string_view why) {
     log::Warning("verification index not used: {}: {}", file, why);
     return VerifyIndex();
   };
-  if (!in.good() && !in.eof()) return damaged("unreadable");
+  if (in.gcount() != stamp->size) return damaged("unreadable");
 
   const auto endAt = text.rfind(kEnd);
   if (endAt == std::string::npos || !text.starts_with(kHeader)) return damaged("not an index");
@@ -102,7 +100,8 @@ VerifyIndex VerifyIndex::Load(const std::string& file) {
   while (!body.empty()) {
     const auto newline = body.find('\n');
     if (newline == std::string_view::npos) return damaged("cut line");
-    std::string_view line = body.substr(0, newline);
+    const std::string_view whole = body.substr(0, newline + 1);
+    std::string_view line = whole.substr(0, newline);
     body.remove_prefix(newline + 1);
     Entry entry;
     const bool ok = parseHex(field(line), entry.sha1) &&
@@ -112,19 +111,24 @@ VerifyIndex VerifyIndex::Load(const std::string& file) {
                     parseNumber(field(line), entry.stamp.inode) &&
                     parseNumber(field(line), entry.stamp.device) && !line.empty();
     if (!ok) return damaged("unreadable entry");
-    index.entries_.insert_or_assign(std::string(line), entry);
+    entry.line = whole;
+    index.entries_.insert_or_assign(line, entry);
   }
+  index.text_ = std::move(owned);
   index.writtenNs_ = stamp->mtimeNs;
   return index;
 }
 
-bool VerifyIndex::Vouches(const std::string& path, const platform::FileStamp& stamp,
-                          const Sha1Digest& sha1) const {
+std::optional<std::string_view> VerifyIndex::Vouches(std::string_view path,
+                                                     const platform::FileStamp& stamp,
+                                                     const Sha1Digest& sha1) const {
   const auto it = entries_.find(path);
-  if (it == entries_.end()) return false;
+  if (it == entries_.end()) return std::nullopt;
   const Entry& entry = it->second;
-  return entry.sha1 == sha1 && entry.stamp == stamp && stamp.mtimeNs < writtenNs_ &&
-         stamp.ctimeNs < writtenNs_;
+  if (entry.sha1 == sha1 && entry.stamp == stamp && stamp.mtimeNs < writtenNs_ &&
+      stamp.ctimeNs < writtenNs_)
+    return entry.line;
+  return std::nullopt;
 }
 
 IndexLines::IndexLines() : text_(kHeader) {}
@@ -147,14 +151,26 @@ void IndexLines::Add(std::string_view path, const platform::FileStamp& stamp,
   ++files_;
 }
 
+void IndexLines::AddVouched(std::string_view line) {
+  vouched_.push_back(line);
+  ++files_;
+}
+
 void IndexLines::Take(IndexLines& other) {
   text_.append(other.text_, kHeader.size());
+  vouched_.insert(vouched_.end(), other.vouched_.begin(), other.vouched_.end());
   files_ += other.files_;
   other.text_.resize(kHeader.size());
+  other.vouched_.clear();
   other.files_ = 0;
 }
 
 Result<> IndexLines::Save(const std::string& file) && {
+  std::size_t size = text_.size();
+  for (const auto line : vouched_) size += line.size();
+  text_.reserve(size + kEnd.size() + 41);
+  for (const auto line : vouched_) text_ += line;
+  vouched_ = {};
   Sha1Hasher hasher;
   hasher.Update(text_);
   const Sha1Digest checksum = hasher.Finish();

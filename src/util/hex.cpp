@@ -39,4 +39,14 @@ Result<std::string> FromHex(std::string_view text) {
   return out;
 }
 
+bool DecodeHexInto(std::string_view text, std::span<std::uint8_t> out) {
+  if (text.size() != out.size() * 2) return false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const int high = digitValue(text[2 * i]), low = digitValue(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "game/meta/game_root.hpp"
 #include "game_fixture.hpp"
+#include "platform/file_stamp.hpp"
 #include "support/fake_sync.hpp"
 #include "support/log_capture.hpp"
 
@@ -102,6 +103,32 @@ TEST_F(KeptPreparationTest, KeepsEveryCheckedFileAndTheProfilesToStartFrom) {
   ASSERT_FALSE(launcher);
   ASSERT_NE(launcher.error().Find<UnmatchedFiles>(), nullptr);
   EXPECT_EQ(launcher.error().Find<UnmatchedFiles>()->Count, 3u);
+}
+
+TEST_F(KeptPreparationTest, IsRewrittenOnlyWhenItChanges) {
+  // A name the stored form must quote.
+  auto odd = manifest.files(0);
+  odd.mutable_file()->set_uri("mods/\"odd\" n\u00e4me._CLIENT_.jar");
+  *manifest.add_files() = odd;
+  const auto kept = gameDir / ".orvane-kept.json";
+  prepareAndKeep();
+  const auto read = ReadKeptPreparation(gameDir);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(std::any_of(read->Files.begin(), read->Files.end(), [](const CheckedFile& file) {
+    return file.path == "mods/\"odd\" n\u00e4me.jar";
+  }));
+  const auto first = platform::StatFile(kept.string());
+  ASSERT_TRUE(first);
+  prepareAndKeep();
+  const auto again = platform::StatFile(kept.string());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *first) << "the same preparation leaves the file as it was";
+
+  modpack.Server = ServerAddress{"other.example.org", 25565};
+  prepareAndKeep();
+  const auto changed = ReadKeptPreparation(gameDir);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->Server, modpack.Server);
 }
 
 TEST_F(KeptPreparationTest, DamagedOrUnsafeFilesAreIgnored) {

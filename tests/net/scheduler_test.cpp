@@ -230,6 +230,49 @@ TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetchAndOldReplacementTemp
   EXPECT_EQ(ReadFile(dir / "target"), "not a part");
 }
 
+// The sweep is skipped only after a run that left nothing undone, by a
+// trusting run that fetches nothing; every other run sweeps.
+TEST(DownloadScheduler, SweepsUnlessTheLastRunEndedCleanAndNothingIsFetched) {
+  TempDir dir;
+  const std::string index = (dir / "instance/.orvane-index").string();
+  const fs::path stray = dir / "lib/.stray.jar.part", mark = index + ".clean";
+  WriteFile(dir / "lib/right.jar", "right");
+  Downloader fetch = [](const Context&, const std::string&, PartWriter& out) -> Result<> {
+    return out.Write("fetched");
+  };
+  Downloader offline = [](const Context&, const std::string&, PartWriter&) -> Result<> {
+    return Fail("offline");
+  };
+  struct Run {
+    const char* what;
+    bool trust;
+    Downloader fetcher;  // of one missing file; none: nothing to fetch
+    bool fails, swept, markAfter;
+  };
+  const Run runs[] = {
+      {"first run: no mark yet", true, nullptr, false, true, true},
+      {"clean before, nothing to fetch", true, nullptr, false, false, true},
+      {"a full check", false, nullptr, false, true, true},
+      {"something to fetch", true, fetch, false, true, true},
+      {"a fetch fails", true, offline, true, true, false},
+      {"the last run left something undone", true, nullptr, false, true, true},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
+    WriteFile(stray, "left");
+    fs::last_write_time(stray, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::remove(dir / "lib/new.jar");
+    DownloadScheduler sch(Context::Background(), dir.Path().string());
+    sch.UseIndex(index, run.trust);
+    ASSERT_TRUE(sch.Prepare(Item("u", "lib/right.jar", Sha1Of("right"), 5)));
+    if (run.fetcher)
+      ASSERT_TRUE(sch.Prepare(Item("u", "lib/new.jar", Sha1Of("fetched"), 7, run.fetcher)));
+    EXPECT_EQ(sch.DownloadAll(2).has_value(), !run.fails);
+    EXPECT_EQ(!fs::exists(stray), run.swept);
+    EXPECT_EQ(fs::exists(mark), run.markAfter);
+  }
+}
+
 TEST(DownloadScheduler, ProgressOfThreeFilesEndsAtTheTotal) {
   const std::map<std::string, std::string> files = {
       {"a", std::string(10, 'a')}, {"b", std::string(20, 'b')}, {"c", std::string(30, 'c')}};

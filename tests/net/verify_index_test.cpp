@@ -125,5 +125,26 @@ TEST(VerifyIndex, LinesGatheredApartMakeOneIndex) {
   EXPECT_TRUE(loaded.Vouches("/game/b", oldStamp(), Sha1Of("b")));
 }
 
+TEST(VerifyIndex, VouchedLinesCarryOverIntoTheNextIndex) {
+  TempDir dir;
+  auto loaded = roundTrip(
+      {{"/game/a", oldStamp(), Sha1Of("a")}, {"/game/b", oldStamp(), Sha1Of("b")}}, dir / "old");
+  // The lines point into the index's own text, which stays put when it moves.
+  const VerifyIndex moved = std::move(loaded);
+  const auto line = moved.Vouches("/game/a", oldStamp(), Sha1Of("a"));
+  ASSERT_TRUE(line);
+  IndexLines next;
+  next.AddVouched(*line);
+  next.Add("/game/c", oldStamp(), Sha1Of("c"));
+  EXPECT_EQ(next.Files(), 2u);
+  ASSERT_TRUE(std::move(next).Save((dir / "new").string()));
+
+  const auto again = VerifyIndex::Load((dir / "new").string());
+  EXPECT_EQ(again.Size(), 2u);
+  EXPECT_TRUE(again.Vouches("/game/a", oldStamp(), Sha1Of("a")));
+  EXPECT_TRUE(again.Vouches("/game/c", oldStamp(), Sha1Of("c")));
+  EXPECT_FALSE(again.Vouches("/game/b", oldStamp(), Sha1Of("b")));
+}
+
 }  // namespace
 }  // namespace orvane::net

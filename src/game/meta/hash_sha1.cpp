@@ -1,6 +1,5 @@
 #include "game/meta/hash_sha1.hpp"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "util/hex.hpp"
@@ -10,12 +9,12 @@
 namespace orvane::meta {
 
 Result<net::Sha1Digest> convertSha1(std::string_view text) {
+  // Every file of a version passes here: the right text costs no allocation.
+  net::Sha1Digest digest{};
+  if (DecodeHexInto(text, digest)) return digest;
   auto bytes = FromHex(text);
   if (!bytes) return Fail(bytes.error());
-  if (bytes->size() != 20) return Fail("wrong sha1, must be 20 bytes");
-  net::Sha1Digest digest{};
-  std::copy(bytes->begin(), bytes->end(), digest.begin());
-  return digest;
+  return Fail("wrong sha1, must be 20 bytes");
 }
 
 HashSha1 HashSha1::FromDigest(const net::Sha1Digest& digest) {

@@ -73,8 +73,8 @@ Result<bool> checkFile(const fs::path& path, const RecordedFile& file, const net
   auto stamp = platform::StatFile(path.string());
   if (!stamp) return Fail(Wrap(stamp.error(), "{} cannot be read: {}", file.Path, stamp.error()));
   if (stamp->size != file.Size) return Fail("{} differs from the archive", file.Path);
-  if (index.Vouches(path.string(), *stamp, sha1)) {
-    right.Add(path.string(), *stamp, sha1);
+  if (const auto line = index.Vouches(path.string(), *stamp, sha1)) {
+    right.AddVouched(*line);
     return true;
   }
   auto hashed = net::HashFile(path.string());
