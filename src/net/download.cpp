@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <sstream>
+#include <span>
 
 #include "net/part_fetch.hpp"
 #include "net/sha1.hpp"
@@ -28,6 +28,29 @@ char* hashBuffer() {
 
 // Read-ahead advice pays only for files larger than one read.
 constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
+
+// A kept metadata file as a whole, to hash and decode.
+Result<std::string> readWhole(const platform::PathBeneath& file) {
+  auto opened = platform::File::Open(file.path, platform::File::Access::Read);
+  if (!opened) return Fail("unable to open cache file");
+  std::string content;
+  for (;;) {
+    const std::size_t had = content.size();
+    content.resize(had + kHashRead);
+    auto got = opened->Read(std::span<char>(content.data() + had, kHashRead));
+    if (!got) return Fail(Wrap(got.error(), "unable to deserialzie cache: {}", got.error()));
+    content.resize(had + *got);
+    if (*got == 0) break;
+  }
+  if (auto closed = opened->Close(); !closed) log::Error("{}", closed.error());
+  return content;
+}
+
+Sha1Digest digestOf(std::string_view content) {
+  Sha1Hasher hasher;
+  hasher.Update(content);
+  return hasher.Finish();
+}
 
 }  // namespace
 
@@ -96,24 +119,17 @@ Result<> DownloadWithValidation(const Context& ctx, const std::string& url,
     return {};
   }
 
-  if (!FileHolds(path, sha1)) {
+  // The file is read once: its digest and what it decodes to come from the
+  // same bytes.
+  auto content = cache ? readWhole(file) : Result<std::string>(Fail("not read"));
+  if (content ? digestOf(*content) != sha1 : !FileHolds(path, sha1)) {
     if (auto done = Refetch(ctx, url, file, sha1, 0, downloader); !done) return done;
+    if (cache) content = readWhole(file);
   }
 
   if (!cache) return {};
-  auto opened = platform::File::Open(file.path, platform::File::Access::Read);
-  if (!opened) return Fail("unable to open cache file");
-  std::string content;
-  char block[64 * 1024];
-  for (;;) {
-    auto got = opened->Read(block);
-    if (!got) return Fail(Wrap(got.error(), "unable to deserialzie cache: {}", got.error()));
-    if (*got == 0) break;
-    content.append(block, *got);
-  }
-  if (auto closed = opened->Close(); !closed) log::Error("{}", closed.error());
-  std::istringstream stream(std::move(content));
-  if (auto decoded = cache.Decode(stream); !decoded)
+  if (!content) return Fail(content.error());
+  if (auto decoded = cache.Decode(std::string_view(*content)); !decoded)
     return Fail(Wrap(decoded.error(), "unable to deserialzie cache: {}", decoded.error()));
   return {};
 }

@@ -7,6 +7,9 @@
 #include <functional>
 #include <istream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "util/error.hpp"
@@ -30,6 +33,19 @@ class JsonTarget {
         }) {}
 
   explicit operator bool() const { return static_cast<bool>(assign_); }
+
+  // Decodes `text`, which holds one JSON value; as Decode of a stream when
+  // something follows it.
+  Result<> Decode(std::string_view text) const {
+    if (!assign_) return Fail("no record to decode into");
+    // Parsing from memory is several times faster than through a stream.
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+      std::istringstream stream{std::string(text)};
+      return Decode(stream);
+    }
+    return assign_(value);
+  }
 
   // Reads exactly one JSON value from the start of `in`; what follows it is
   // left unread.

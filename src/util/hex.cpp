@@ -1,14 +1,23 @@
 #include "util/hex.hpp"
 
+#include <array>
+
 namespace orvane {
 
 namespace {
 
+// Digests are decoded for every file of a version: one look-up per digit.
+constexpr auto kDigitValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return values;
+}();
+
 int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -37,6 +46,10 @@ Result<std::string> FromHex(std::string_view text) {
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<char>(digitValue(text[2 * i]) << 4 | digitValue(text[2 * i + 1]));
   return out;
+}
+
+bool IsHexDigit(char c) {
+  return digitValue(c) >= 0;
 }
 
 bool DecodeHexInto(std::string_view text, std::span<std::uint8_t> out) {

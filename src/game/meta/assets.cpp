@@ -1,8 +1,11 @@
 #include "game/meta/assets.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "game/meta/paths.hpp"
+#include "util/hex.hpp"
 #include "util/json_read.hpp"
 
 namespace orvane::meta {
@@ -13,6 +16,16 @@ net::Downloader AssetItem::GetDownloader(const Context&) const {
 
 std::string AssetItem::FilePath() const {
   const auto& h = Hash.Text();
+  // Hex digits need no cleaning: joined as JoinPath would, without its
+  // parsing, once for each of thousands of objects.
+  if (h.size() >= 2 && std::all_of(h.begin(), h.end(), IsHexDigit)) {
+    constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string path;
+    path.reserve(h.size() + 17);
+    path.append("assets").append(1, sep).append("objects").append(1, sep);
+    path.append(h, 0, 2).append(1, sep).append(h);
+    return path;
+  }
   return JoinPath({"assets", "objects", std::string_view(h).substr(0, 2), h});
 }
 
