@@ -148,9 +148,9 @@ std::optional<fs::path> placeOf(const std::string& served, const std::set<std::s
 
 bool allowedExtra(const fs::path& relative) {
   const std::string text = relative.generic_string();
-  static const std::set<std::string> files = {"launcher_profiles.json", "fabric-installer.jar",
+  static const std::set<std::string> files = {"launcher_profiles.json",  "fabric-installer.jar",
                                               "orvane-demo-report.json", ".orvane-index",
-                                              ".orvane-kept.json"};
+                                              ".orvane-index.clean",     ".orvane-kept.json"};
   if (files.contains(text)) return true;
   // The game's output of each run, kept beside the game.
   if (text.starts_with("logs/")) return true;
