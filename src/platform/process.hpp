@@ -1,8 +1,12 @@
 // Starting a program as a child process and waiting for it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/error.hpp"
@@ -29,6 +33,29 @@ struct ProcessNotStarted {};
 // by a signal. Nothing is done to the child but waiting: it, and whatever it
 // starts, outlive a launcher that ends first.
 Result<int> RunProcess(const ProcessOptions& process);
+
+// A child process the launcher talks to over a channel of its own: the child
+// reads what Send writes from its descriptor 3 and writes what Receive reads
+// to its descriptor 4 (on Windows the C runtime's descriptors 3 and 4), the
+// convention of Chromium's --remote-debugging-pipe. No other process holds
+// the launcher's end, so nothing else can talk to the child this way.
+class PipedProcess {
+ public:
+  virtual ~PipedProcess() = default;
+  virtual Result<> Send(std::string_view bytes) = 0;
+  // Up to buffer.size() bytes as they arrive; 0 once the child's end is closed.
+  virtual Result<std::size_t> Receive(std::span<char> buffer) = 0;
+  // Blocks until the child ends; its exit status, or an error when a signal
+  // ended it.
+  virtual Result<int> Wait() = 0;
+  // Ends the child at once; nothing when it has ended already.
+  virtual void Terminate() = 0;
+};
+
+// Starts `process` with such a channel. Standard input is the null device;
+// standard output and error go to `process.outputCopy` alone when it is set,
+// else they are inherited.
+Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& process);
 
 // The current process's environment as "NAME=value" entries.
 std::vector<std::string> CurrentEnvironment();

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/process.hpp"
 
@@ -226,6 +228,113 @@ Result<int> RunProcess(const ProcessOptions& process) {
   }
   if (WIFSIGNALED(status)) return Fail("signal: {}", signalName(WTERMSIG(status)));
   return WEXITSTATUS(status);
+}
+
+namespace {
+
+// The channel is one socket pair rather than two pipes: a send on a socket
+// can refuse a child that has gone (MSG_NOSIGNAL) instead of raising SIGPIPE
+// in the launcher. The child has its end as descriptors 3 and 4 both.
+class PosixPipedProcess : public PipedProcess {
+ public:
+  PosixPipedProcess(pid_t pid, int channel) : pid_(pid), channel_(channel) {}
+  ~PosixPipedProcess() override {
+    Terminate();
+    std::lock_guard lock(mu_);
+    if (!reaped_) ::waitpid(pid_, nullptr, 0);
+  }
+
+  Result<> Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(channel_.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail("send to the child: {}", std::strerror(errno));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  Result<std::size_t> Receive(std::span<char> buffer) override {
+    for (;;) {
+      const ssize_t n = ::recv(channel_.fd, buffer.data(), buffer.size(), 0);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return Fail("receive from the child: {}", std::strerror(errno));
+    }
+  }
+
+  Result<int> Wait() override {
+    // Waited for without reaping, so that Terminate never signals a process
+    // that has ended and whose number the system gave to another.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) return Fail("wait: {}", std::strerror(errno));
+    }
+    std::lock_guard lock(mu_);
+    int status = 0;
+    if (!reaped_) {
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+      status_ = status;
+    }
+    if (WIFSIGNALED(status_)) return Fail("signal: {}", signalName(WTERMSIG(status_)));
+    return WEXITSTATUS(status_);
+  }
+
+  void Terminate() override {
+    std::lock_guard lock(mu_);
+    if (!reaped_) ::kill(pid_, SIGTERM);
+  }
+
+ private:
+  const pid_t pid_;
+  OwnedFd channel_;
+  std::mutex mu_;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& process) {
+  std::vector<std::string> argv{process.program.string()};
+  argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());
+  std::vector<std::string> envp = process.environment;
+  auto argPtrs = pointers(argv);
+  auto envPtrs = pointers(envp);
+
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return Fail(Errorf("socketpair: {}", std::strerror(errno)).With(ProcessNotStarted{}));
+  OwnedFd ours(ends[0]), theirs(ends[1]);
+  // Above the descriptors the child gets, so that placing it at 3 and 4
+  // never overwrites it first.
+  OwnedFd childEnd(::fcntl(theirs.fd, F_DUPFD_CLOEXEC, 10));
+  if (childEnd.fd < 0)
+    return Fail(Errorf("dup: {}", std::strerror(errno)).With(ProcessNotStarted{}));
+  theirs.reset();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!process.outputCopy.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, process.outputCopy.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, childEnd.fd, 3);
+  posix_spawn_file_actions_adddup2(&actions, childEnd.fd, 4);
+  if (!process.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
+  pid_t pid = 0;
+  const int rc =
+      posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    return Fail(Errorf("fork/exec {}: {}", process.program.string(), std::strerror(rc))
+                    .With(ProcessNotStarted{}));
+  const int channel = std::exchange(ours.fd, -1);
+  return std::unique_ptr<PipedProcess>(new PosixPipedProcess(pid, channel));
 }
 
 }  // namespace orvane::platform

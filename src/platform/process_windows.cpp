@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "platform/process.hpp"
 #include "platform/text_encoding.hpp"
@@ -263,6 +265,132 @@ Result<int> RunProcess(const ProcessOptions& process) {
   DWORD code = 0;
   if (!::GetExitCodeProcess(child.get(), &code)) return Fail(LastWindowsError("wait", program));
   return static_cast<int>(code);
+}
+
+namespace {
+
+// The C runtime's record of the descriptors a child inherits, passed in
+// STARTUPINFO's lpReserved2: their count, one flag byte each, then one
+// handle each, packed. Descriptors 0 to 2 are left to the standard handles.
+std::vector<unsigned char> inheritedDescriptors(HANDLE three, HANDLE four) {
+  constexpr unsigned char kOpen = 0x01, kPipe = 0x08;
+  constexpr int kCount = 5;
+  const unsigned char flags[kCount] = {0, 0, 0, kOpen | kPipe, kOpen | kPipe};
+  const HANDLE handles[kCount] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                                  three, four};
+  std::vector<unsigned char> record(sizeof(int) + sizeof flags + sizeof handles);
+  std::memcpy(record.data(), &kCount, sizeof(int));
+  std::memcpy(record.data() + sizeof(int), flags, sizeof flags);
+  std::memcpy(record.data() + sizeof(int) + sizeof flags, handles, sizeof handles);
+  return record;
+}
+
+class WindowsPipedProcess : public PipedProcess {
+ public:
+  WindowsPipedProcess(OwnedHandle child, OwnedHandle toChild, OwnedHandle fromChild)
+      : child_(std::move(child)), toChild_(std::move(toChild)), fromChild_(std::move(fromChild)) {}
+  ~WindowsPipedProcess() override { Terminate(); }
+
+  Result<> Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+      if (!::WriteFile(toChild_.get(), bytes.data(), size, &written, nullptr))
+        return Fail(LastWindowsError("send", "to the child"));
+      bytes.remove_prefix(written);
+    }
+    return {};
+  }
+
+  Result<std::size_t> Receive(std::span<char> buffer) override {
+    DWORD read = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1 << 20));
+    if (::ReadFile(fromChild_.get(), buffer.data(), size, &read, nullptr)) return read;
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    return Fail(LastWindowsError("receive", "from the child"));
+  }
+
+  Result<int> Wait() override {
+    if (::WaitForSingleObject(child_.get(), INFINITE) != WAIT_OBJECT_0)
+      return Fail(LastWindowsError("wait", "child"));
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child_.get(), &code)) return Fail(LastWindowsError("wait", "child"));
+    return static_cast<int>(code);
+  }
+
+  // The handle keeps the process's number from being reused, so ending it
+  // after it has ended does nothing.
+  void Terminate() override { ::TerminateProcess(child_.get(), 1); }
+
+ private:
+  OwnedHandle child_, toChild_, fromChild_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& process) {
+  const std::string program = process.program.string();
+  auto line = WindowsCommandLine(program, process.arguments);
+  if (!line)
+    return Fail(
+        Wrap(line.error(), "fork/exec {}: {}", program, line.error()).With(ProcessNotStarted{}));
+  std::wstring commandLine = Utf16FromUtf8(*line);
+  std::wstring environment = environmentBlock(process.environment);
+
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inheritable, OPEN_EXISTING, 0, nullptr));
+  OwnedHandle output, error;
+  if (!process.outputCopy.empty()) {
+    output =
+        OwnedHandle(::CreateFileW(process.outputCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output)
+      return Fail(LastWindowsError("open", process.outputCopy.string()).With(ProcessNotStarted{}));
+  } else {
+    output = inheritableCopy(STD_OUTPUT_HANDLE);
+    error = inheritableCopy(STD_ERROR_HANDLE);
+  }
+  const HANDLE errorHandle = process.outputCopy.empty() ? error.get() : output.get();
+
+  // The child reads from the first pipe and writes to the second.
+  HANDLE childReads = nullptr, toChild = nullptr, fromChild = nullptr, childWrites = nullptr;
+  if (!::CreatePipe(&childReads, &toChild, &inheritable, 0))
+    return Fail(LastWindowsError("pipe", "").With(ProcessNotStarted{}));
+  OwnedHandle childReadEnd(childReads), ourWriteEnd(toChild);
+  if (!::CreatePipe(&fromChild, &childWrites, &inheritable, 0))
+    return Fail(LastWindowsError("pipe", "").With(ProcessNotStarted{}));
+  OwnedHandle ourReadEnd(fromChild), childWriteEnd(childWrites);
+  ::SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+
+  std::vector<HANDLE> inherited = {childReads, childWrites};
+  for (const HANDLE handle : {input.get(), output.get(), error.get()}) {
+    if (handle != nullptr) inherited.push_back(handle);
+  }
+  AttributeList attributes(inherited);
+  if (!attributes.ok())
+    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
+  auto descriptors = inheritedDescriptors(childReads, childWrites);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = errorHandle;
+  startup.StartupInfo.cbReserved2 = static_cast<WORD>(descriptors.size());
+  startup.StartupInfo.lpReserved2 = descriptors.data();
+  startup.lpAttributeList = attributes.get();
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(process.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                        environment.data(), folder, &startup.StartupInfo, &started)) {
+    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
+  }
+  ::CloseHandle(started.hThread);
+  return std::unique_ptr<PipedProcess>(new WindowsPipedProcess(
+      OwnedHandle(started.hProcess), std::move(ourWriteEnd), std::move(ourReadEnd)));
 }
 
 }  // namespace orvane::platform
