@@ -68,6 +68,13 @@ BrowserShell::~BrowserShell() {
 
 void BrowserShell::Quit() {
   log::Info("[RUNTIME] Quit");
+  stopServing();
+}
+
+void BrowserShell::stopServing() {
+  // The server ignores a stop that comes before it runs.
+  while (!server_.is_running() && !served_)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   server_.stop();
 }
 void BrowserShell::WindowMinimise() {
@@ -182,6 +189,7 @@ Result<> BrowserShell::open(const Options& options) {
 
 void BrowserShell::loop() {
   server_.listen_after_bind();
+  served_ = true;
 }
 
 }  // namespace orvane::shell

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -50,6 +51,8 @@ class BrowserShell : public Shell {
  protected:
   void openInBrowser(const std::string& url) override;
   Result<> open(const Options& options) override;
+  // Ends serving, and so the loop; also when asked before the loop has begun.
+  void stopServing();
   void loop() override;
   // The shell's owner keeps it alive while its hooks run.
   std::shared_ptr<Runtime> hookRuntime() override { return {std::shared_ptr<Runtime>(), this}; }
@@ -59,8 +62,9 @@ class BrowserShell : public Shell {
   httplib::Server server_;
   mutable std::mutex mu_;
   mutable std::condition_variable listening_;
-  int port_ = 0;        // > 0 listening, -1 failed
-  std::string origin_;  // "http://127.0.0.1:PORT", the only origin the bridge answers
+  int port_ = 0;                     // > 0 listening, -1 failed
+  std::atomic<bool> served_{false};  // the loop has ended
+  std::string origin_;               // "http://127.0.0.1:PORT", the only origin the bridge answers
   std::shared_ptr<RunningCalls> calls_ = std::make_shared<RunningCalls>();
   // How long the end of a run waits for calls still being answered.
   static constexpr std::chrono::seconds kCallsDrainLimit{10};
