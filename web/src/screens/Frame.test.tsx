@@ -1,6 +1,6 @@
 import { fireEvent } from "@testing-library/preact";
 import { describe, expect, it } from "vitest";
-import { draw, byId, setUpScreenTests } from "./testing";
+import { cleanups, draw, byId, setUpScreenTests } from "./testing";
 
 setUpScreenTests();
 
@@ -24,5 +24,20 @@ describe("window frame", () => {
     draw({ component: "Bootstrap", env: { platform: "darwin" }, popup: null });
     expect(byId("titebar")?.classList.contains("app-drag")).toBe(true);
     expect(byId("frameBar")).toBeNull();
+  });
+
+  it("leaves the title bar to the browser in an app window, on every platform", () => {
+    const before = window.location.href;
+    cleanups.push(() => window.history.replaceState(null, "", before));
+    window.history.replaceState(null, "", "/?lng=en&token=abc&window=app");
+    for (const platform of ["windows", "linux", "darwin"]) {
+      const { unmount } = draw({ component: "Bootstrap", env: { platform }, popup: null });
+      expect(byId("frameBar")).toBeNull();
+      expect(byId("titebar")).toBeNull();
+      unmount();
+    }
+    window.history.replaceState(null, "", "/?lng=en&token=abc&window=other");
+    draw({ component: "Bootstrap", env: { platform: "windows" }, popup: null });
+    expect(byId("frameBar")).not.toBeNull();
   });
 });

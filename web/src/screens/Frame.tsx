@@ -1,7 +1,9 @@
 // The window frame: a drag strip on macOS, elsewhere the page's own title
-// bar with minimise, maximise and close.
+// bar with minimise, maximise and close; nothing in an app window, whose
+// browser draws a native title bar.
 import logo from "../assets/logo.png";
 import type { EnvironmentInfo } from "../lib/records";
+import { inAppWindow } from "../lib/window_mode";
 import { useServices } from "./context";
 
 function dropFocus() {
@@ -11,6 +13,7 @@ function dropFocus() {
 
 export function Frame({ env }: { env?: EnvironmentInfo | null }) {
   const { runtime, t } = useServices();
+  if (inAppWindow()) return null;
   if (env?.platform === "darwin") return <div id="titebar" class="app-drag" />;
   const press = (action: () => unknown) => () => {
     dropFocus();
