@@ -250,8 +250,8 @@ Result<LoaderInstaller> neoforge(const ForgeStandinFiles& s) {
                         {"classpath", support},
                         {"args",
                          {"--clean", clean, "--output", "{PATCHED}", "--installer", "{INSTALLER}",
-                          "--patch", "data/client-patches.zip", "--side", "{SIDE}", "--minecraft",
-                          "{MINECRAFT_VERSION}", "--root", "{ROOT}"}},
+                          "--patch", std::string("data/") + side + "-patches.zip", "--side",
+                          "{SIDE}", "--minecraft", "{MINECRAFT_VERSION}", "--root", "{ROOT}"}},
                         {"outputs", {{"{PATCHED}", "{PATCHED_SHA}"}}}};
   };
   out.profile["processors"] = {patcher("server", "{MC_SERVER}"),
