@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   modpack.Kind = orvane::loader::LoaderKind::Vanilla;
   modpack.Versions.Minecraft = argv[3];
   orvane::game::Server server;
-  server.Current = orvane::game::ServerInfo{modpack, "", {}, {}};
+  server.Current = orvane::game::ServerInfo{modpack, {}, {}, {}};
 
   orvane::game::GameSettings settings;
   settings.meta.appFolder = "OrvaneLauncher";

@@ -24,6 +24,24 @@ std::string ModpackInfo::LauncherID() const {
   return loader ? (*loader)->versionId(Versions.Minecraft, Versions.Loader) : "<unknown>";
 }
 
+const char* ServerStateName(ServerState state) {
+  switch (state) {
+    case ServerState::Selected:
+      return "";
+    case ServerState::Validating:
+      return "validating";
+    case ServerState::Downloading:
+      return "downloading";
+    case ServerState::Ready:
+      return "ready";
+    case ServerState::Running:
+      return "running";
+    case ServerState::Failed:
+      return "error";
+  }
+  return "";
+}
+
 void to_json(nlohmann::json& j, const ModpackVersions& v) {
   j = nlohmann::json::object();
   putText(j, "minecraft", v.Minecraft);
@@ -44,7 +62,7 @@ void to_json(nlohmann::json& j, const ModpackInfo& m) {
 }
 
 void to_json(nlohmann::json& j, const ServerInfo& s) {
-  j = {{"modpack", s.Modpack}, {"state", s.State}, {"progress", s.Progress}};
+  j = {{"modpack", s.Modpack}, {"state", ServerStateName(s.State)}, {"progress", s.Progress}};
   if (!s.Error.empty()) j["error"] = s.Error;
   if (s.Problem) j["error_problem"] = *s.Problem;
   if (s.PlayInstalled) j["play_installed"] = true;

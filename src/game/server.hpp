@@ -1,6 +1,7 @@
 // The modpack list and the selected modpack as the page receives them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,20 +42,18 @@ struct ModpackInfo {
   bool operator==(const ModpackInfo&) const = default;
 };
 
-// Preparation state texts of the selected modpack.
-namespace ServerState {
-inline constexpr const char* Selected = "";
-inline constexpr const char* Validating = "validating";
-inline constexpr const char* Downloading = "downloading";
-inline constexpr const char* Ready = "ready";
-inline constexpr const char* Running = "running";
-// Preparation failed; the record's Error says why and the page offers a retry.
-inline constexpr const char* Failed = "error";
-}  // namespace ServerState
+// Where the selected modpack's preparation stands. Failed: the record's
+// Error says why and the page offers a retry.
+enum class ServerState { Selected, Validating, Downloading, Ready, Running, Failed };
+inline constexpr std::array kServerStates = {ServerState::Selected,    ServerState::Validating,
+                                             ServerState::Downloading, ServerState::Ready,
+                                             ServerState::Running,     ServerState::Failed};
+// The name the page reads: "", "validating", "downloading", "ready", "running", "error".
+const char* ServerStateName(ServerState state);
 
 struct ServerInfo {
   ModpackInfo Modpack;
-  std::string State;
+  ServerState State = ServerState::Selected;
   net::Progress Progress;
   std::string Error;  // why the preparation failed; "error" key only when set
   // The same failure as the player reads it; "error_problem" key only when set.

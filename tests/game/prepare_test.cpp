@@ -55,7 +55,7 @@ Server selected(loader::LoaderKind kind, std::string minecraft, std::string load
   info.Kind = kind;
   info.Versions = {std::move(minecraft), "1.0.0", std::move(loader)};
   Server s;
-  s.Current = ServerInfo{info, "", {}, {}};
+  s.Current = ServerInfo{info, {}, {}, {}};
   return s;
 }
 

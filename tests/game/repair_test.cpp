@@ -128,7 +128,7 @@ Selection selectVanilla(const meta::MetaSettings& meta, const std::string& versi
   modpack.Id = "pack";
   modpack.Kind = loader::LoaderKind::Vanilla;
   modpack.Versions.Minecraft = version;
-  selection.server.Current = ServerInfo{modpack, "", {}, {}};
+  selection.server.Current = ServerInfo{modpack, {}, {}, {}};
   return selection;
 }
 

@@ -64,7 +64,7 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
   };
   game::Server server;
   server.Current =
-      game::ServerInfo{{.Id = "forge-pack", .Kind = loader::LoaderKind::Forge}, "", {}, {}};
+      game::ServerInfo{{.Id = "forge-pack", .Kind = loader::LoaderKind::Forge}, {}, {}, {}};
   tasks.emplace_back([&] {
     world.services.fullPrepare(ctx, signals, server,
                                world.services.cacheDir / "instances/forge-pack", false);

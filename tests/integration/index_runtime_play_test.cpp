@@ -50,7 +50,7 @@ TEST(IndexRuntimePlay, WithoutARuntimeHostEveryVersionStartsOnTheIndexsJava) {
     modpack.Kind = loader::LoaderKind::Vanilla;
     modpack.Versions.Minecraft = version;
     game::Server server;
-    server.Current = game::ServerInfo{modpack, "", {}, {}};
+    server.Current = game::ServerInfo{modpack, {}, {}, {}};
     const fs::path gameDir = cache.Path() / "OrvaneLauncher/instances" / modpack.Id;
 
     std::vector<std::string> reports;

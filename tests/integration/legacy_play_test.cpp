@@ -54,7 +54,7 @@ TEST(LegacyPlay, PrepareAndRunJoinsTheModpacksServer) {
   ASSERT_EQ(modpack->Server, (game::ServerAddress{"127.0.0.1", 25565}));
   modpack->Versions.Minecraft = devworld::kDemoLegacyVersion;
   game::Server server;
-  server.Current = game::ServerInfo{*modpack, "", {}, {}};
+  server.Current = game::ServerInfo{*modpack, {}, {}, {}};
 
   game::GameSettings settings;
   settings.meta = host.Settings();

@@ -166,7 +166,7 @@ class Play : public ::testing::Test {
     info.Id = id;
     info.Kind = loader::LoaderKind::Fabric;
     info.Versions = {"1.20.1", "0.3.2", "0.15.11"};
-    server.Current = game::ServerInfo{info, "", {}, {}};
+    server.Current = game::ServerInfo{info, {}, {}, {}};
     auto launcher = game::GetLauncher(server, ctx, client, gameDir(id), gameSettings);
     ASSERT_TRUE(launcher) << launcher.error().Message();
     const auto& mc = (*launcher)->Version();
