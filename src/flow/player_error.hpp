@@ -31,6 +31,8 @@ inline constexpr const char* NeedsNetwork = "needs_network";
 inline constexpr const char* FilesNeedNetwork = "files_need_network";
 // Offline: the game token has run out and cannot be renewed.
 inline constexpr const char* SignInOffline = "sign_in_offline";
+// A stored sign-in the identity services could not renew, its game token run out too.
+inline constexpr const char* SignInUnreachable = "sign_in_unreachable";
 // The community's news page could not be fetched or read.
 inline constexpr const char* NewsUnavailable = "news_unavailable";
 // A start refused: the Java runtime is missing or damaged and was not repaired.
@@ -45,9 +47,10 @@ inline constexpr const char* Unknown = "unknown";
 
 // Every code the native side sends.
 inline constexpr std::array All = {
-    ServiceUnreachable, Network,      ServerError,       DiskFull,       FileCheckFailed,
-    ModDownloadFailed,  NeedsNetwork, FilesNeedNetwork,  SignInOffline,  NewsUnavailable,
-    RuntimeUnusable,    FilesMissing, LoaderSetupFailed, GameNotStarted, Unknown};
+    ServiceUnreachable, Network,           ServerError,     DiskFull,
+    FileCheckFailed,    ModDownloadFailed, NeedsNetwork,    FilesNeedNetwork,
+    SignInOffline,      SignInUnreachable, NewsUnavailable, RuntimeUnusable,
+    FilesMissing,       LoaderSetupFailed, GameNotStarted,  Unknown};
 }  // namespace ErrorCode
 
 // Payloads of the reasons a modpack cannot be prepared or played while the

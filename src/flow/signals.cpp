@@ -15,7 +15,7 @@ std::string list(const std::optional<std::vector<std::string>>& items) {
 }
 }  // namespace
 
-std::string SignalName(const Signal& signal) {
+std::string SignalName(std::size_t index) {
   static constexpr const char* names[] = {"Ready",
                                           "Login",
                                           "CancelLogin",
@@ -41,7 +41,12 @@ std::string SignalName(const Signal& signal) {
                                           "GameExit",
                                           "GameNotStarted",
                                           "PlayInstalled"};
-  return names[signal.index()];
+  static_assert(std::size(names) == std::variant_size_v<Signal>);
+  return names[index];
+}
+
+std::string SignalName(const Signal& signal) {
+  return SignalName(signal.index());
 }
 
 std::string DescribeSignal(const Signal& signal) {

@@ -90,7 +90,8 @@ using Signal =
 
 using SignalChannel = Channel<Signal>;
 
-// "Ready", "Login", ... ("error" for the error value).
+// "Ready", "Login", ... ("error" for the error value), by the index in Signal.
+std::string SignalName(std::size_t index);
 std::string SignalName(const Signal& signal);
 // The record with its field names; referenced records print as an address.
 std::string DescribeSignal(const Signal& signal);

@@ -1,5 +1,6 @@
 #include "flow/state.hpp"
 
+#include "flow/transitions.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
 
@@ -20,27 +21,29 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
+nlohmann::json popupJSON(const std::optional<Popup>& popup) {
+  return popup ? nlohmann::json(PopupName(*popup)) : nlohmann::json(nullptr);
+}
+
 nlohmann::json bootstrapJSON(const StateBootstrap& s) {
-  return {{"component", s.Component},
-          {"session", s.Session ? s.Session->ToPageJSON() : nlohmann::json(nullptr)},
-          {"env", s.Env},
-          {"popup", optionalText(s.Popup)}};
+  nlohmann::json j = {{"component", s.Component},
+                      {"session", s.Session ? s.Session->ToPageJSON() : nlohmann::json(nullptr)},
+                      {"env", s.Env},
+                      {"popup", popupJSON(s.Popup)}};
+  if (s.Problem) j["problem"] = *s.Problem;
+  return j;
 }
 }  // namespace
 
 std::optional<State> Apply(const State& state, const Context& ctx, const Signal& signal,
                            SignalChannel& signals, Services& services) {
-  return std::visit(
-      Overloaded{
-          [&](const StateBootstrap& s) {
-            return ApplyBootstrap(s, ctx, signal, signals, services);
-          },
-          [&](const StateLoggedOut& s) {
-            return ApplyLoggedOut(s, ctx, signal, signals, services);
-          },
-          [&](const StateLoggedIn& s) { return ApplyLoggedIn(s, ctx, signal, signals, services); },
-      },
-      state);
+  const Transition* transition = FindTransition(state.index(), signal.index());
+  if (transition == nullptr) {
+    log::Error("no transition of {} for {}", StateName(state), SignalName(signal));
+    return std::nullopt;
+  }
+  Step step{ctx, signals, services};
+  return transition->apply(state, signal, step);
 }
 
 void Startup(const State& state) {
@@ -59,9 +62,14 @@ void Dispose(const State& state) {
              state);
 }
 
-std::string StateName(const State& state) {
+std::string StateName(std::size_t index) {
   static constexpr const char* names[] = {"StateBootstrap", "StateLoggedOut", "StateLoggedIn"};
-  return names[state.index()];
+  static_assert(std::size(names) == std::variant_size_v<State>);
+  return names[index];
+}
+
+std::string StateName(const State& state) {
+  return StateName(state.index());
 }
 
 nlohmann::json ToPageJSON(const State& state) {
@@ -80,7 +88,7 @@ nlohmann::json ToPageJSON(const State& state) {
                           nlohmann::json j{{"component", s.Component},
                                            {"state", bootstrapJSON(s.Base)},
                                            {"server", s.Server},
-                                           {"popup", optionalText(s.Popup)},
+                                           {"popup", popupJSON(s.Popup)},
                                            {"server_status", status}};
                           if (s.ListError) j["list_error"] = *s.ListError;
                           if (s.SignInOffline) j["signin_offline"] = true;

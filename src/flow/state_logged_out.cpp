@@ -1,4 +1,4 @@
-#include "flow/state.hpp"
+#include "flow/handlers.hpp"
 
 namespace orvane::flow {
 
@@ -6,11 +6,9 @@ namespace {
 
 // The sign-in options' word on how the last sign-in went, which a new attempt
 // makes past (an update's notice is not one of them).
-bool isSignInWord(const std::optional<std::string>& popup) {
-  for (const char* word :
-       {kPopupSignInExpired, kPopupSignInTimedOut, kPopupSignInCancelled, kPopupSignInFailed})
-    if (popup == word) return true;
-  return false;
+bool isSignInWord(const std::optional<Popup>& popup) {
+  return popup == Popup::SignInExpired || popup == Popup::SignInTimedOut ||
+         popup == Popup::SignInCancelled || popup == Popup::SignInFailed;
 }
 
 // Ends the attempt in progress, if any; its server stops and it reports nothing.
@@ -24,18 +22,32 @@ void openInBrowser(const std::string& address, Services& services) {
   if (services.openInBrowser) services.openInBrowser(address);
 }
 
-std::optional<State> startLogin(StateLoggedOut copy, const Context& ctx, Services& services) {
+void keepLastError(auth::Session& session, const Error& error) {
+  const std::string text = error.Message();
+  session.Update([&](auth::SessionData& data) { data.LastError = text; });
+}
+
+}  // namespace
+
+std::optional<State> ShowUpdated(const StateLoggedOut& state, const SuccessfullyUpdated&, Step&) {
+  StateLoggedOut copy = state;
+  copy.Base.Popup = Popup::Updated;
+  return copy;
+}
+
+std::optional<State> StartSignIn(const StateLoggedOut& state, const Login&, Step& step) {
+  StateLoggedOut copy = state;
+  auto& services = step.services;
   endAttempt(copy, services);
   if (!copy.Base.Session) {
     auto storage = services.sessionStorage;
     copy.Base.Session = std::make_shared<auth::Session>(storage);
   }
   auto address = services.startMicrosoftLogin
-                     ? services.startMicrosoftLogin(ctx, copy.Base.Session)
+                     ? services.startMicrosoftLogin(step.ctx, copy.Base.Session)
                      : Result<std::string>(tl::unexpect, Error("sign-in is not available"));
   if (!address) {
-    const std::string text = address.error().Message();
-    copy.Base.Session->Update([&](auth::SessionData& data) { data.LastError = text; });
+    keepLastError(*copy.Base.Session, address.error());
     return copy;
   }
   if (isSignInWord(copy.Base.Popup)) copy.Base.Popup.reset();
@@ -44,8 +56,21 @@ std::optional<State> startLogin(StateLoggedOut copy, const Context& ctx, Service
   return copy;
 }
 
+std::optional<State> CancelSignIn(const StateLoggedOut& state, const CancelLogin&, Step& step) {
+  StateLoggedOut copy = state;
+  endAttempt(copy, step.services);
+  return copy;
+}
+
+std::optional<State> OpenSignInPage(const StateLoggedOut& state, const OpenLoginPage&, Step& step) {
+  if (state.LoginRedirect) openInBrowser(*state.LoginRedirect, step.services);
+  return state;
+}
+
 // Only the attempt in progress moves the page; one given up or replaced is past.
-std::optional<State> loginEnded(StateLoggedOut copy, const auth::SignInOutcome& outcome) {
+std::optional<State> EndSignIn(const StateLoggedOut& state, const LoginEnded& ended, Step&) {
+  StateLoggedOut copy = state;
+  const auth::SignInOutcome& outcome = ended.Outcome;
   if (copy.LoginRedirect != outcome.Address) return copy;
   copy.LoginRedirect.reset();
   switch (outcome.End) {
@@ -53,55 +78,30 @@ std::optional<State> loginEnded(StateLoggedOut copy, const auth::SignInOutcome& 
       if (SignedIn(copy.Base.Session)) return LoggedInFrom(copy.Base);
       return copy;
     case auth::SignInEnd::Denied:
-      copy.Base.Popup = kPopupSignInCancelled;
+      copy.Base.Popup = Popup::SignInCancelled;
       return copy;
     case auth::SignInEnd::Expired:
     case auth::SignInEnd::Stopped:
-      copy.Base.Popup = kPopupSignInTimedOut;
+      copy.Base.Popup = Popup::SignInTimedOut;
       return copy;
     case auth::SignInEnd::Failed:
-      copy.Base.Popup = kPopupSignInFailed;
-      if (outcome.Cause) {
-        const std::string text = outcome.Cause->Message();
-        copy.Base.Session->Update([&](auth::SessionData& data) { data.LastError = text; });
-      }
+      copy.Base.Popup = Popup::SignInFailed;
+      if (outcome.Cause) keepLastError(*copy.Base.Session, *outcome.Cause);
       return copy;
   }
   return copy;
 }
 
-}  // namespace
-
-std::optional<State> ApplyLoggedOut(const StateLoggedOut& state, const Context& ctx,
-                                    const Signal& signal, SignalChannel& signals,
-                                    Services& services) {
+// A page that starts over has forgotten the sign-in it showed.
+std::optional<State> TakeSession(const StateLoggedOut& state, const Ready& ready, Step& step) {
   StateLoggedOut copy = state;
-  if (std::holds_alternative<SuccessfullyUpdated>(signal)) {
-    copy.Base.Popup = "updated";
-    return copy;
-  }
-  if (std::holds_alternative<Login>(signal)) return startLogin(std::move(copy), ctx, services);
-  if (std::holds_alternative<CancelLogin>(signal)) {
-    endAttempt(copy, services);
-    return copy;
-  }
-  if (std::holds_alternative<OpenLoginPage>(signal)) {
-    if (copy.LoginRedirect) openInBrowser(*copy.LoginRedirect, services);
-    return copy;
-  }
-  if (const auto* ended = std::get_if<LoginEnded>(&signal))
-    return loginEnded(std::move(copy), ended->Outcome);
-  if (const auto* ready = std::get_if<Ready>(&signal)) {
-    if (!ready->Session) return copy;
-    // A page that starts over has forgotten the sign-in it showed.
-    endAttempt(copy, services);
-    StateBootstrap base = copy.Base;
-    base.Session = ready->Session;
-    if (SignedIn(ready->Session)) return LoggedInFrom(base);
-    if (auto renewed = RenewStoredSignIn(base, ctx, signals, services)) return renewed;
-    copy.Base.Session = ready->Session;
-    return copy;
-  }
+  if (!ready.Session) return copy;
+  endAttempt(copy, step.services);
+  StateBootstrap base = copy.Base;
+  base.Session = ready.Session;
+  if (SignedIn(ready.Session)) return LoggedInFrom(base);
+  if (auto renewed = RenewStoredSignIn(base, step)) return renewed;
+  copy.Base.Session = ready.Session;
   return copy;
 }
 

@@ -89,10 +89,10 @@ TEST_F(AccountStates, AnExpiredStoredSignInIsRenewedWhenThePageIsReadyOrSaysWhyN
   for (const State& start : starts) {
     for (const Case& c : {
              Case{"renewed", Outcome::Renewed, 1h, "LoggedIn", nullptr, false},
-             Case{"refused", Outcome::Refused, 1h, "LoggedOut", kPopupSignInExpired, false},
+             Case{"refused", Outcome::Refused, 1h, "LoggedOut", "signin_expired", false},
              Case{"unreachable", Outcome::Unreachable, 1h, "LoggedIn", nullptr, true},
              Case{"unreachable, game token run out", Outcome::Unreachable, -1min, "Bootstrap",
-                  kPopupSignInUnreachable, false},
+                  "signin_unreachable", false},
          }) {
       SCOPED_TRACE(StateName(start) + " " + c.name);
       renewWith(c.renewal);
@@ -120,12 +120,16 @@ TEST_F(AccountStates, RetryAfterUnreachableServicesShowsTheErrorThenGoesOn) {
   State s = apply(StateBootstrap{}, Ready{kEnv, stored(-1min), false});
   auto json = ToPageJSON(s);
   EXPECT_EQ(json["session"]["last_error"], "cannot fetch token: connection refused");
+  EXPECT_EQ(json["problem"],
+            (nlohmann::json{{"code", "sign_in_unreachable"},
+                            {"chain", {"cannot fetch token: connection refused"}}}));
 
   renewWith(Outcome::Renewed);
   s = apply(s, Ready{kEnv, stored(-1min), false});
   json = ToPageJSON(s);
   EXPECT_EQ(json["component"], "LoggedIn");
   EXPECT_EQ(json["state"]["popup"], nullptr);
+  EXPECT_FALSE(json["state"].contains("problem"));
   EXPECT_FALSE(json.contains("signin_offline"));
 }
 
@@ -160,7 +164,7 @@ TEST_F(AccountStates, SignedInOfflineRenewsInTheBackgroundUntilAnswered) {
     } else {
       EXPECT_TRUE(std::holds_alternative<SignInExpired>(answer));
       EXPECT_EQ(json["component"], "LoggedOut");
-      EXPECT_EQ(json["popup"], kPopupSignInExpired);
+      EXPECT_EQ(json["popup"], "signin_expired");
     }
   }
 }
@@ -203,7 +207,7 @@ TEST_F(AccountStates, PlayRenewsFirstAndARefusalLeadsToTheSignInOptions) {
   Signal failure = posted();
   ASSERT_TRUE(std::holds_alternative<Error>(failure));
   const auto failed = ToPageJSON(apply(s, failure));
-  EXPECT_EQ(failed["server"]["current"]["state"], game::ServerState::Failed);
+  EXPECT_EQ(failed["server"]["current"]["state"], "error");
   EXPECT_EQ(failed["server"]["current"]["error_problem"]["code"], ErrorCode::SignInOffline);
   EXPECT_EQ(failed["server"]["current"]["error_problem"]["chain"].back(),
             "cannot fetch token: connection refused");
@@ -214,7 +218,7 @@ TEST_F(AccountStates, PlayRenewsFirstAndARefusalLeadsToTheSignInOptions) {
   ASSERT_TRUE(std::holds_alternative<SignInExpired>(refused));
   const auto out = ToPageJSON(apply(s, refused));
   EXPECT_EQ(out["component"], "LoggedOut");
-  EXPECT_EQ(out["popup"], kPopupSignInExpired);
+  EXPECT_EQ(out["popup"], "signin_expired");
   EXPECT_EQ(played, 0) << "no game without a renewed sign-in";
 }
 

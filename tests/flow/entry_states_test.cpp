@@ -110,7 +110,7 @@ TEST_F(EntryStates, OnlyTheSignInInProgressIsOpenedCancelledOrEnded) {
   StateLoggedOut out;
   out.Base.Component = "LoggedOut";
   out.Base.Session = world.session();
-  out.Base.Popup = kPopupSignInTimedOut;
+  out.Base.Popup = Popup::SignInTimedOut;
   const StateLoggedOut idle = out;
   out.LoginRedirect = "https://login.example/authorize?attempt=1";
 
@@ -139,7 +139,7 @@ TEST_F(EntryStates, OnlyTheSignInInProgressIsOpenedCancelledOrEnded) {
 
   auto denied =
       apply(*again, ended("https://login.example/authorize?attempt=2", auth::SignInEnd::Denied));
-  EXPECT_EQ(ToPageJSON(*denied)["popup"], kPopupSignInCancelled);
+  EXPECT_EQ(ToPageJSON(*denied)["popup"], "signin_cancelled");
   EXPECT_TRUE(ToPageJSON(*denied)["login_redirect"].is_null());
 }
 

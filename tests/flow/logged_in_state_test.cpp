@@ -15,6 +15,7 @@
 namespace orvane::flow {
 namespace {
 
+using game::ServerState;
 using testing::FlowWorld;
 
 game::ModpackInfo modpack(std::string id) {
@@ -62,21 +63,21 @@ TEST_F(LoggedIn, SelectorAndPreparationTextTable) {
 
   struct Step {
     Signal signal;
-    const char* text;
+    ServerState state;
     std::int64_t downloaded;
   } steps[] = {
-      {ValidatingModpack{}, "validating", 0},
-      {Progress{10, 60}, "downloading", 10},
-      {Progress{60, 60}, "downloading", 60},
-      {DownloadingComplete{}, "ready", 0},
-      {Progress{5, 5}, "ready", 5},
-      {RunGame{}, "running", 0},
-      {StopGame{}, "ready", 0},
+      {ValidatingModpack{}, ServerState::Validating, 0},
+      {Progress{10, 60}, ServerState::Downloading, 10},
+      {Progress{60, 60}, ServerState::Downloading, 60},
+      {DownloadingComplete{}, ServerState::Ready, 0},
+      {Progress{5, 5}, ServerState::Ready, 5},
+      {RunGame{}, ServerState::Running, 0},
+      {StopGame{}, ServerState::Ready, 0},
   };
   for (const auto& step : steps) {
     const State before = s;
     s = apply(s, step.signal);
-    EXPECT_EQ(server(s).Current->State, step.text) << SignalName(step.signal);
+    EXPECT_EQ(server(s).Current->State, step.state) << SignalName(step.signal);
     EXPECT_EQ(server(s).Current->Progress.DownloadedBytes, step.downloaded);
     EXPECT_NE(server(before), server(s)) << "a new record each time";
   }
@@ -132,7 +133,7 @@ TEST_F(LoggedIn, AFailedListEndsTheWaitAndOpeningTheSelectorAgainRetries) {
 TEST_F(LoggedIn, AnUnexpectedEndOfTheGameStaysUntilTheNextStart) {
   State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
   s = apply(apply(apply(s, RunGame{}), game::GameExit{1, true}), StopGame{});
-  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_EQ(server(s).Current->State, ServerState::Ready);
   EXPECT_EQ(ToPageJSON(s)["game_exit"], (nlohmann::json{{"status", 1}, {"repair_java", true}}));
 
   EXPECT_FALSE(ToPageJSON(apply(s, RunGame{})).contains("game_exit"));
@@ -144,7 +145,7 @@ TEST_F(LoggedIn, AStartThatNeverRanTheGameIsToldUntilTheNextStart) {
   State s = apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"});
   const PlayerError why{ErrorCode::RuntimeUnusable, {"unable to extact jre: java is damaged"}};
   s = apply(apply(apply(s, RunGame{}), GameNotStarted{why}), StopGame{});
-  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_EQ(server(s).Current->State, ServerState::Ready);
   EXPECT_EQ(ToPageJSON(s)["start_failed"],
             (nlohmann::json{{"code", "runtime_unusable"},
                             {"chain", {"unable to extact jre: java is damaged"}}}));
@@ -177,12 +178,12 @@ TEST_F(LoggedIn, InstalledFilesArePlayedOnlyWhereOffered) {
 
   s = apply(apply(s, ValidatingModpack{}),
             Error("unable to download a.jar").With(game::InstalledFilesCheckOut{}));
-  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(server(s).Current->State, ServerState::Failed);
   EXPECT_EQ(ToPageJSON(s)["server"]["current"]["play_installed"], true);
   s = apply(s, PlayInstalled{});
-  EXPECT_EQ(server(s).Current->State, "running");
+  EXPECT_EQ(server(s).Current->State, ServerState::Running);
   s = apply(s, StopGame{});
-  EXPECT_EQ(server(s).Current->State, "ready");
+  EXPECT_EQ(server(s).Current->State, ServerState::Ready);
   EXPECT_TRUE(server(s).Current->PlayInstalled) << "Play keeps to the installed files";
   s = apply(s, RunGame{});
   {
@@ -243,14 +244,14 @@ TEST_F(LoggedIn, PreparationErrorShowsFailedSoThePlayerCanRetry) {
   State s = apply(apply(apply(start, OpenServerSelectorReady{{modpack("a")}}), SelectServer{"a"}),
                   ValidatingModpack{});
   s = apply(s, Error("unable to create Launcher: no such version"));
-  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(server(s).Current->State, ServerState::Failed);
   EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error"],
             "unable to create Launcher: no such version");
   EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error_problem"],
             (nlohmann::json{{"code", "unknown"},
                             {"chain", {"unable to create Launcher: no such version"}}}));
   s = apply(s, SelectServer{"a"});
-  EXPECT_EQ(server(s).Current->State, "") << "selecting again retries";
+  EXPECT_EQ(server(s).Current->State, ServerState::Selected) << "selecting again retries";
   EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error"));
   EXPECT_FALSE(ToPageJSON(s)["server"]["current"].contains("error_problem"));
 }
@@ -283,7 +284,7 @@ TEST_F(LoggedIn, VerifyAllFilesPreparesTheSelectionAgainWhenIdle) {
   EXPECT_EQ(started(1), (std::vector<bool>{false}));
 
   s = apply(apply(s, StopGame{}), VerifyAllFiles{});
-  EXPECT_EQ(server(s).Current->State, "");
+  EXPECT_EQ(server(s).Current->State, ServerState::Selected);
   EXPECT_EQ(started(2), (std::vector<bool>{false, true}));
 }
 
@@ -297,14 +298,14 @@ TEST_F(LoggedIn, KeptListNeedsTheNetworkUntilTheLiveListReturns) {
   State s = apply(start, OpenServerSelectorReady{{modpack("a"), modpack("b")}, 1700000000});
   EXPECT_EQ(ToPageJSON(s)["server"]["offline"], (nlohmann::json{{"fetched_at", 1700000000}}));
   s = apply(s, SelectServer{"a"});
-  EXPECT_EQ(server(s).Current->State, "error");
+  EXPECT_EQ(server(s).Current->State, ServerState::Failed);
   EXPECT_EQ(ToPageJSON(s)["server"]["current"]["error_problem"]["code"], "needs_network");
   EXPECT_FALSE(server(s).ShowServersSelector);
   EXPECT_EQ(apply(s, VerifyAllFiles{}), s) << "nothing is verified offline";
 
   s = apply(s, OpenServerSelectorReady{{modpack("a"), modpack("b")}});
   EXPECT_FALSE(ToPageJSON(s)["server"].contains("offline"));
-  EXPECT_EQ(server(s).Current->State, "") << "the waiting selection is prepared";
+  EXPECT_EQ(server(s).Current->State, ServerState::Selected) << "the waiting selection is prepared";
   ASSERT_TRUE(test::Eventually([&] { return prepared == 1; }));
 }
 
@@ -332,9 +333,9 @@ TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
 
   State s = apply(start, OpenServerSelectorReady{{modpack("a")}, 1700000000});
   s = apply(s, SelectServer{"a"});
-  EXPECT_EQ(server(s).Current->State, "");
+  EXPECT_EQ(server(s).Current->State, ServerState::Selected);
   s = apply(apply(s, ValidatingModpack{}), DownloadingComplete{});
-  EXPECT_EQ(server(s).Current->State, "ready") << "Play is enabled offline";
+  EXPECT_EQ(server(s).Current->State, ServerState::Ready) << "Play is enabled offline";
   s = apply(s, VerifyAllFiles{});
   EXPECT_EQ(made(2), (std::vector<std::string>{"kept a", "kept a"}));
 
@@ -353,7 +354,7 @@ TEST_F(LoggedIn, KeptListSelectionIsCheckedAgainstItsKeptPreparation) {
   s = apply(apply(apply(s, SelectServer{"a"}), DownloadingComplete{}), RunGame{});
   EXPECT_EQ(made(4).back(), "kept a");
   s = apply(s, OpenServerSelectorReady{{modpack("a")}});
-  EXPECT_EQ(server(s).Current->State, "running");
+  EXPECT_EQ(server(s).Current->State, ServerState::Running);
   s = apply(apply(s, game::GameExit{1, false}), StopGame{});
   EXPECT_EQ(made(5).back(), "live a");
   EXPECT_TRUE(ToPageJSON(s).contains("game_exit")) << "the game's end is still told";
