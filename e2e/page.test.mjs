@@ -344,11 +344,13 @@ test("no serious accessibility finding on the error and notice screens", { skip:
     await shell.publish({ component: "Bootstrap", session, env, popup: "updated" });
     await page.waitForSelector("#overlayActionContainer button");
     await audit("update notice");
+    const renewal = "unable to refresh sign-in: cannot fetch token: timeout";
     await shell.publish({
       component: "Bootstrap",
-      session: { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" },
+      session: { ...session, last_error: renewal },
       env,
       popup: "signin_unreachable",
+      problem: problem("sign_in_unreachable", renewal),
     });
     await page.waitForSelector("#signInRetry");
     await openDetails("#overlayContent");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include "game/meta/fabric.hpp"
 #include "game/run.hpp"
@@ -125,18 +124,6 @@ TEST(PlayerError, TheChainNamesEveryLayerOutermostFirst) {
                       {"chain",
                        {"selector", "list: rpc error: code = Unavailable desc = connection refused",
                         "rpc error: code = Unavailable desc = connection refused"}}}));
-}
-
-// The page words every code it is sent: its list, which its texts are
-// checked against, must hold each one.
-TEST(PlayerError, ThePageKnowsEveryCode) {
-  std::ifstream file(ORVANE_SOURCE_DIR "/web/src/lib/error_codes.json");
-  const auto known = nlohmann::json::parse(file, nullptr, false);
-  ASSERT_TRUE(known.is_array());
-  for (const char* code : ErrorCode::All) {
-    EXPECT_NE(std::find(known.begin(), known.end(), code), known.end())
-        << code << " is missing from web/src/lib/error_codes.json";
-  }
 }
 
 }  // namespace

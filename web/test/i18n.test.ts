@@ -1,7 +1,8 @@
 import i18next from "i18next";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { matchLanguage, setupTranslation, supportedLanguages } from "../src/i18n/setup";
-import { errorCodes, errorMessageKey } from "../src/lib/errors";
+import { errorCodes } from "../src/lib/codes";
+import { errorMessageKey } from "../src/lib/errors";
 import { en, ru, ua } from "../src/i18n/texts";
 
 function preferLanguages(languages: string[]) {

@@ -1,11 +1,9 @@
 // The one place where error codes become what a player reads: a message with
-// a next step. The technical chain stays for "Details". error_codes.json lists
-// every code: the native side's tests check it holds each code they send, the
-// page's that each has a text in every language.
-import codes from "./error_codes.json";
+// a next step. The technical chain stays for "Details". lib/codes.ts lists
+// every code.
+import { errorCodes } from "./codes";
 import type { PlayerError } from "./records";
 
-export const errorCodes: readonly string[] = codes;
 const knownCodes = new Set(errorCodes);
 
 // The text key of the code's message; an unknown code reads as "unknown".

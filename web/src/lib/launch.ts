@@ -1,23 +1,12 @@
 // What the launch panel shows for the selected modpack.
+import { launchPanels, type LaunchPanel } from "./codes";
 import type { Progress, ServerInfo } from "./records";
 
-export type LaunchPanel = "ready" | "running" | "validating" | "progress" | "error";
-
+// A state from a newer launcher shows as progress.
 export function launchPanelFor(current: ServerInfo | null | undefined): LaunchPanel {
   if (!current) return "ready";
-  switch (current.state ?? "") {
-    case "":
-    case "ready":
-      return "ready";
-    case "running":
-      return "running";
-    case "validating":
-      return "validating";
-    case "error":
-      return "error";
-    default:
-      return "progress";
-  }
+  const state = current.state ?? "";
+  return Object.prototype.hasOwnProperty.call(launchPanels, state) ? launchPanels[state] : "progress";
 }
 
 // Percentage of the download, halves rounded up; nothing known yet is 0 %.

@@ -109,6 +109,8 @@ export interface BaseState {
   session?: Session | null;
   env?: EnvironmentInfo | null;
   popup?: Popup | null;
+  // What went wrong behind the pop-up (signin_unreachable), with its chain.
+  problem?: PlayerError | null;
 }
 
 export interface BootstrapState extends BaseState {

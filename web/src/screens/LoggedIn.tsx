@@ -1,5 +1,5 @@
 // Screen of the "LoggedIn" state: the landing screen with the modpack
-// selector or the settings panel as overlay, or the update notice.
+// selector or the settings panel as overlay.
 import { useCallback, useState } from "preact/hooks";
 import type { LoggedInState } from "../lib/records";
 import { GameExitNotice } from "./GameExitNotice";
@@ -8,11 +8,9 @@ import { ScreenFrame } from "./ScreenFrame";
 import { ServerSelector } from "./ServerSelector";
 import { SettingsPanel } from "./SettingsPanel";
 import { StartFailedNotice } from "./StartFailedNotice";
-import { UpdateNotice } from "./UpdateNotice";
 
 export function LoggedInScreen({
   state,
-  popup,
   server,
   server_status,
   list_error,
@@ -24,13 +22,6 @@ export function LoggedInScreen({
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
   const session = state?.session;
   if (!session) return null;
-  if (popup === "updated") {
-    return (
-      <ScreenFrame env={state?.env}>
-        <UpdateNotice />
-      </ScreenFrame>
-    );
-  }
   const overlay = server?.show_servers_selector ? (
     <ServerSelector server={server} listError={list_error} />
   ) : settingsOpen ? (

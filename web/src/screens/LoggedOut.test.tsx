@@ -61,7 +61,8 @@ describe("logged-out screen", () => {
     expect(byId("signInNotice")).toBeNull();
 
     const failed = { ...session, last_error: "unable to refresh sign-in: cannot fetch token: timeout" };
-    redraw({ component: "Bootstrap", session: failed, env, popup: "signin_unreachable" });
+    const problem = { code: "sign_in_unreachable", chain: [failed.last_error] };
+    redraw({ component: "Bootstrap", session: failed, env, popup: "signin_unreachable", problem });
     expect(byId("welcomeButton")).toBeNull();
     expect(document.querySelector(".errorNoticeMessage")?.textContent).toMatch(/cannot be reached, and your saved sign-in has run out/);
     expect(byId("overlayContent")?.textContent).not.toContain("timeout");

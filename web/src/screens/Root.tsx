@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "preact/hooks";
 import { runStateLoop } from "../lib/state_loop";
 import { Services, type PageServices } from "./context";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { isScreen, Screen, type ScreenState } from "./table";
+import { envOf, isScreen, Screen, type ScreenState } from "./table";
 
 interface Props {
   services: PageServices;
@@ -33,10 +33,9 @@ export function Root({ services, fetchState, changeLanguage, onStarted, onLoopEn
     () => ({ ...services, setLanguage: (code) => changeLanguage(code).finally(() => setLanguage((n) => n + 1)) }),
     [services, language],
   );
-  const env = state?.component === "LoggedIn" ? state.state?.env : state?.env;
   return (
     <Services.Provider value={provided}>
-      <ErrorBoundary shown={state} env={env} signedIn={state?.component === "LoggedIn"}>
+      <ErrorBoundary shown={state} env={envOf(state)} signedIn={state?.component === "LoggedIn"}>
         <Screen state={state} />
       </ErrorBoundary>
     </Services.Provider>

@@ -3,18 +3,17 @@
 // Retry starts the launcher's check over (signing in again once the network
 // is back).
 // The renewal's own text is only for Details.
-import type { Session } from "../lib/records";
+import type { PlayerError } from "../lib/records";
 import { act, useServices } from "./context";
 import { ErrorNotice } from "./ErrorNotice";
 
-export function SignInUnreachable({ session }: { session?: Session | null }) {
+export function SignInUnreachable({ problem }: { problem?: PlayerError | null }) {
   const { app, t } = useServices();
-  const detail = typeof session?.last_error === "string" ? session.last_error : "";
   return (
     <div id="welcomeContainer">
       <div id="welcomeContent">
         <div id="overlayContent">
-          <ErrorNotice error={{ code: "sign_in_unreachable", chain: detail ? [detail] : [] }}>
+          <ErrorNotice error={problem ?? {}}>
             <button id="signInRetry" class="btn btn-orvane" onClick={() => act(app.JSReady())}>
               {t("Retry")}
             </button>

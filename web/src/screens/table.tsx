@@ -1,9 +1,12 @@
-// Which screen each state's component names, each typed by the state it draws.
+// Which screen each state's component names, each typed by the state it
+// draws. The update notice takes the place of any of them.
 import { h, type Attributes, type FunctionComponent } from "preact";
-import type { BootstrapState, LoggedInState, LoggedOutState } from "../lib/records";
+import type { BootstrapState, EnvironmentInfo, LoggedInState, LoggedOutState } from "../lib/records";
 import { BootstrapScreen } from "./Bootstrap";
 import { LoggedInScreen } from "./LoggedIn";
 import { LoggedOutScreen } from "./LoggedOut";
+import { ScreenFrame } from "./ScreenFrame";
+import { UpdateNotice } from "./UpdateNotice";
 
 interface ScreenStates {
   Bootstrap: BootstrapState;
@@ -27,7 +30,19 @@ function draw<N extends ScreenName>(state: ScreenStates[N] & { component: N } & 
   return h(component, state);
 }
 
+// The window frame's environment: the logged-in state keeps it in its base.
+export function envOf(state: ScreenState | null): EnvironmentInfo | null | undefined {
+  return state?.component === "LoggedIn" ? state.state?.env : state?.env;
+}
+
 export function Screen({ state }: { state: ScreenState | null }) {
   if (!state || !isScreen(state.component)) return null;
+  if (state.popup === "updated") {
+    return (
+      <ScreenFrame env={envOf(state)}>
+        <UpdateNotice />
+      </ScreenFrame>
+    );
+  }
   return draw(state);
 }
