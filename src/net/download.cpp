@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <span>
 
 #include "net/part_fetch.hpp"
@@ -21,9 +20,11 @@ namespace {
 // Large reads keep hashing at the speed of the digest, not of the calls.
 constexpr std::size_t kHashRead = 256 * 1024;
 
+// Plain bytes per thread: mingw-w64 runs a thread_local's destructor on
+// storage it has already freed when the thread ends, so nothing here has one.
 char* hashBuffer() {
-  thread_local std::unique_ptr<char[]> buffer(new char[kHashRead]);
-  return buffer.get();
+  thread_local char buffer[kHashRead];
+  return buffer;
 }
 
 // Read-ahead advice pays only for files larger than one read.

@@ -374,9 +374,34 @@ Result<> HttpClient::ParseURL(const std::string& url) {
 
 namespace {
 
-// Pass buffers stay with the thread that asked, from one transfer to the
-// next: fresh ones would cost page faults for every file of an install.
-thread_local std::vector<std::string> passBuffers;
+// Pass buffers are kept from one transfer to the next: fresh ones would cost
+// page faults for every file of an install. They wait in one shared stack,
+// not per thread: mingw-w64 runs a thread_local's destructor on storage it has
+// already freed when the thread ends.
+class SparePasses {
+ public:
+  static SparePasses& Shared() {
+    // Never destroyed, as transfers may still end while the process does.
+    static SparePasses* spares = new SparePasses();
+    return *spares;
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mu_);
+    if (sets_.empty()) return {};
+    std::vector<std::string> set = std::move(sets_.back());
+    sets_.pop_back();
+    return set;
+  }
+  void Give(std::vector<std::string> set) {
+    if (set.empty()) return;
+    std::lock_guard lock(mu_);
+    sets_.push_back(std::move(set));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::vector<std::string>> sets_;
+};
 
 }  // namespace
 
@@ -384,12 +409,16 @@ HttpOutcome HttpClient::Do(const Context& ctx, const HttpRequest& request,
                            const BodyHandler& onBody) {
   Transfer t;
   t.request = &request;
-  t.spare.swap(passBuffers);
+  t.spare = SparePasses::Shared().Take();
   struct KeepBuffers {
     Transfer& t;
     ~KeepBuffers() {
-      std::lock_guard lock(t.mu);
-      passBuffers.swap(t.spare);
+      std::vector<std::string> spare;
+      {
+        std::lock_guard lock(t.mu);
+        spare.swap(t.spare);
+      }
+      SparePasses::Shared().Give(std::move(spare));
     }
   } keepBuffers{t};
   if (auto err = ctx.Err(); !err) {
