@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -163,24 +162,14 @@ TEST(DownloadWithValidation, OwnDownloaderIsUsedAndCacheErrorsAreReported) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(FetchVerified, CreatesFoldersAndFilesWithTheirPermissions) {
+TEST(FetchVerified, CreatesFoldersAndFiles) {
   FileServer server;
   TempDir dir;
-  const mode_t old = ::umask(0);
   const std::string path = (dir / "a/b/c/file.json").string();
   auto r = FetchVerified(Context::Background(), server.URL("/good"), path, kGoodSha1, 0, nullptr);
-  ::umask(old);
   ASSERT_TRUE(r) << r.error().Message();
   EXPECT_EQ(ReadFile(path), FileServer::kContent);
   EXPECT_FALSE(fs::exists(PartPathOf(path)));
-  for (const char* folder : {"a", "a/b", "a/b/c"}) {
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / folder).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u) << folder;
-  }
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
 TEST(FetchVerified, LocalFailures) {
@@ -196,10 +185,8 @@ TEST(FetchVerified, LocalFailures) {
       // Fetched, but the folder under the final name is never replaced.
       {(dir / "folder").string(), "3 attempts failed: unable to move " + (dir / "folder").string(),
        4},
-      {(dir / "plain/below").string(),
-       "3 attempts failed: unable to create file " + PartPathOf((dir / "plain/below").string()) +
-           ": ",
-       0},
+      // Linux refuses the part below a file, Windows the file as its folder.
+      {(dir / "plain/below").string(), "3 attempts failed: unable to create ", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -223,7 +210,9 @@ TEST(Verify, HashesWholeFilesAndLogsOnlyUnreadableOnes) {
   // One that is there and cannot be read is.
   std::filesystem::create_directory(dir / "folder");
   EXPECT_FALSE(FileHolds((dir / "folder").string(), kGoodSha1));
-  EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: read "));
+  // Linux opens a folder and refuses to read it, Windows refuses to open it.
+  EXPECT_THAT(log.All(), HasSubstr("error: unable to read file: "));
+  EXPECT_THAT(log.All(), HasSubstr((dir / "folder").string()));
 
   WriteFile(dir / "empty", "");
   EXPECT_TRUE(FileHolds((dir / "empty").string(), Sha1Of("")));

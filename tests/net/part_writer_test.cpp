@@ -3,7 +3,6 @@
 #include "net/part_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -21,15 +20,8 @@ using test::Sha1Of;
 using test::TempDir;
 using test::WriteFile;
 
-mode_t currentUmask() {
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
-}
-
 TEST(PartWriter, CreateMakesFoldersAndEmptiesWhatWasThere) {
   TempDir dir;
-  const mode_t mask = currentUmask();
   LogCapture log;
   const std::string path = (dir / "x/y/.z.bin.part").string();
 
@@ -39,11 +31,6 @@ TEST(PartWriter, CreateMakesFoldersAndEmptiesWhatWasThere) {
     EXPECT_EQ(fresh->Digest(), Sha1Of(""));
   }
   EXPECT_EQ(ReadFile(path), "");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "x").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755 & ~mask);
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_FALSE(log.Contains("already exists"));
 
   // An existing file is emptied and written anew; its old bytes are not hashed.

@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -36,11 +35,12 @@ void to_json(nlohmann::json& j, const Named& n) {
 // Answers every request with `status` and `body`, via a raw status line so
 // that unusual codes such as 399 go out unchanged.
 RawServer statusServer(int status, std::string body) {
-  return RawServer([status, body](int fd) {
-    RawServer::ReadHead(fd);
-    RawServer::WriteAll(fd, fmt::format("HTTP/1.1 {} Whatever\r\nContent-Length: {}\r\n"
-                                        "Connection: close\r\n\r\n{}",
-                                        status, body.size(), body));
+  return RawServer([status, body](test::Connection& connection) {
+    RawServer::ReadHead(connection);
+    connection.WriteAll(
+        fmt::format("HTTP/1.1 {} Whatever\r\nContent-Length: {}\r\n"
+                    "Connection: close\r\n\r\n{}",
+                    status, body.size(), body));
   });
 }
 
@@ -211,14 +211,14 @@ TEST(GetRequest, SinkFailureEndsTheCopy) {
 }
 
 TEST(GetRequest, TransportFailures) {
-  RawServer reset([](int fd) {
-    RawServer::ReadHead(fd);
-    RawServer::WriteAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + Bytes(5000));
-    RawServer::Reset(fd);
+  RawServer reset([](test::Connection& connection) {
+    RawServer::ReadHead(connection);
+    connection.WriteAll("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + Bytes(5000));
+    connection.ResetOnClose();
   });
-  RawServer resetEarly([](int fd) {
-    RawServer::ReadHead(fd);
-    RawServer::Reset(fd);
+  RawServer resetEarly([](test::Connection& connection) {
+    RawServer::ReadHead(connection);
+    connection.ResetOnClose();
   });
   // A port that was free a moment ago: nothing listens there.
   int closedPort = 0;
@@ -368,17 +368,10 @@ TEST(GetRequest, TimeLimits) {
 
 TEST(PostRequest, SendsTextUnchangedWithFixedHeadersInOrder) {
   std::promise<std::string> received;
-  RawServer server([&](int fd) {
-    std::string head = RawServer::ReadHead(fd);
-    char body[3];
-    std::size_t got = 0;
-    while (got < 3) {
-      const ssize_t n = ::read(fd, body + got, 3 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    received.set_value(head + std::string(body, got));
-    RawServer::WriteAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  RawServer server([&](test::Connection& connection) {
+    std::string head = RawServer::ReadHead(connection);
+    received.set_value(head + RawServer::ReadBytes(connection, 3));
+    connection.WriteAll("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
   });
   std::string answer;
   StringSink sink(answer);

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "net/part_fetch.hpp"
 #include "net/part_writer.hpp"
 #include "net/request.hpp"
 #include "support/log_capture.hpp"
@@ -182,7 +183,10 @@ TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetchAndOldReplacementTemp
   };
   WriteFile(lib / "right.jar", "right");
   WriteFile(dir / "target", "not a part");
-  fs::create_symlink(dir / "target", lib / ".link.part");
+  // mingw-w64's std::filesystem makes no links: on Windows the sweep is shown
+  // without one.
+  std::error_code noLink;
+  fs::create_symlink(dir / "target", lib / ".link.part", noLink);
   const fs::path swept[] = {lib / ".gone.jar.part",
                             lib / ".gone.jar.part.validator",
                             lib / ".right.jar.part",
@@ -221,12 +225,13 @@ TEST(DownloadScheduler, SweepsOldPartsOfFilesItWillNotFetchAndOldReplacementTemp
   EXPECT_FALSE(sch.DownloadAll(2));
 
   // The part of the file to fetch was still there when its fetch began.
-  EXPECT_TRUE(log.Contains((lib / ".fetched.part").string() + " is already exists. overriding"));
+  EXPECT_TRUE(
+      log.Contains(PartPathOf((root / "lib/fetched").string()) + " is already exists. overriding"));
   for (const auto& path : swept) EXPECT_FALSE(fs::exists(path)) << path;
   for (const auto& path : kept)
     if (path.filename() != ".fetched.part") EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(ReadFile(lib / "fetched"), "fetched");
-  EXPECT_TRUE(fs::is_symlink(lib / ".link.part"));
+  if (!noLink) EXPECT_TRUE(fs::is_symlink(lib / ".link.part"));
   EXPECT_EQ(ReadFile(dir / "target"), "not a part");
 }
 

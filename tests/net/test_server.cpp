@@ -1,10 +1,6 @@
 #include "test_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -45,29 +41,27 @@ bool HttpServer::WaitReleased(std::chrono::milliseconds timeout) {
   return cv_.wait_for(lock, timeout, [&] { return released_; });
 }
 
-RawServer::RawServer(std::function<void(int)> serve) : serve_(std::move(serve)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listener_, 64) != 0)
-    throw std::runtime_error("unable to bind a raw test server");
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+namespace {
+
+platform::LoopbackListener listen() {
+  auto listener = platform::LoopbackListener::Open();
+  if (!listener)
+    throw std::runtime_error("unable to bind a raw test server: " + listener.error().Message());
+  return std::move(*listener);
+}
+
+}  // namespace
+
+RawServer::RawServer(std::function<void(Connection&)> serve)
+    : listener_(listen()), serve_(std::move(serve)) {
   acceptor_ = std::thread([this] {
     for (;;) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0 || stopping_) {
-        if (fd >= 0) ::close(fd);
-        return;
-      }
+      Connection connection = listener_.Accept();
+      if (!connection || stopping_) return;
       std::lock_guard lock(mu_);
-      connections_.emplace_back([this, fd] {
-        serve_(fd);
-        ::close(fd);
+      connections_.emplace_back([this, connection = std::move(connection)]() mutable {
+        serve_(connection);
+        connection = Connection();
       });
     }
   });
@@ -75,35 +69,35 @@ RawServer::RawServer(std::function<void(int)> serve) : serve_(std::move(serve)) 
 
 RawServer::~RawServer() {
   stopping_ = true;
-  ::shutdown(listener_, SHUT_RDWR);
-  ::close(listener_);
+  // Wakes the acceptor, which sees that it is to stop.
+  platform::AcceptsConnections("127.0.0.1", listener_.Port());
   acceptor_.join();
   std::lock_guard lock(mu_);
   for (auto& t : connections_) t.join();
 }
 
 std::string RawServer::URL(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://127.0.0.1:" + std::to_string(listener_.Port()) + path;
 }
 
-std::string RawServer::ReadHead(int fd) {
+std::string RawServer::ReadHead(Connection& connection) {
   std::string head;
   char c = 0;
-  while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head.push_back(c);
+  while (head.find("\r\n\r\n") == std::string::npos && connection.Read(&c, 1) == 1)
+    head.push_back(c);
   return head;
 }
 
-void RawServer::WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+std::string RawServer::ReadBytes(Connection& connection, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t n = connection.Read(bytes.data() + got, size - got);
+    if (n == 0) break;
+    got += n;
   }
-}
-
-void RawServer::Reset(int fd) {
-  linger l{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  bytes.resize(got);
+  return bytes;
 }
 
 net::Sha1Digest Sha1Of(std::string_view content) {

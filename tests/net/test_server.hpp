@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/download_info.hpp"
+#include "platform/loopback_socket.hpp"
 
 namespace orvane::test {
 
@@ -44,27 +45,27 @@ class HttpServer {
   bool released_ = false;
 };
 
-// Accepts connections on a free loopback port and hands each to `serve`
-// (with the socket) on its own thread.
+using Connection = platform::StreamSocket;
+
+// Accepts connections on a free loopback port and hands each to `serve` on
+// its own thread; the connection is closed after it.
 class RawServer {
  public:
-  explicit RawServer(std::function<void(int fd)> serve);
+  explicit RawServer(std::function<void(Connection&)> serve);
   ~RawServer();
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
 
   std::string URL(const std::string& path) const;
 
-  // Reads the request head (up to the blank line) from `fd`.
-  static std::string ReadHead(int fd);
-  static void WriteAll(int fd, std::string_view bytes);
-  // Closes with a TCP reset instead of an orderly end.
-  static void Reset(int fd);
+  // Reads the request head (up to the blank line).
+  static std::string ReadHead(Connection& connection);
+  // Exactly `size` bytes, fewer only when the connection ends first.
+  static std::string ReadBytes(Connection& connection, std::size_t size);
 
  private:
-  int listener_ = -1;
-  int port_ = 0;
-  std::function<void(int)> serve_;
+  platform::LoopbackListener listener_;
+  std::function<void(Connection&)> serve_;
   std::thread acceptor_;
   std::mutex mu_;
   std::vector<std::thread> connections_;

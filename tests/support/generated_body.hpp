@@ -3,10 +3,11 @@
 #pragma once
 
 #include <httplib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/process_memory.hpp"
 
 namespace orvane::test {
 
@@ -28,9 +29,7 @@ inline httplib::Result PostGenerated(int port, const std::string& path, std::siz
 
 // The process's peak resident memory so far, in KiB.
 inline long PeakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return static_cast<long>(platform::PeakResidentMemoryKiB());
 }
 
 }  // namespace orvane::test

@@ -1,4 +1,5 @@
-// The scheduler against a real nginx: a tree of files of many sizes.
+// The scheduler against a real nginx, Debian's Linux program: a tree of files of
+// many sizes.
 #include "nginx.hpp"
 
 #include <gmock/gmock.h>
