@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace orvane::flow {
 namespace {
@@ -28,6 +30,26 @@ TEST(FlowTable, EveryStateAndSignalHasOneEntry) {
   }
 }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// "notes: <row>" and "code:  <row>" for each row that differs.
+std::string differingRows(const std::string& notes, const std::string& code) {
+  const auto a = lines(notes);
+  const auto b = lines(code);
+  std::string out;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string left = i < a.size() ? a[i] : "";
+    const std::string right = i < b.size() ? b[i] : "";
+    if (left != right) out += "  notes: " + left + "\n  code:  " + right + "\n";
+  }
+  return out;
+}
+
 // The table in docs/ARCHITECTURE.md is the code's, so the two cannot drift.
 TEST(FlowTable, TheArchitectureNotesShowTheCodesTable) {
   std::ifstream file(ORVANE_SOURCE_DIR "/docs/ARCHITECTURE.md");
@@ -41,9 +63,10 @@ TEST(FlowTable, TheArchitectureNotesShowTheCodesTable) {
   ASSERT_NE(from, std::string::npos) << "docs/ARCHITECTURE.md lacks the line " << begin;
   ASSERT_NE(to, std::string::npos) << "docs/ARCHITECTURE.md lacks the line " << end;
   const std::string shown = doc.substr(from + begin.size(), to - from - begin.size());
-  EXPECT_EQ(shown, TransitionTableMarkdown())
-      << "docs/ARCHITECTURE.md shows another table; the code's is:\n"
-      << TransitionTableMarkdown();
+  const std::string code = TransitionTableMarkdown();
+  EXPECT_TRUE(shown == code) << "docs/ARCHITECTURE.md shows another table than the code's:\n"
+                             << differingRows(shown, code) << "the code's table:\n"
+                             << code;
 }
 
 }  // namespace
