@@ -412,6 +412,13 @@ test("no serious accessibility finding on the error and notice screens", { skip:
     await page.waitForSelector("#settingsProblem");
     assert.equal(await page.textContent("#settingsProblemMessage"), "At most 16384 MB: this computer's memory");
     await audit("settings refusing memory");
+
+    // A state whose screen cannot be drawn (a list that is not one): a way out, not a blank window.
+    await loggedIn({ show_servers_selector: true, list: 7 });
+    await page.waitForSelector("#screenFailedSignOut");
+    await page.waitForTimeout(600);
+    await shot(page, "screen-failed");
+    await audit("screen that could not be drawn");
     assert.deepEqual(problems, []);
   } finally {
     await close();

@@ -22,22 +22,20 @@ function ScreenFailed({ services, env, signedIn }: { services: PageServices; env
       <div id="main">
         <div id="welcomeContainer">
           <div id="welcomeContent">
-            <div id="overlayContent">
-              <div id="screenFailed" class="errorNotice" role="alert">
-                <div class="errorNoticeMessage">{t("screenFailed")}</div>
-                <div class="errorNoticeActions">
-                  <button id="screenFailedReload" class="btn btn-orvane" onClick={reload}>
-                    {t("Reload")}
+            <div id="screenFailed" class="errorNotice" role="alert">
+              <div class="errorNoticeMessage">{t("screenFailed")}</div>
+              <div class="errorNoticeActions">
+                <button id="screenFailedReload" class="btn btn-orvane" onClick={reload}>
+                  {t("Reload")}
+                </button>
+                <button id="screenFailedLogs" class="btn btn-orvane" onClick={() => act(app.OpenLogsFolder())}>
+                  {t("Open logs folder")}
+                </button>
+                {signedIn && (
+                  <button id="screenFailedSignOut" class="btn btn-orvane" onClick={() => act(app.SignOut())}>
+                    {t("Sign out")}
                   </button>
-                  <button id="screenFailedLogs" class="btn btn-orvane" onClick={() => act(app.OpenLogsFolder())}>
-                    {t("Open logs folder")}
-                  </button>
-                  {signedIn && (
-                    <button id="screenFailedSignOut" class="btn btn-orvane" onClick={() => act(app.SignOut())}>
-                      {t("Sign out")}
-                    </button>
-                  )}
-                </div>
+                )}
               </div>
             </div>
           </div>
