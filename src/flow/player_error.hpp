@@ -1,7 +1,7 @@
 // Errors as the page shows them: a code that the page turns into a message
 // with a next step, and the technical chain behind "Details". The codes are
 // chosen here only, from the errors' payloads; the page holds their texts and
-// lists every code it knows in web/src/lib/error_codes.json.
+// lists every code it knows in web/src/lib/codes.json.
 #pragma once
 
 #include <array>
