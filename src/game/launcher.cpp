@@ -53,6 +53,11 @@ Result<> Launcher::SmartDownload(int n, Channel<net::Progress>& progress) {
       return Fail(
           Wrap(finished.error(), "unable to finish the Java runtime: {}", finished.error()));
   }
+  auto installed = mc_->FinishInstall(ctx_, [&](std::size_t done, std::size_t total) {
+    progress.Send(net::Progress{static_cast<std::int64_t>(done), static_cast<std::int64_t>(total),
+                                net::kProcessorStage});
+  });
+  if (!installed) return installed;
   if (auto natives = ensureNatives(); !natives) {
     // An archive that cannot be unpacked goes, so the next preparation
     // fetches it again.
@@ -101,6 +106,13 @@ Result<std::unique_ptr<Launcher>> Launcher::Create(
   for (const auto& file : LibraryFiles(*mc, settings.meta.Rules())) {
     if (auto done = queue(FileBase::GameRoot, file.artifact); !done)
       return failed(file.artifact.FilePath(), done.error());
+  }
+
+  for (const auto& library : mc->InstallLibraries()) {
+    if (!library.NativeAllows(settings.meta.Rules()) || library.Downloads.Artifact.Path.empty())
+      continue;
+    if (auto done = queue(FileBase::GameRoot, library.Downloads.Artifact); !done)
+      return failed(library.Downloads.Artifact.FilePath(), done.error());
   }
 
   if (const auto& logging = mc->ClientLogging(); logging.Applies()) {

@@ -70,7 +70,9 @@ class Launcher {
 
   // Removes stray files from the mods folder, then downloads every registered
   // file with `n` workers, sending progress into `progress`, and unpacks the
-  // native libraries unless the natives folder holds them already. When
+  // native libraries unless the natives folder holds them already; then
+  // the version's own installation finishes (a loader's processors, their
+  // steps sent as progress of kProcessorStage). When
   // every file is verified, a runtime from a community archive is checked
   // file by file too and unpacked again when damaged. Fails, naming the
   // files, when some file could not be fetched or native libraries could not

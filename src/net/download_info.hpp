@@ -35,12 +35,19 @@ class DownloadInfo {
 struct Progress {
   std::int64_t DownloadedBytes = 0;
   std::int64_t TotalBytes = 0;
+  // Empty while files are fetched. A later stage of the preparation names
+  // itself here (kProcessorStage), and the two counts are its steps.
+  std::string Stage{};
 
   bool operator==(const Progress&) const = default;
 };
 
+// The stage of a loader's processors, which install it once its files are in place.
+inline constexpr const char* kProcessorStage = "processors";
+
 inline void to_json(nlohmann::json& j, const Progress& p) {
   j = {{"downloaded_bytes", p.DownloadedBytes}, {"total_bytes", p.TotalBytes}};
+  if (!p.Stage.empty()) j["stage"] = p.Stage;
 }
 
 }  // namespace orvane::net

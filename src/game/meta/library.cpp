@@ -53,10 +53,17 @@ std::optional<JSONVanillaArtifact> JSONVanillaLibrary::GetNatives(
 
 std::string MavenName::Path() const {
   const std::string file = Artifact + "-" + Version + (Classifier.empty() ? "" : "-" + Classifier);
-  return replaceAll(Group, ".", "/") + "/" + Artifact + "/" + Version + "/" + file + ".jar";
+  return replaceAll(Group, ".", "/") + "/" + Artifact + "/" + Version + "/" + file + "." +
+         Extension;
 }
 
 std::optional<MavenName> ParseMavenName(std::string_view name) {
+  std::string extension = "jar";
+  if (const auto at = name.rfind('@'); at != std::string_view::npos) {
+    extension = std::string(name.substr(at + 1));
+    if (extension.empty()) return std::nullopt;
+    name = name.substr(0, at);
+  }
   std::vector<std::string> pieces;
   std::size_t start = 0;
   while (true) {
@@ -67,7 +74,8 @@ std::optional<MavenName> ParseMavenName(std::string_view name) {
     start = end + 1;
   }
   if (pieces.size() != 3 && pieces.size() != 4) return std::nullopt;
-  return MavenName{pieces[0], pieces[1], pieces[2], pieces.size() == 4 ? pieces[3] : ""};
+  return MavenName{pieces[0], pieces[1], pieces[2], pieces.size() == 4 ? pieces[3] : "",
+                   std::move(extension)};
 }
 
 namespace {

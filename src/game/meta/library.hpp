@@ -72,12 +72,13 @@ struct JSONVanillaLibrary {
 
 struct MavenName {
   std::string Group, Artifact, Version, Classifier;
+  std::string Extension = "jar";
   bool operator==(const MavenName&) const = default;
-  // group/as/path/artifact/version/artifact-version[-classifier].jar
+  // group/as/path/artifact/version/artifact-version[-classifier].<extension>
   std::string Path() const;
 };
 
-// group:artifact:version[:classifier], every piece non-empty.
+// group:artifact:version[:classifier][@extension], every piece non-empty.
 std::optional<MavenName> ParseMavenName(std::string_view name);
 
 // The libraries of a profile with fixArtifactURIs applied; those it cannot

@@ -22,6 +22,9 @@
 
 namespace orvane::meta {
 
+// Told before each installation step: how many have run, and how many run in all.
+using InstallStep = std::function<void(std::size_t done, std::size_t total)>;
+
 class MinecraftVersion {
  public:
   virtual ~MinecraftVersion() = default;
@@ -46,6 +49,12 @@ class MinecraftVersion {
   virtual const JSONVanillaClientLogging& ClientLogging() const = 0;
   // The Java the game runs on.
   virtual runtime::JavaVersion Java() const = 0;
+  // Libraries the installation needs (a loader's processors, its runtime
+  // jars that the game finds by itself) that are not on the class path.
+  virtual std::vector<JSONVanillaLibrary> InstallLibraries() const { return {}; }
+  // What installs the version once its files are in place (a loader's
+  // processors); telling `step` as each step starts.
+  virtual Result<> FinishInstall(const Context&, const InstallStep&) const { return {}; }
   // The profile files the version was read from, relative to RootDir; a start
   // without the metadata hosts reads them again (ReadKeptVersion).
   virtual std::vector<std::string> ProfileFiles() const = 0;

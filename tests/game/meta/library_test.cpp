@@ -85,7 +85,16 @@ TEST(Library, ParseMavenName) {
   auto four = ParseMavenName("org.lwjgl:lwjgl:3.3.1:natives-linux");
   ASSERT_TRUE(four);
   EXPECT_EQ(four->Path(), "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar");
-  for (const char* bad : {"plain", "a:b", "a::1", "a:b:1:", "a:b:1:c:d", ""})
+  // The installers' data names other files than jars.
+  auto zip = ParseMavenName("de.oceanlabs.mcp:mcp_config:1.20.1-20230612.114412@zip");
+  ASSERT_TRUE(zip);
+  EXPECT_EQ(zip->Path(),
+            "de/oceanlabs/mcp/mcp_config/1.20.1-20230612.114412/"
+            "mcp_config-1.20.1-20230612.114412.zip");
+  auto txt = ParseMavenName("de.oceanlabs.mcp:mcp_config:1.20.1:mappings@txt");
+  ASSERT_TRUE(txt);
+  EXPECT_EQ(txt->Path(), "de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1-mappings.txt");
+  for (const char* bad : {"plain", "a:b", "a::1", "a:b:1:", "a:b:1:c:d", "", "a:b:1@"})
     EXPECT_FALSE(ParseMavenName(bad)) << bad;
 }
 
