@@ -79,18 +79,17 @@ TEST_F(Prepare, LauncherAssemblyFailures) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().Message(), "server not selected");
 
-  auto forge = GetLauncher(selected(loader::LoaderKind::Forge, "1.20.1", "47.1.0"), ctx, sync,
-                           gameDir, settings());
-  ASSERT_FALSE(forge);
-  EXPECT_TRUE(forge.error().Message().starts_with("invalid mc instance: "))
-      << forge.error().Message();
+  auto unknownKind = GetLauncher(selected(static_cast<loader::LoaderKind>(7), "1.20.1", "1.0.0"),
+                                 ctx, sync, gameDir, settings());
+  ASSERT_FALSE(unknownKind);
+  EXPECT_EQ(unknownKind.error().Message(), "invalid mc instance: unknown launcher kind: 7");
 
   auto unknown =
       GetLauncher(selected(loader::LoaderKind::Vanilla, "9.9.9"), ctx, sync, gameDir, settings());
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(unknown.error().Message().starts_with("invalid mc instance: "))
       << unknown.error().Message();
-  EXPECT_EQ(sync->manifest.Calls(), 0) << "only Fabric modpacks ask for a manifest";
+  EXPECT_EQ(sync->manifest.Calls(), 0) << "neither asks for a manifest";
 
   // The sync service cannot deliver a Fabric modpack's manifest.
   sync->manifest = [](const pb::ModpackID& id) -> Result<pb::Manifest> {

@@ -64,7 +64,9 @@ TEST_F(GameServices, SelectionFetchesTheStatusAtOnceAndThenAtEveryInterval) {
   };
   game::Server server;
   server.Current =
-      game::ServerInfo{{.Id = "forge-pack", .Kind = loader::LoaderKind::Forge}, {}, {}, {}};
+      // A kind this launcher does not have: its preparation fails at once.
+      game::ServerInfo{
+          {.Id = "forge-pack", .Kind = static_cast<loader::LoaderKind>(7)}, {}, {}, {}};
   tasks.emplace_back([&] {
     world.services.fullPrepare(ctx, signals, server,
                                world.services.cacheDir / "instances/forge-pack", false);

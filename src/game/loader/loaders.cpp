@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/loader/forge/forge_version.hpp"
 #include "game/meta/fabric.hpp"
 #include "game/meta/vanilla.hpp"
 
@@ -13,6 +14,28 @@ template <class Version>
 Result<VersionPtr> shared(Result<Version> version) {
   if (!version) return Fail(version.error());
   return std::make_shared<const Version>(std::move(*version));
+}
+
+template <forge::Family family>
+constexpr Loader forgeFamily(LoaderKind kind) {
+  return Loader{
+      .kind = kind,
+      .hasManifest = true,
+      .versionId =
+          [](const std::string& minecraft, const std::string& loader) {
+            return forge::VersionId(family, minecraft, loader);
+          },
+      .load =
+          [](const Context& ctx, const std::string& id, const std::string& root,
+             const meta::MetaSettings& settings) {
+            return shared(forge::LoadForgeVersion(ctx, family, id, root, settings));
+          },
+      .readKept =
+          [](const Context& ctx, const std::string& id, const std::string& root,
+             const meta::MetaSettings& settings, const meta::KeptDigest& keptDigest) {
+            return shared(forge::ReadForgeVersion(ctx, family, id, root, settings, keptDigest));
+          },
+  };
 }
 
 const std::array kLoaders = {
@@ -49,6 +72,8 @@ const std::array kLoaders = {
               return shared(meta::ReadFabricVersion(ctx, id, root, settings, keptDigest));
             },
     },
+    forgeFamily<forge::Family::Forge>(LoaderKind::Forge),
+    forgeFamily<forge::Family::NeoForge>(LoaderKind::NeoForge),
 };
 
 }  // namespace

@@ -161,22 +161,18 @@ TEST_F(VanillaTest, VersionMatchIsExact) {
   EXPECT_EQ(v.error().Cause()->Cause()->Message(), ErrVersionDoesNotExist().Message());
 }
 
-TEST_F(VanillaTest, ForgeIsRefusedAfterTheProfileFileIsMade) {
-  auto v = resolve("1.20.1", loader::LoaderKind::Forge);
+TEST_F(VanillaTest, AnUnknownKindIsRefusedAfterTheProfileFileIsMade) {
+  auto v = resolve("1.20.1", static_cast<loader::LoaderKind>(7));
   ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().Message(), "unknown launcher kind: Forge");
+  EXPECT_EQ(v.error().Message(), "unknown launcher kind: 7");
   EXPECT_EQ(ReadFile(cache.GameRoot() + "/launcher_profiles.json"), kProfiles);
   EXPECT_EQ(server.TotalHits(), 0);
-
-  auto other = resolve("1.20.1", static_cast<loader::LoaderKind>(7));
-  ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().Message(), "unknown launcher kind: 7");
 }
 
 TEST_F(VanillaTest, ExistingLauncherProfilesIsLeftAlone) {
   fs::create_directories(cache.GameRoot());
   WriteFile(cache.GameRoot() + "/launcher_profiles.json", "not json {");
-  ASSERT_FALSE(resolve("1.20.1", loader::LoaderKind::Forge));
+  ASSERT_FALSE(resolve("1.20.1", static_cast<loader::LoaderKind>(7)));
   EXPECT_EQ(ReadFile(cache.GameRoot() + "/launcher_profiles.json"), "not json {");
 }
 
