@@ -74,7 +74,7 @@ class ForgeDemo : public meta::test::DemoHostSuite, public ::testing::WithParamI
     info.Kind = p.kind;
     info.Versions = {p.minecraft, "1.0.0", p.loader};
     game::Server s;
-    s.Current = game::ServerInfo{info, "", {}, {}};
+    s.Current = game::ServerInfo{info, {}, {}, {}};
     return s;
   }
 
