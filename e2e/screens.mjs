@@ -114,6 +114,12 @@ try {
   await page.waitForSelector("#overlayTitle");
   await shot("update");
 
+  // A state whose screen cannot be drawn: the error boundary's ways out.
+  await shell.publish(loggedIn({ show_servers_selector: true, list: 7 }));
+  await page.waitForSelector("#screenFailed");
+  await shot("screen-failed");
+  await shell.publish(loggedIn({}));
+
   await page.goto(`${shell.address}&lng=ru`);
   await page.waitForSelector("#launch_content");
   await shell.publish(loggedIn({ current: { ...adventure, state: "ready", progress: {} } }, { server_status: { online: true, players: ["Stellaria", "Kestrel"] } }));
