@@ -21,18 +21,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes curl reads from a socket at once.
-constexpr long kReceiveBuffer = 128 * 1024;
+// Bytes curl reads from a socket at once. This and the passes below bound
+// what each of the 20 transfers of a preparation holds: larger ones cost
+// memory without making a loopback fetch faster.
+constexpr long kReceiveBuffer = 64 * 1024;
 constexpr long kMaxRedirects = 10;
 // Idle connections kept for reuse; matches the widest parallel download.
 constexpr long kMaxIdleConnections = 32;
 // Reads are gathered into passes of about this size before the caller's
 // thread is woken for them: one wake-up per read would cost more than the
 // copy it hands over.
-constexpr std::size_t kPassSize = 128 * 1024;
+constexpr std::size_t kPassSize = 64 * 1024;
+// What one pass holds at most: a whole read always fits.
+constexpr std::size_t kPassBuffer = std::max<std::size_t>(kPassSize, kReceiveBuffer);
 // Passes received but not yet taken by the caller's thread; one more pauses
 // the transfer until the caller catches up, so memory stays bounded.
-constexpr std::size_t kPassesInFlight = 4;
+constexpr std::size_t kPassesInFlight = 2;
 
 bool isRedirectStatus(long code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -159,8 +163,11 @@ struct HttpClient::Impl {
     bool wake = false;
     {
       std::lock_guard lock(t->mu);
-      const bool joins =
-          !t->passes.empty() && !t->passes.back().full && t->passes.back().status == code;
+      // A read that would overfill the open pass starts the next one, so a
+      // pass stays within the buffer reserved for it.
+      const bool joins = !t->passes.empty() && !t->passes.back().full &&
+                         t->passes.back().status == code &&
+                         t->passes.back().bytes.size() + length <= kPassBuffer;
       if (!joins) {
         if (!t->passes.empty() && !t->passes.back().full) {
           closeLast(*t);
@@ -178,7 +185,7 @@ struct HttpClient::Impl {
           t->spare.pop_back();
         }
         bytes.clear();
-        bytes.reserve(kPassSize + kReceiveBuffer);
+        bytes.reserve(kPassBuffer);
         t->passes.push_back({code, std::move(bytes)});
       }
       open = &t->passes.back().bytes;
