@@ -1,5 +1,9 @@
 #include "game/kept_preparation.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +13,7 @@
 #include "net/download.hpp"
 #include "net/verify_index.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file.hpp"
 #include "platform/file_stamp.hpp"
 #include "platform/file_system.hpp"
 #include "util/hex.hpp"
@@ -86,15 +91,21 @@ Result<> ReadJSON(const nlohmann::json& value, StoredPreparation& out) {
 
 void appendString(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
+  const auto plain = [](char c) {
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+  };
+  while (!text.empty()) {
+    // Runs of plain characters at once: most paths are one run.
+    const auto run = std::find_if_not(text.begin(), text.end(), plain) - text.begin();
+    out.append(text.substr(0, static_cast<std::size_t>(run)));
+    text.remove_prefix(static_cast<std::size_t>(run));
+    if (text.empty()) break;
+    const char c = text.front();
+    text.remove_prefix(1);
+    if (c == '"' || c == '\\')
+      out.append({'\\', c});
+    else
       out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-    } else {
-      out += c;
-    }
   }
   out += '"';
 }
@@ -102,7 +113,8 @@ void appendString(std::string& out, std::string_view text) {
 // The stored form, written directly: a DOM of thousands of files cost more
 // than the rest of an unchanged run.
 std::string stored(const KeptPreparation& kept) {
-  std::string out = "{\"kind\":" + std::to_string(static_cast<std::int32_t>(kept.Kind)) + ",\"version\":";
+  std::string out =
+      "{\"kind\":" + std::to_string(static_cast<std::int32_t>(kept.Kind)) + ",\"version\":";
   appendString(out, kept.Version);
   out += ",\"server\":";
   appendString(out, kept.Server ? kept.Server->Text() : "");
@@ -118,7 +130,10 @@ std::string stored(const KeptPreparation& kept) {
     appendString(out, in);
     out += ",\"path\":";
     appendString(out, file.path);
-    out += ",\"size\":" + std::to_string(file.size) + ",\"sha1\":\"";
+    out += ",\"size\":";
+    char digits[24];
+    out.append(digits, std::to_chars(std::begin(digits), std::end(digits), file.size).ptr);
+    out += ",\"sha1\":\"";
     AppendHex(out,
               std::string_view(reinterpret_cast<const char*>(file.sha1.data()), file.sha1.size()));
     out += "\"}";
@@ -178,6 +193,22 @@ bool matches(const CheckedFile& file, const std::string& path, const net::Verify
   return digest && *digest == file.sha1;
 }
 
+// Whether `file` holds exactly `text`, compared a block at a time so that a
+// large preparation is not held twice.
+bool holds(const std::filesystem::path& file, std::string_view text) {
+  auto opened = platform::File::Open(file, platform::File::Access::Read);
+  if (!opened) return false;
+  std::array<char, 64 * 1024> block;
+  for (;;) {
+    auto got = opened->Read(block);
+    if (!got) return false;
+    if (*got == 0) return text.empty();
+    if (*got > text.size() || text.substr(0, *got) != std::string_view(block.data(), *got))
+      return false;
+    text.remove_prefix(*got);
+  }
+}
+
 }  // namespace
 
 Result<> KeepPreparation(const Launcher& launcher, const ModpackInfo& modpack) {
@@ -205,7 +236,7 @@ Result<> KeepPreparation(const Launcher& launcher, const ModpackInfo& modpack) {
   const auto file = std::filesystem::path(launcher.GameDir()) / kFileName;
   const auto text = stored(kept);
   // A run that changed nothing leaves the file alone: most runs change nothing.
-  if (platform::ReadWholeFile(file) == text) return {};
+  if (holds(file, text)) return {};
   // Only a cache: a file a crash cut short is ignored when read.
   return platform::ReplaceFileAtomically(file, text, 0600, platform::Durability::Unsynced);
 }

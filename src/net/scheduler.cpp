@@ -56,7 +56,7 @@ Result<> DownloadScheduler::PrepareAbsolute(const std::string& base, const Downl
 
 Result<> DownloadScheduler::prepareUnder(const std::string& base, const DownloadInfo& info,
                                          PostProcess postProcess) {
-  const auto path = platform::SafeJoin(base, info.FilePath());
+  auto path = platform::SafeJoinText(base, info.FilePath());
   if (!path) return Fail(path.error());
   {
     std::lock_guard lock(mu_);
@@ -64,7 +64,7 @@ Result<> DownloadScheduler::prepareUnder(const std::string& base, const Download
         std::find(baseFolders_.begin(), baseFolders_.end(), base) == baseFolders_.end())
       baseFolders_.push_back(base);
   }
-  return PrepareDownload(info.FileURL(), base, path->string(), info.FileSha1(), info.FileSize(),
+  return PrepareDownload(info.FileURL(), base, std::move(*path), info.FileSha1(), info.FileSize(),
                          std::move(postProcess), info.GetDownloader(ctx_));
 }
 
@@ -149,17 +149,19 @@ void DownloadScheduler::testerLoop() {
       std::lock_guard foundLock(foundMu_);
       found_.Take(right);
     }
+    const std::size_t tested = batch.size();
+    // Freed before taking the lock the preparing thread waits for.
+    batch.clear();
 
     lock.lock();
     hashed_ += hashed;
     vouched_ += vouched;
-    testing_ -= batch.size();
+    testing_ -= tested;
     for (auto& task : wrong) {
       totalSize_ += task.size;
       const std::uint64_t seq = task.seq;
       needed_.emplace(seq, std::move(task));
     }
-    batch.clear();
     wrong.clear();
     if (untested_.empty() && testing_ == 0) cv_.notify_all();
   }
@@ -346,6 +348,9 @@ Result<> DownloadScheduler::DownloadAll(int n) {
   ctx_.Cancel();
   stopTesters();
   saveIndex();
+  // Both are done with; the launcher keeps its scheduler while it runs.
+  trusted_ = VerifyIndex();
+  found_ = IndexLines();
   if (failures.empty() && !marked_ && !indexFile_.empty()) {
     // Only a hint: a mark a crash cut short is simply not there.
     if (auto marked =

@@ -1,6 +1,7 @@
 #include "platform/file_system.hpp"
 
 #include <deque>
+#include <type_traits>
 
 #include "platform/text_encoding.hpp"
 
@@ -94,6 +95,24 @@ Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
     joined += std::filesystem::path::preferred_separator;
   joined += PathFromUtf8(relative).native();
   return std::filesystem::path(std::move(joined));
+}
+
+Result<std::string> SafeJoinText(const std::string& base, std::string_view relative) {
+  if constexpr (std::is_same_v<fs::path::value_type, char>) {
+    if (!IsContainedRelativePath(relative))
+      return Fail("path {:?} would leave its base folder {:?}", relative, base);
+    std::string joined;
+    joined.reserve(base.size() + 1 + relative.size());
+    joined = base;
+    if (!joined.empty() && joined.back() != fs::path::preferred_separator)
+      joined += fs::path::preferred_separator;
+    joined += relative;
+    return joined;
+  } else {
+    auto joined = SafeJoin(base, relative);
+    if (!joined) return Fail(joined.error());
+    return joined->string();
+  }
 }
 
 }  // namespace orvane::platform

@@ -67,5 +67,8 @@ bool ResolvesInside(const std::filesystem::path& root, const std::filesystem::pa
 // the join stays inside `base`).
 Result<std::filesystem::path> SafeJoin(const std::filesystem::path& base,
                                        std::string_view relative);
+// The same for a base given as text, as text: what path.string() of the
+// above gives, without parsing a path where the system's paths are UTF-8.
+Result<std::string> SafeJoinText(const std::string& base, std::string_view relative);
 
 }  // namespace orvane::platform
