@@ -104,8 +104,8 @@ Result<std::string> SafeJoinText(const std::string& base, std::string_view relat
     std::string joined;
     joined.reserve(base.size() + 1 + relative.size());
     joined = base;
-    if (!joined.empty() && joined.back() != fs::path::preferred_separator)
-      joined += fs::path::preferred_separator;
+    constexpr char separator = static_cast<char>(fs::path::preferred_separator);
+    if (!joined.empty() && joined.back() != separator) joined += separator;
     joined += relative;
     return joined;
   } else {
