@@ -10,6 +10,7 @@
 
 #include "game/forge_content.hpp"
 #include "game/game_fixture.hpp"
+#include "game/kept_preparation.hpp"
 #include "game/loader/forge/forge_version.hpp"
 #include "game/meta/demo_host_suite.hpp"
 #include "game/meta/game_root.hpp"
@@ -148,6 +149,16 @@ TEST_P(ForgeDemo, ProcessorsRunOnceAndRepairWhatIsDamaged) {
   EXPECT_EQ(std::find_if(args.begin(), args.end(),
                          [](const std::string& a) { return a.starts_with("-Dlog4j.config"); }),
             args.end());
+
+  // Without any host, the kept preparation starts the same game.
+  auto kept = game::ReadKeptPreparation(gameDir);
+  ASSERT_TRUE(kept);
+  auto offline = settings();
+  offline.meta.manifestBase = offline.meta.forgeMavenBase = offline.meta.neoforgeMavenBase =
+      "http://127.0.0.1:1";
+  auto fromKept = game::KeptLauncher(Context::Background(), *kept, gameDir, offline);
+  ASSERT_TRUE(fromKept) << fromKept.error().Message();
+  EXPECT_EQ((*fromKept)->arguments(game::test::Player{}, gameDir.string()), args);
 
   // A processor that fails is named, with the last lines it wrote.
   auto failing = dynamic_cast<const forge::ForgeVersion&>((*launcher)->Version());

@@ -45,6 +45,11 @@ class FileServer {
     std::lock_guard lock(mu_);
     files_[path] = std::move(body);
   }
+  // Answered with 404 from now on.
+  void Remove(const std::string& path) {
+    std::lock_guard lock(mu_);
+    files_.erase(path);
+  }
   int Hits(const std::string& path) {
     std::lock_guard lock(mu_);
     return hits_[path];
