@@ -10,6 +10,7 @@
 #include "auth/oauth_client.hpp"
 #include "flow/state.hpp"
 #include "flow_fixture.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::flow {
@@ -182,7 +183,7 @@ TEST_F(AccountStates, PlayRenewsFirstAndARefusalLeadsToTheSignInOptions) {
   world.services.gameTask = [&](const Context&, SignalChannel&, game::Server,
                                 std::shared_ptr<auth::Session>) { ++played; };
   const auto playedOnce = [&] {
-    for (int i = 0; i < 500 && played == 0; ++i) std::this_thread::sleep_for(10ms);
+    orvane::test::Eventually([&] { return played != 0; }, 5s);
     return played.exchange(0) == 1;
   };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "flow_fixture.hpp"
+#include "support/eventually.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::flow {
@@ -77,13 +78,14 @@ TEST_F(Engine, PostingWaitsForTheEngineAndPublishingWaitsForAReader) {
     signals.Send(Ready{kEnv, nullptr, false});
     ++delivered;
   });
+  ASSERT_TRUE(orvane::test::Eventually([&] { return delivered == 1; }, 10s));
   std::jthread second([&] {
-    std::this_thread::sleep_for(50ms);
     signals.Send(SuccessfullyUpdated{});
     ++delivered;
   });
-  // Nobody reads states: the engine holds its first publication and the second poster waits.
-  std::this_thread::sleep_for(300ms);
+  // Nobody reads states: the engine holds its first publication, so the
+  // second signal stays offered and its poster waits.
+  ASSERT_TRUE(orvane::test::Eventually([&] { return signals.Size() == 1; }, 10s));
   EXPECT_EQ(delivered, 1);
   EXPECT_EQ(next()["component"], "LoggedOut");
   EXPECT_EQ(next()["popup"], "updated");

@@ -389,7 +389,7 @@ TEST_F(LoggedIn, OfflinePlayTriesTheRenewalAndUsesAValidGameToken) {
     played = 0;
     s = apply(apply(apply(s, SelectServer{"a"}), DownloadingComplete{}), RunGame{});
     if (c.plays) {
-      for (int i = 0; i < 500 && played == 0; ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_TRUE(orvane::test::Eventually([&] { return played != 0; }, 5s));
       EXPECT_EQ(played, 1);
       continue;
     }
