@@ -23,8 +23,9 @@ std::optional<std::filesystem::path> registeredProgram(const std::wstring& progr
   for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     wchar_t value[MAX_PATH * 2];
     DWORD size = sizeof value;
-    if (::RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
-                       value, &size) != ERROR_SUCCESS) {
+    // RRF_RT_REG_SZ takes an expandable value too, expanded.
+    if (::RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS) {
       continue;
     }
     std::wstring path(value);
