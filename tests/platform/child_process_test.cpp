@@ -108,5 +108,20 @@ TEST(ChildProcess, OutputCopyHoldsBothOutputs) {
   EXPECT_EQ(copy, "to-out\nto-err\n");
 }
 
+// The browser's DevTools pipe: the child's C runtime finds the channel at its
+// descriptors 3 and 4 (on Windows handed over in the start-up information).
+TEST(ChildProcess, APipedChildTalksOverDescriptorsThreeAndFour) {
+  auto started = StartPipedProcess({.program = kProbe, .arguments = {"channel"}});
+  ASSERT_TRUE(started) << started.error().Message();
+  auto& child = **started;
+  ASSERT_TRUE(child.Send("hello\n"));
+  std::string reply;
+  char buffer[16];
+  for (auto got = child.Receive(buffer); got && *got > 0; got = child.Receive(buffer))
+    reply.append(buffer, *got);
+  EXPECT_EQ(reply, "got hello\n");
+  EXPECT_EQ(child.Wait().value(), 0);
+}
+
 }  // namespace
 }  // namespace orvane::platform

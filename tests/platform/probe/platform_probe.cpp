@@ -1,6 +1,12 @@
 // A child process for the platform tests: it reports what it was given, holds
 // files open and claims the launcher's single place, using the platform layer
 // the way the launcher does. The first argument names what to do.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +53,15 @@ int run(const std::vector<std::string>& args) {
     std::fflush(stdout);
     std::fputs("to-err\n", stderr);
     return 4;
+  } else if (what == "channel") {  // "got " and what descriptor 3 brings, to descriptor 4
+    std::string reply = "got ";
+    char c = 0;
+    while (::read(3, &c, 1) == 1 && c != '\n') reply += c;
+    reply += '\n';
+    return ::write(4, reply.data(), static_cast<unsigned>(reply.size())) ==
+                   static_cast<int>(reply.size())
+               ? 0
+               : 1;
   } else if (what == "hold") {  // hold <file> <ready> <release>: the file open meanwhile
     std::ifstream held(PathFromUtf8(at(1)), std::ios::binary);
     write(at(2), held ? "held" : "not held");
