@@ -67,6 +67,8 @@ class Launcher {
     return client.Post(("/bridge/" + method).c_str(), headers, "[\"from the test\"]",
                        "application/json");
   }
+  // As the page's close button does; the launcher may end before it answers.
+  void Quit() { Call("runtime.Quit", token_); }
   std::optional<int> Wait(std::chrono::seconds limit) { return process_.Wait(limit); }
 
   const std::string& Address() const { return address_; }
@@ -161,7 +163,7 @@ TEST_F(AppWindowTest, TheWindowShowsThePageAndOnlyThePageCallsTheBridge) {
   EXPECT_EQ(answered->status, 200);
 
   // Quitting from the page closes the window too.
-  ASSERT_TRUE(launcher->Call("runtime.Quit", launcher->Token()));
+  launcher->Quit();
   EXPECT_EQ(launcher->Wait(30s), 0);
   EXPECT_TRUE(waitFor([&] { return !windowShown(); }, 10s)) << "the window stayed";
 }
@@ -188,7 +190,7 @@ TEST_F(AppWindowTest, ASecondStartBringsTheWindowForward) {
   EXPECT_TRUE(waitFor([&] { return WindowNamesFromBottom().back() == kWindowTitle; }, 10s))
       << "the window stayed under the cover";
 
-  ASSERT_TRUE(launcher->Call("runtime.Quit", launcher->Token()));
+  launcher->Quit();
   EXPECT_EQ(launcher->Wait(30s), 0);
 }
 
@@ -202,7 +204,7 @@ TEST_F(AppWindowTest, WithoutABrowserThePageOpensInTheSystemBrowser) {
   auto page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  ASSERT_TRUE(launcher->Call("runtime.Quit", launcher->Token()));
+  launcher->Quit();
   EXPECT_EQ(launcher->Wait(30s), 0);
 }
 
