@@ -44,7 +44,7 @@ Result<std::string> ZipReader::Read(std::string_view name) const {
     return Fail("cannot read {} in {}: {}", entry, path_, zip_strerror(archive_.get()));
   std::string bytes(stat.size, '\0');
   const zip_int64_t n = bytes.empty() ? 0 : zip_fread(file, bytes.data(), bytes.size());
-  Error failure = n < 0 ? Error(zip_file_strerror(file)) : Error("");
+  const std::string failure = n < 0 ? zip_file_strerror(file) : "";
   zip_fclose(file);
   if (n < 0) return Fail("cannot read {} in {}: {}", entry, path_, failure);
   if (static_cast<zip_uint64_t>(n) != stat.size) return Fail("{} in {} is cut short", entry, path_);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "game/forge_content.hpp"
 #include "game/game_fixture.hpp"
@@ -149,6 +150,13 @@ TEST_P(ForgeDemo, ProcessorsRunOnceAndRepairWhatIsDamaged) {
   EXPECT_EQ(std::find_if(args.begin(), args.end(),
                          [](const std::string& a) { return a.starts_with("-Dlog4j.config"); }),
             args.end());
+
+  // The demo loader's bootstrap starts the demo game from the patched jar:
+  // it stops, as the real one does, when the launch is not as the loader wants.
+  ASSERT_TRUE((*launcher)->Run(game::test::Player{})) << log.All();
+  const auto report = nlohmann::json::parse(ReadFile(gameDir / "orvane-demo-report.json"));
+  EXPECT_EQ(report["mainClass"], "cpw.mods.bootstraplauncher.BootstrapLauncher");
+  EXPECT_EQ(report["gameJar"], patched());
 
   // Without any host, the kept preparation starts the same game.
   auto kept = game::ReadKeptPreparation(gameDir);

@@ -180,10 +180,10 @@ Result<> fillDigests(const Context& ctx, std::vector<JSONVanillaLibrary>& librar
       const auto& url = lib.Downloads.Artifact.URL;
       if (status != nullptr && status->Code == 404 && !url.empty() &&
           meta::FetchPublishedSha1(ctx, url + ".pack.xz"))
-        return Fail(Errorf("library {} is offered only packed ({}.pack.xz), which this launcher "
-                           "does not unpack",
-                           lib.Name, url)
-                        .With(PackedLibrary{}));
+        return Fail(
+            "library {} is offered only packed ({}.pack.xz), which this launcher "
+            "does not unpack",
+            lib.Name, url);
       return filled;
     }
     lib = std::move(one.front());
@@ -194,8 +194,8 @@ Result<> fillDigests(const Context& ctx, std::vector<JSONVanillaLibrary>& librar
 // The libraries of an older version JSON the client takes: "clientreq": false
 // marks those of the server alone.
 nlohmann::json clientLibraries(const nlohmann::json& libraries) {
-  auto out = nlohmann::json::array();
   if (!libraries.is_array()) return libraries;
+  auto out = nlohmann::json::array();
   for (const auto& lib : libraries) {
     const auto req = lib.is_object() ? lib.find("clientreq") : lib.end();
     if (lib.is_object() && req != lib.end() && req->is_boolean() && !req->get<bool>()) continue;

@@ -56,10 +56,6 @@ struct ForgeVersion : meta::MinecraftVersion {
   std::vector<std::string> ProfileFiles() const override;
 };
 
-// Payload of the error for a library a loader offers only packed
-// (".pack.xz"), which this launcher does not unpack.
-struct PackedLibrary {};
-
 // The install profile and version JSON of a loader, as its installer holds them.
 struct LoaderProfiles {
   std::string profile, version;

@@ -2,6 +2,7 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "game/meta/hash_sha1.hpp"
@@ -208,9 +209,10 @@ Result<> RunClientProcessors(const Context& ctx, const std::vector<Processor>& p
   }
 
   auto jre = runtime::ProvideRuntime(ctx, settings.appFolder, settings.runtime, java);
-  if (!jre) return Fail(Wrap(jre.error(), "unable to extact jre: {}", jre.error()));
+  if (!jre) return Fail(Wrap(jre.error(), "no Java runtime for the processors: {}", jre.error()));
   auto inUse = runtime::RuntimeInUse::Hold(jre->lockFile);
-  if (!inUse) return Fail(Wrap(inUse.error(), "unable to extact jre: {}", inUse.error()));
+  if (!inUse)
+    return Fail(Wrap(inUse.error(), "no Java runtime for the processors: {}", inUse.error()));
   if (auto made = platform::MakeDirs(env.workDir); !made) return Fail(made.error());
 
   const auto log = meta::JoinPath({env.workDir, "processor.log"});
