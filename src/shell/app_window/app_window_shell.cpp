@@ -108,6 +108,18 @@ Result<> AppWindowShell::showPage() {
   auto navigated = devtools_->Call("Page.navigate", {{"url", WindowAddress()}}, session);
   devtools_->Call("Target.detachFromTarget", {{"sessionId", session}});
   if (!navigated) return Fail(navigated.error());
+  // A browser may outlive its last window (Edge's background mode): the
+  // window's end is the page's end, and the browser is then asked to go.
+  devtools_->OnEvent([this, page = *target](const nlohmann::json& event) {
+    if (event.value("method", "") != "Target.targetDestroyed") return;
+    const auto params = event.value("params", nlohmann::json::object());
+    if (!params.is_object() || params.value("targetId", "") != page) return;
+    log::Info("the app window closed");
+    if (auto closed = devtools_->Post("Browser.close"); !closed)
+      log::Warning("unable to close the app window's browser: {}", closed.error().Message());
+  });
+  if (auto watched = devtools_->Call("Target.setDiscoverTargets", {{"discover", true}}); !watched)
+    log::Warning("unable to watch the app window: {}", watched.error().Message());
   return {};
 }
 

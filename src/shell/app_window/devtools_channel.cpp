@@ -38,12 +38,37 @@ void DevToolsChannel::read() {
 
 void DevToolsChannel::settle(std::string_view message) {
   auto parsed = nlohmann::json::parse(message, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("id") || !parsed["id"].is_number_integer()) return;
+  if (!parsed.is_object()) return;
+  if (!parsed.contains("id") && parsed.contains("method") && parsed["method"].is_string()) {
+    std::function<void(const nlohmann::json&)> handler;
+    {
+      std::lock_guard lock(mu_);
+      handler = onEvent_;
+    }
+    if (handler) handler(parsed);
+    return;
+  }
+  if (!parsed.contains("id") || !parsed["id"].is_number_integer()) return;
   std::lock_guard lock(mu_);
   auto it = waiting_.find(parsed["id"].get<std::int64_t>());
   if (it == waiting_.end()) return;
   it->second = std::move(parsed);
   settled_.notify_all();
+}
+
+void DevToolsChannel::OnEvent(std::function<void(const nlohmann::json&)> handler) {
+  std::lock_guard lock(mu_);
+  onEvent_ = std::move(handler);
+}
+
+Result<> DevToolsChannel::Post(std::string_view method, nlohmann::json params) {
+  std::int64_t id = 0;
+  {
+    std::lock_guard lock(mu_);
+    id = nextId_++;
+  }
+  const nlohmann::json command{{"id", id}, {"method", method}, {"params", std::move(params)}};
+  return browser_.Send(command.dump() + std::string(1, '\0'));
 }
 
 Result<nlohmann::json> DevToolsChannel::Call(std::string_view method, nlohmann::json params,

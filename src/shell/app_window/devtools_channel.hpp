@@ -1,11 +1,12 @@
 // Chromium's DevTools protocol over the browser's own channel
 // (--remote-debugging-pipe): JSON messages, each ended by a NUL byte, with
-// replies matched to calls by id. Events are not needed and are dropped.
+// replies matched to calls by id, and events handed to one handler.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,13 @@ class DevToolsChannel {
                               std::string_view session = {},
                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Sends a command without waiting for its reply.
+  Result<> Post(std::string_view method, nlohmann::json params = nlohmann::json::object());
+
+  // Called on the channel's reading thread with each event the browser
+  // sends (its "method" and "params"); it must not wait for a reply.
+  void OnEvent(std::function<void(const nlohmann::json&)> handler);
+
   // Whether the browser's end of the channel has closed.
   bool Closed() {
     std::lock_guard lock(mu_);
@@ -54,6 +62,7 @@ class DevToolsChannel {
   std::mutex mu_;
   std::condition_variable settled_;
   std::int64_t nextId_ = 1;
+  std::function<void(const nlohmann::json&)> onEvent_;
   std::map<std::int64_t, std::optional<nlohmann::json>> waiting_;
   bool closed_ = false;
   std::thread reader_;

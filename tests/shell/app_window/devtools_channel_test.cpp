@@ -68,9 +68,11 @@ std::string message(const nlohmann::json& value) {
   return value.dump() + std::string(1, '\0');
 }
 
-TEST(DevToolsChannel, RepliesFindTheirCallsHoweverTheyArrive) {
+TEST(DevToolsChannel, RepliesFindTheirCallsAndEventsTheHandlerHoweverTheyArrive) {
   ScriptedBrowser browser;
   DevToolsChannel channel(browser);
+  std::vector<std::string> events;
+  channel.OnEvent([&](const nlohmann::json& event) { events.push_back(event["method"]); });
   std::thread browserSide([&] {
     const auto first = browser.Command(1);
     EXPECT_EQ(first["method"], "Target.getTargets");
@@ -90,6 +92,7 @@ TEST(DevToolsChannel, RepliesFindTheirCallsHoweverTheyArrive) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().Message(), "Page.navigate: No target");
   browserSide.join();
+  EXPECT_EQ(events, std::vector<std::string>{"Target.targetCreated"});
   browser.End();
 }
 

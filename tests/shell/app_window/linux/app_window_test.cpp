@@ -89,11 +89,16 @@ class AppWindowTest : public ::testing::Test {
     if (!session_) GTEST_SKIP() << DisplaySession::Unavailable();
     auto chromium = FindProgram("chromium");
     if (!chromium) GTEST_SKIP() << "Debian's chromium is needed for the app window";
-    // Chromium refuses to run as root with its sandbox, and --test-type keeps
-    // the warning bar about that out of the window.
+    chromium_ = *chromium;
+    useBrowser("");
+  }
+
+  // Chromium refuses to run as root with its sandbox, and --test-type keeps
+  // the warning bar about that out of the window.
+  void useBrowser(const std::string& extraFlags) {
     const auto wrapper = session_->Folder() / "chromium-for-tests";
     WriteFile(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments().string() + "'\nexec '" +
-                           *chromium + "' --no-sandbox --test-type \"$@\"\n");
+                           chromium_ + "' --no-sandbox --test-type " + extraFlags + " \"$@\"\n");
     ::chmod(wrapper.c_str(), 0755);
     ::setenv("ORVANE_APP_BROWSER", wrapper.c_str(), 1);
   }
@@ -117,6 +122,7 @@ class AppWindowTest : public ::testing::Test {
   }
 
   DisplaySession* session_ = nullptr;
+  std::string chromium_;
 };
 
 TEST_F(AppWindowTest, TheWindowShowsThePageAndOnlyThePageCallsTheBridge) {
@@ -169,11 +175,15 @@ TEST_F(AppWindowTest, TheWindowShowsThePageAndOnlyThePageCallsTheBridge) {
 }
 
 TEST_F(AppWindowTest, ClosingTheWindowEndsTheLauncher) {
-  auto launcher = startShown();
-  ASSERT_TRUE(launcher) << "the page in the window never called the launcher";
-  ASSERT_TRUE(waitFor([&] { return CloseWindowNamed(kWindowTitle); }, 10s));
-  EXPECT_TRUE(launcher->WaitForLine("the app window's browser ended", 30s));
-  EXPECT_EQ(launcher->Wait(30s), 0);
+  // The second browser outlives its last window, as Edge in background mode does.
+  for (const std::string flags : {"", "--keep-alive-for-test"}) {
+    useBrowser(flags);
+    auto launcher = startShown();
+    ASSERT_TRUE(launcher) << "the page in the window never called the launcher";
+    ASSERT_TRUE(waitFor([&] { return CloseWindowNamed(kWindowTitle); }, 10s));
+    EXPECT_TRUE(launcher->WaitForLine("the app window's browser ended", 30s)) << flags;
+    EXPECT_EQ(launcher->Wait(30s), 0) << flags;
+  }
 }
 
 TEST_F(AppWindowTest, ASecondStartBringsTheWindowForward) {
