@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 // As many links as the system follows for one path before it gives up.
 constexpr int kMaxLinks = 40;
+// The backslash on Windows, where the game's paths are joined with it.
+constexpr char kNativeSeparator = static_cast<char>(fs::path::preferred_separator);
 }  // namespace
 
 bool IsContainedRelativePath(std::string_view relative) {
@@ -20,8 +22,9 @@ bool IsContainedRelativePath(std::string_view relative) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= relative.size(); ++i) {
     const char c = i < relative.size() ? relative[i] : '/';
-    if (c == '\\' || c == ':' || c == '\0') return false;
-    if (c != '/') continue;
+    const bool separator = c == '/' || c == kNativeSeparator;
+    if (!separator && (c == '\\' || c == ':' || c == '\0')) return false;
+    if (!separator) continue;
     const auto element = relative.substr(start, i - start);
     if (element.empty() || element == "." || element == "..") return false;
     start = i + 1;
@@ -30,7 +33,8 @@ bool IsContainedRelativePath(std::string_view relative) {
 }
 
 bool IsPlainName(std::string_view name) {
-  return IsContainedRelativePath(name) && name.find('/') == std::string_view::npos;
+  return IsContainedRelativePath(name) && name.find('/') == std::string_view::npos &&
+         name.find(kNativeSeparator) == std::string_view::npos;
 }
 
 bool IsInside(const std::filesystem::path& path, const std::filesystem::path& base) {

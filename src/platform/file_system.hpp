@@ -38,9 +38,11 @@ Result<> RenameReplacing(const std::filesystem::path& from, const std::filesyste
 // AlreadyExists and leaves both as they are.
 Result<> RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Whether `relative` ("/"-separated) names something inside any folder it is
+// Whether `relative` ("/"-separated, or by the platform's own separator, as
+// the game's paths are joined) names something inside any folder it is
 // joined to: not empty, not absolute, no drive or volume prefix (no ":"), no
-// backslash, no NUL, and no empty, "." or ".." element.
+// backslash but Windows' separator, no NUL, and no empty, "." or ".."
+// element.
 bool IsContainedRelativePath(std::string_view relative);
 
 // Whether `name` is a single such element: one file or folder name.

@@ -12,9 +12,9 @@ namespace {
 // Names a hostile service could send, each of which would leave the folder
 // it is joined to on some platform.
 constexpr std::string_view kEscaping[] = {
-    "",      ".",   "..",   "../x",  "a/../../x",      "a/..",     "/tmp/x",
-    "/",     "\\x", "a\\b", "..\\x", "C:\\x",          "c:x",      "C:/x",
-    "a/./b", "./a", "a//b", "a/",    "\\\\srv\\share", "a:stream", std::string_view("a\0b", 3)};
+    "",      ".",   "..",    "../x",  "a/../../x",      "a/..",     "/tmp/x",
+    "/",     "\\x", "x\\..", "..\\x", "C:\\x",          "c:x",      "C:/x",
+    "a/./b", "./a", "a//b",  "a/",    "\\\\srv\\share", "a:stream", std::string_view("a\0b", 3)};
 
 TEST(SafePath, RefusesEveryNameThatCouldLeaveItsFolder) {
   for (auto name : kEscaping) {
@@ -45,6 +45,22 @@ TEST(SafePath, KeepsNamesThatOnlyLookOdd) {
     auto joined = SafeJoin("/base/folder", c.name);
     ASSERT_TRUE(joined) << joined.error().Message();
     EXPECT_EQ(joined->generic_string(), "/base/folder/" + std::string(c.name));
+  }
+}
+
+// The game's paths are joined with the platform's separator: on Windows a
+// backslash separates elements (each checked as above); elsewhere it is part
+// of a name, refused since it would separate them on Windows.
+TEST(SafePath, ABackslashSeparatesOnWindowsAlone) {
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  EXPECT_EQ(IsContainedRelativePath("versions\\1.20.1\\1.20.1.jar"), windows);
+  EXPECT_EQ(IsContainedRelativePath("libraries/org\\lwjgl/lwjgl.jar"), windows);
+  EXPECT_FALSE(IsPlainName("a\\b"));
+  if (windows) {
+    auto joined = SafeJoin("C:\\games", "versions\\1.20.1\\1.20.1.jar");
+    ASSERT_TRUE(joined) << joined.error().Message();
+    EXPECT_EQ(joined->filename(), "1.20.1.jar");
+    EXPECT_EQ(joined->parent_path().parent_path(), std::filesystem::path("C:\\games\\versions"));
   }
 }
 
