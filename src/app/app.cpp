@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include <cstdio>
+
 #include "app/game_services.hpp"
 #include "app/news.hpp"
 #include "app/page_language.hpp"
@@ -10,6 +12,7 @@
 #include "platform/folders.hpp"
 #include "platform/machine_memory.hpp"
 #include "platform/process.hpp"
+#include "platform/process_replace.hpp"
 #include "platform/system_languages.hpp"
 #include "sync/grpc_client.hpp"
 #include "sync/update/self_update.hpp"
@@ -284,14 +287,19 @@ nlohmann::json App::MetaStates() {
 void App::respawnHook(shell::Runtime& runtime, const std::vector<std::string>& arguments) {
   if (!respawn_) return;
   auto exe = platform::ExecutablePath();
-  if (!exe) return;
+  if (!exe) {
+    log::Warning("unable to restart: {}", exe.error());
+    return;
+  }
   (void)runtime;
-  platform::ProcessOptions process{*exe, arguments, platform::CurrentEnvironment(), {}, true};
-  auto status = platform::RunProcess(process);
-  if (!status) {
-    log::Warning("{}", status.error());
-  } else if (*status != 0) {
-    log::Warning("exit status {}", *status);
+  log::Info("restarting as {}", exe->string());
+  log::Logger().flush();
+  std::fflush(nullptr);
+  // On Linux the new launcher takes this process's place; on Windows it runs
+  // beside it, and this one ends without waiting for it.
+  if (auto replaced = platform::ReplaceProcess(*exe, arguments, platform::CurrentEnvironment());
+      !replaced) {
+    log::Warning("unable to restart: {}", replaced.error());
   }
 }
 

@@ -45,7 +45,8 @@ class App {
 
   // Start-up hook: makes the folders and runs the flow engine until `ctx` ends.
   void startup(const Context& ctx, shell::Runtime& runtime);
-  // Shutdown hook: starts the executable again when a restart was asked for.
+  // Shutdown hook: hands over to the executable, updated or not, when a
+  // restart was asked for.
   void respawnHook(shell::Runtime& runtime, const std::vector<std::string>& arguments);
 
   // Bound operations.

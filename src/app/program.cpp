@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "platform/process_end.hpp"
 #include "platform/single_instance.hpp"
+#include "sync/update/applier.hpp"
 #include "util/log.hpp"
 
 namespace orvane::app {
@@ -26,6 +29,12 @@ int RunProgram(shell::Shell& shell, std::span<const shell::Asset> assets, AppOpt
   if (levelSetting != nullptr && !log::ParseLevel(levelSetting)) {
     log::Warning("unable to use {}={:?}: not one of trace, debug, info, warning, error",
                  log::kLevelVariable, levelSetting);
+  }
+  // What an update left beside the executable goes once the launcher that
+  // ran it has ended. Asked for now, the executable's path is the one to
+  // restart, also after an update has moved the running image aside.
+  if (auto exe = platform::ExecutablePath()) {
+    std::thread([exe = *exe] { sync::update::RemoveReplacedExecutable(exe); }).detach();
   }
   const std::string storageName = options.settings.build.appName;
   // Held while the window is open; a later start only brings the window up.

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/process.hpp"
+#include "platform/process_replace.hpp"
 #include "platform/text_encoding.hpp"
 #include "platform/windows_command_line.hpp"
 #include "platform/windows_error.hpp"
@@ -190,7 +191,17 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return out;
 }
 
-Result<int> RunProcess(const ProcessOptions& process) {
+namespace {
+
+// A started child: its process, and while its output is copied, the file and
+// the read ends of its output pipes.
+struct Started {
+  OwnedHandle child;
+  OwnedHandle file;
+  OwnedHandle readEnds[2];
+};
+
+Result<Started> start(const ProcessOptions& process) {
   const std::string program = process.program.string();
   auto line = WindowsCommandLine(program, process.arguments);
   if (!line)
@@ -203,7 +214,8 @@ Result<int> RunProcess(const ProcessOptions& process) {
   // the read ends of the output pipes stay ours.
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   const bool copying = !process.outputCopy.empty();
-  OwnedHandle input, output, error, file, readEnds[2];
+  Started out;
+  OwnedHandle input, output, error;
   if (process.inheritInput) {
     input = inheritableCopy(STD_INPUT_HANDLE);
   } else {
@@ -211,16 +223,16 @@ Result<int> RunProcess(const ProcessOptions& process) {
                                       &inheritable, OPEN_EXISTING, 0, nullptr));
   }
   if (copying) {
-    file = OwnedHandle(::CreateFileW(process.outputCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    out.file = OwnedHandle(::CreateFileW(process.outputCopy.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.file)
       return Fail(LastWindowsError("open", process.outputCopy.string()).With(ProcessNotStarted{}));
     OwnedHandle* writeEnds[2] = {&output, &error};
     for (int i = 0; i < 2; ++i) {
       HANDLE readEnd = nullptr, writeEnd = nullptr;
       if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
         return Fail(LastWindowsError("pipe", "").With(ProcessNotStarted{}));
-      readEnds[i] = OwnedHandle(readEnd);
+      out.readEnds[i] = OwnedHandle(readEnd);
       *writeEnds[i] = OwnedHandle(writeEnd);
       ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     }
@@ -253,17 +265,24 @@ Result<int> RunProcess(const ProcessOptions& process) {
                         &startup.StartupInfo, &started)) {
     return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
   }
-  OwnedHandle child(started.hProcess);
+  out.child = OwnedHandle(started.hProcess);
   ::CloseHandle(started.hThread);
-  input.reset();
-  output.reset();
-  error.reset();
+  return out;
+}
 
-  const bool ended = copying && copyOutput(child.get(), readEnds, file.get());
-  if (!ended && ::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0)
+}  // namespace
+
+Result<int> RunProcess(const ProcessOptions& process) {
+  auto started = start(process);
+  if (!started) return Fail(started.error());
+  const std::string program = process.program.string();
+  const HANDLE child = started->child.get();
+  const bool ended =
+      !process.outputCopy.empty() && copyOutput(child, started->readEnds, started->file.get());
+  if (!ended && ::WaitForSingleObject(child, INFINITE) != WAIT_OBJECT_0)
     return Fail(LastWindowsError("wait", program));
   DWORD code = 0;
-  if (!::GetExitCodeProcess(child.get(), &code)) return Fail(LastWindowsError("wait", program));
+  if (!::GetExitCodeProcess(child, &code)) return Fail(LastWindowsError("wait", program));
   return static_cast<int>(code);
 }
 
@@ -391,6 +410,16 @@ Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& pr
   ::CloseHandle(started.hThread);
   return std::unique_ptr<PipedProcess>(new WindowsPipedProcess(
       OwnedHandle(started.hProcess), std::move(ourWriteEnd), std::move(ourReadEnd)));
+}
+
+// A running program cannot become another one here: the new one is started
+// with this process's standard streams, and this one is left to end.
+Result<> ReplaceProcess(const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+  auto started = start({program, arguments, environment, {}, true});
+  if (!started) return Fail(started.error());
+  return {};
 }
 
 }  // namespace orvane::platform

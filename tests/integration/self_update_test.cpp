@@ -2,7 +2,7 @@
 // browser launcher in a folder of its own, the demo world serving a newer
 // build (its patch made by Debian's bsdiff, signed with a key the launcher
 // trusts), the page's bound calls over the launcher's HTTP bridge, and a
-// restart into the new executable.
+// restart into the new executable, which takes the old one's process.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -157,6 +157,9 @@ TEST(LauncherUpdate, PageCallUpdatesTheLauncherAndRestartRunsTheNewOne) {
       << launcher.Output();
   const Bridge next(relisting->text);
   EXPECT_NE(next.token, old.token);
+  // The same process runs the new executable (exec), rather than keeping the
+  // old image alive while it waits for a child.
+  EXPECT_EQ(fs::read_symlink(fmt::format("/proc/{}/exe", launcher.Pid())), exe);
   // The running launcher asks as 0.1.87, which the demo world holds newest.
   EXPECT_EQ(next.Call("CheckUpdate"), json(nullptr));
   EXPECT_EQ(next.Call("JSReady"), json(nullptr));
@@ -167,8 +170,8 @@ TEST(LauncherUpdate, PageCallUpdatesTheLauncherAndRestartRunsTheNewOne) {
   EXPECT_TRUE(version.WaitForLine("orvane-browser 0.1.87", 60s)) << version.Output();
   EXPECT_EQ(version.Wait(60s), 0);
 
-  // Closing the new launcher ends the old process, which waited for it. (The
-  // launcher may end before its answer to the quit call is out.)
+  // Closing the new launcher ends the process. (The launcher may end before
+  // its answer to the quit call is out.)
   try {
     next.Call("runtime.Quit");
   } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/file.hpp"
@@ -130,6 +131,21 @@ std::string Sha256(std::span<const std::uint8_t> data) {
   unsigned int len = 0;
   EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr);
   return std::string(reinterpret_cast<const char*>(digest), len);
+}
+
+bool RemoveReplacedExecutable(const fs::path& target, std::chrono::milliseconds patience,
+                              const FileOps& ops) {
+  const fs::path old = BackupPath(target);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto removed = ops.remove(old);
+    if (removed) return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      log::Warning("unable to remove the replaced executable: {}", removed.error());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 Result<> ApplyUpdate(ByteReader& patch, const ApplyOptions& options) {

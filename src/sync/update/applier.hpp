@@ -10,6 +10,7 @@
 // first and then renames the new file into its place.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +57,14 @@ struct ChecksumMismatch {};
 // ".<name>.new" and ".<name>.old" beside the target.
 std::filesystem::path StagingPath(const std::filesystem::path& target);
 std::filesystem::path BackupPath(const std::filesystem::path& target);
+
+// Removes the old executable an earlier update left beside `target` (on
+// Windows, hidden while the replaced launcher ran). The launcher that ran it
+// may still be ending as its successor starts, so a removal that fails is
+// tried again for up to `patience`. Whether nothing is left.
+bool RemoveReplacedExecutable(const std::filesystem::path& target,
+                              std::chrono::milliseconds patience = std::chrono::seconds(10),
+                              const FileOps& ops = FileOps::Real());
 
 // Reads the target, applies the patch, compares the SHA-256 and swaps. Nothing
 // on disk changes before the checksum has matched; a failure of the final

@@ -291,5 +291,38 @@ TEST(Applier, OldFileThatCannotBeRemovedIsHiddenOnWindows) {
   }
 }
 
+// The launcher that ran the old file may still be ending as its successor
+// starts (Windows refuses to remove a running executable): the removal is
+// tried again until it goes, or its patience is over.
+TEST(Applier, ReplacedExecutableIsRemovedOnceItsLauncherHasEnded) {
+  TempDir dir;
+  const fs::path exe = dir / "orvane.exe";
+  WriteFile(exe, kNew);
+  int busy = 0;
+  FileOps ops = FileOps::Real();
+  ops.remove = [&busy, real = FileOps::Real()](const fs::path& p) -> Result<> {
+    if (busy-- > 0) return Fail("remove {}: busy", p.filename().string());
+    return real.remove(p);
+  };
+
+  WriteFile(BackupPath(exe), kOld);
+  busy = 3;
+  EXPECT_TRUE(RemoveReplacedExecutable(exe, std::chrono::seconds(30), ops));
+  EXPECT_EQ(snapshot(dir.Path()), (std::map<std::string, std::string>{{"orvane.exe", kNew}}));
+
+  WriteFile(BackupPath(exe), kOld);
+  busy = 1000;
+  LogCapture logs;
+  EXPECT_FALSE(RemoveReplacedExecutable(exe, std::chrono::milliseconds(300), ops));
+  EXPECT_EQ(ReadFile(BackupPath(exe)), kOld);
+  EXPECT_TRUE(
+      logs.Contains("unable to remove the replaced executable: remove .orvane.exe.old: busy"));
+
+  // Nothing left over: nothing to do.
+  fs::remove(BackupPath(exe));
+  busy = 0;
+  EXPECT_TRUE(RemoveReplacedExecutable(exe, std::chrono::milliseconds(0), ops));
+}
+
 }  // namespace
 }  // namespace orvane::sync::update
