@@ -40,7 +40,8 @@ class DemoGameHost {
     if (!content) throw std::runtime_error(content.error().Message());
     const auto runtime = readWhole(options.runtimeZipPath);
     runtimeSha256_ = devworld::Sha256Hex(runtime);
-    auto statics = devworld::RuntimeIndexFiles(runtime, statics_.Base(), options.runtimePlatform);
+    const devworld::RuntimeImage image{options.runtimePlatform, runtime};
+    auto statics = devworld::RuntimeIndexFiles(std::span(&image, 1), statics_.Base());
     if (!statics) throw std::runtime_error(statics.error().Message());
     (*statics)["/" + options.runtimeArchiveName] = {runtime, "application/zip"};
     meta_.Serve(std::move(content->meta), this);

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     identity.SetBehaviour(options->identity);
     auto gameOptions = DefaultGameHostOptions();
     gameOptions.faults = options->faults;
+    gameOptions.windowsRuntimeZipPath = options->windowsRuntime.string();
     auto game = GameHost::Start(gameOptions);
     if (!game) return failed("game services: " + game.error().Message());
 

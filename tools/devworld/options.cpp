@@ -61,6 +61,13 @@ const std::vector<Option>& options() {
          o.addressFile = v;
          return {};
        }},
+      {"--windows-runtime", "ZIP",
+       "serve the runtime in ZIP (its one top folder the runtime's home; the Windows build's "
+       "stand-in java.exe) as every windows-x64 runtime of the runtime index",
+       [](WorldOptions& o, std::string_view v) -> Result<> {
+         o.windowsRuntime = v;
+         return {};
+       }},
       {"--sync-tls-cert", "FILE",
        "serve the sync service over TLS with this PEM certificate chain (needs --sync-tls-key)",
        [](WorldOptions& o, std::string_view v) -> Result<> {

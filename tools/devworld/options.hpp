@@ -15,8 +15,9 @@ namespace orvane::devworld {
 
 struct WorldOptions {
   std::filesystem::path syncRoot = ORVANE_DEVWORLD_DIR "/sample";
-  std::filesystem::path releases;     // empty: no launcher update is offered
-  std::filesystem::path addressFile;  // empty: the addresses go to standard output only
+  std::filesystem::path releases;        // empty: no launcher update is offered
+  std::filesystem::path addressFile;     // empty: the addresses go to standard output only
+  std::filesystem::path windowsRuntime;  // empty: the runtime index serves Linux's alone
   // PEM certificate chain and key of the sync service; both empty: plaintext.
   std::filesystem::path syncTlsCert, syncTlsKey;
   std::shared_ptr<FaultPlan> faults;  // set once a fault rule is given

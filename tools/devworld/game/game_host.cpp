@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "faults/http_faults.hpp"
 #include "game/content.hpp"
@@ -159,6 +160,12 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   if (!runtime) return Fail(runtime.error());
   auto forge = ReadForgeStandinFiles(options.forgeStandinDir);
   if (!forge) return Fail(forge.error());
+  std::string windowsRuntime;
+  if (!options.windowsRuntimeZipPath.empty()) {
+    auto read = readWhole(options.windowsRuntimeZipPath);
+    if (!read) return Fail(read.error());
+    windowsRuntime = std::move(*read);
+  }
 
   auto impl = std::make_unique<Impl>();
   auto mp = impl->meta.Bind(options.metaPort);
@@ -176,7 +183,9 @@ Result<std::unique_ptr<GameHost>> GameHost::Start(const GameHostOptions& options
   if (!content) return Fail(content.error());
   impl->assetObjects = content->assetObjects;
   impl->runtimeSha256 = Sha256Hex(*runtime);
-  auto statics = RuntimeIndexFiles(*runtime, BaseURL(*sp), options.runtimePlatform);
+  std::vector<RuntimeImage> images{{options.runtimePlatform, *runtime}};
+  if (!windowsRuntime.empty()) images.push_back({"windows-x64", windowsRuntime});
+  auto statics = RuntimeIndexFiles(images, BaseURL(*sp));
   if (!statics) return Fail(statics.error());
   (*statics)["/" + options.runtimeArchiveName] = ServedFile{std::move(*runtime), "application/zip"};
 

@@ -28,6 +28,10 @@ struct GameHostOptions {
   std::string runtimeArchiveName;
   // Platform key of the runtime index the static host serves beside it.
   std::string runtimePlatform;
+  // A runtime archive the index serves as its "windows-x64" runtime as well
+  // (the Windows build's stand-in java.exe, for its launcher under Wine);
+  // empty: none.
+  std::string windowsRuntimeZipPath;
   // When set, every host asks it before answering (reliability tests).
   std::shared_ptr<FaultPlan> faults;
 };

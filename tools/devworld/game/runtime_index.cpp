@@ -37,13 +37,12 @@ bool executable(zip_t* z, zip_uint64_t index) {
   return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0100) != 0;
 }
 
-}  // namespace
-
-Result<FileTable> RuntimeIndexFiles(std::string_view archive, const std::string& base,
-                                    const std::string& platform) {
+// One image's files and manifests into `out`; its components for all.json.
+Result<ordered_json> addImage(const RuntimeImage& image, const std::string& base, FileTable& out) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_source_t* source =
+      zip_source_buffer_create(image.archive.data(), image.archive.size(), 0, &error);
   if (source == nullptr) return Fail("runtime archive: {}", zip_error_strerror(&error));
   std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(source, ZIP_RDONLY, &error));
   if (!z) {
@@ -51,7 +50,6 @@ Result<FileTable> RuntimeIndexFiles(std::string_view archive, const std::string&
     return Fail("runtime archive: {}", zip_error_strerror(&error));
   }
 
-  FileTable out;
   ordered_json files = ordered_json::object();
   const auto count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -82,7 +80,7 @@ Result<FileTable> RuntimeIndexFiles(std::string_view archive, const std::string&
   const auto manifestSha = Sha1Hex(manifest);
   ordered_json components = ordered_json::object();
   for (const char* component : kComponents) {
-    const auto path = std::string("/java-runtime/manifests/") + component + ".json";
+    const auto path = "/java-runtime/manifests/" + image.platform + "/" + component + ".json";
     out[path] = ServedFile{manifest, "application/json"};
     components[component] = {
         {{"availability", {{"group", 1}, {"progress", 100}}},
@@ -90,8 +88,20 @@ Result<FileTable> RuntimeIndexFiles(std::string_view archive, const std::string&
          {"version",
           {{"name", "the demo world's JDK"}, {"released", "2024-01-01T00:00:00+00:00"}}}}};
   }
-  out[demo::kRuntimeIndexPath] =
-      ServedFile{ordered_json{{platform, components}}.dump(), "application/json"};
+  return components;
+}
+
+}  // namespace
+
+Result<FileTable> RuntimeIndexFiles(std::span<const RuntimeImage> images, const std::string& base) {
+  FileTable out;
+  ordered_json index = ordered_json::object();
+  for (const auto& image : images) {
+    auto components = addImage(image, base, out);
+    if (!components) return Fail(components.error());
+    index[image.platform] = std::move(*components);
+  }
+  out[demo::kRuntimeIndexPath] = ServedFile{index.dump(), "application/json"};
   return out;
 }
 
