@@ -16,6 +16,7 @@ export const defaultBuildDir = resolve(here, "..", "build", "debug");
 export const appName = "OrvaneLauncher";
 export const demoPlayer = "DemoPlayer";
 export const fabricModpack = { id: "fabric-meadow", name: "Fabric Meadow" };
+export const vanillaModpack = { id: "vanilla-plains", name: "Vanilla Plains" };
 // The Play label in each language.
 export const playLabels = { en: "Play", ru: "Играть", ua: "Грати" };
 
@@ -289,8 +290,8 @@ function playOffered(page, timeout = stepTimeout) {
 // (as startLauncher returns it: address, lines, waitForLine): welcome → Continue
 // → login options → the sign-in strip, its address opened in a tab of its own
 // (the demo world's authorize page) → landing screen →
-// selector, Fabric modpack → percentage → Play → "Playing" → Play, then the
-// Play label in `languages`. `step(text)` is told about each step as it
+// selector, `modpack` (the Fabric one unless told) → percentage → Play →
+// "Playing" → Play, then the Play label in `languages`. `step(text)` is told about each step as it
 // starts, `onScreenshot(path)` about each screenshot in `output`. Resolves with what it saw; throws with
 // the step that failed.
 export async function runJourney({
@@ -301,6 +302,7 @@ export async function runJourney({
   onScreenshot = () => {},
   languages = ["ru", "ua"],
   home,
+  modpack = fabricModpack,
 }) {
   const { address } = launcher;
   await mkdir(output, { recursive: true });
@@ -354,10 +356,10 @@ export async function runJourney({
     await page.waitForSelector("#launch_button");
     await shot("04-landing");
 
-    begin("selector", `the modpack selector: ${fabricModpack.name}`);
+    begin("selector", `the modpack selector: ${modpack.name}`);
     await page.click("#server_selection_button");
     await page.waitForSelector("#overlayContainer.enabled");
-    await page.locator(".serverListing", { hasText: fabricModpack.name }).click();
+    await page.locator(".serverListing", { hasText: modpack.name }).click();
     await page.waitForSelector(".serverListing.selected");
     await page.waitForFunction(() => !document.querySelector("#serverSelectConfirm")?.disabled);
     await shot("05-selector");
@@ -428,7 +430,7 @@ export async function runJourney({
 
     if (home) {
       begin("report", "the game's report");
-      seen.report = JSON.parse(await readFile(reportPath(home), "utf8"));
+      seen.report = JSON.parse(await readFile(reportPath(home, modpack.id), "utf8"));
     }
     return seen;
   } catch (error) {

@@ -4,7 +4,8 @@
 # (/S), the installed launcher started, a silent uninstall that keeps the game
 # files, and one with /REMOVEGAMEFILES that takes them too.
 # Usage: installer/test-installer.sh [build folder]   (build/windows unless named)
-# Wine's prefix is the build folder's player-wine, made on first use.
+# Wine's prefix is the build folder's player-wine (the Windows journey's too),
+# made on first use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/windows}
@@ -21,7 +22,8 @@ failures=0
 fail() { echo "test-installer: FAIL: $*" >&2; failures=$((failures + 1)); }
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   say "making the Wine prefix $WINEPREFIX"
-  $wine wineboot -i >/dev/null 2>&1
+  # Reporting Windows 10, which the launcher is for (Wine says 7 unless told).
+  $wine wineboot -i >/dev/null 2>&1 && $wine winecfg -v win10 >/dev/null 2>&1
 fi
 # Every step's programs have ended, the uninstaller's copy of itself too.
 settle() { /usr/lib/wine/wineserver -w; }

@@ -294,7 +294,7 @@ TEST(Applier, OldFileThatCannotBeRemovedIsHiddenOnWindows) {
 // The launcher that ran the old file may still be ending as its successor
 // starts (Windows refuses to remove a running executable): the removal is
 // tried again until it goes, or its patience is over.
-TEST(Applier, ReplacedExecutableIsRemovedOnceItsLauncherHasEnded) {
+TEST(ReplacedExecutable, IsRemovedOnceItsLauncherHasEnded) {
   TempDir dir;
   const fs::path exe = dir / "orvane.exe";
   WriteFile(exe, kNew);
