@@ -45,10 +45,6 @@ Result<std::tuple<std::string, std::string>> ParseFabricId(std::string_view id);
 // stands there already.
 Result<> ExtractFabricInstaller(const std::string& root, std::string_view installerJar);
 
-// Payload of the error when the loader cannot be set up: its installer could
-// not be written or failed.
-struct LoaderSetupFailed {};
-
 // Runs the installer on the provided Java runtime for one game and loader
 // version in the game root.
 Result<> InstallFabric(const Context& ctx, const std::string& root, const std::string& game,

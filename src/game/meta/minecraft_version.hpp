@@ -22,6 +22,10 @@
 
 namespace orvane::meta {
 
+// Payload of the error when the loader cannot be set up: its installer could
+// not be written or read, or failed.
+struct LoaderSetupFailed {};
+
 // Told before each installation step: how many have run, and how many run in all.
 using InstallStep = std::function<void(std::size_t done, std::size_t total)>;
 

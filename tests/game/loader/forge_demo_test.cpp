@@ -177,6 +177,7 @@ TEST_P(ForgeDemo, ProcessorsRunOnceAndRepairWhatIsDamaged) {
   failing.profile->Processors = {processor};
   auto failed = failing.FinishInstall(Context::Background(), [](std::size_t, std::size_t) {});
   ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().Is<meta::LoaderSetupFailed>());
   EXPECT_TRUE(failed.error().Message().starts_with("processor " + processor.Jar +
                                                    " failed: exit status 1:\n"))
       << failed.error().Message();

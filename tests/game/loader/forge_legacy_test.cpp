@@ -155,5 +155,18 @@ TEST_F(ForgeLegacy, ALibraryOfferedOnlyPackedIsRefusedByName) {
       << end;
 }
 
+TEST_F(ForgeLegacy, AnInstallerThatIsNoArchiveIsALoaderSetupFailure) {
+  serve(
+      "/forge/net/minecraftforge/forge/1.12.2-14.23.5.2860/"
+      "forge-1.12.2-14.23.5.2860-installer.jar",
+      "not a zip archive");
+  auto launcher = game::GetLauncher(selected(), Context::Background(), sync, gameDir, settings());
+  ASSERT_FALSE(launcher);
+  EXPECT_TRUE(launcher.error().Is<meta::LoaderSetupFailed>());
+  EXPECT_NE(launcher.error().Message().find("the Forge installer is not usable: "),
+            std::string::npos)
+      << launcher.error().Message();
+}
+
 }  // namespace
 }  // namespace orvane::loader

@@ -191,6 +191,25 @@ Result<> fillDigests(const Context& ctx, std::vector<JSONVanillaLibrary>& librar
   return {};
 }
 
+// The install profile in the installer, and the version JSON it names (the
+// older profiles hold it).
+Result<LoaderProfiles> profilesIn(const ZipReader& installer) {
+  LoaderProfiles texts;
+  auto profile = installer.Read(kProfileFile);
+  if (!profile) return Fail(profile.error());
+  texts.profile = std::move(*profile);
+  auto install = ParseInstallProfile(texts.profile);
+  if (!install) return Fail(install.error());
+  if (install->legacy) {
+    texts.version = install->legacy->VersionInfo.dump(2);
+    return texts;
+  }
+  auto version = installer.Read(install->modern->Json);
+  if (!version) return Fail(version.error());
+  texts.version = std::move(*version);
+  return texts;
+}
+
 // The libraries of an older version JSON the client takes: "clientreq": false
 // marks those of the server alone.
 nlohmann::json clientLibraries(const nlohmann::json& libraries) {
@@ -293,29 +312,18 @@ Result<ForgeVersion> LoadForgeVersion(const Context& ctx, Family family, const s
   auto installerPath = fetchInstaller(ctx, family, *versions, root, folder, settings);
   if (!installerPath)
     return Fail(Wrap(installerPath.error(), "unable to get the {} installer: {}", nameOf(family),
-                     installerPath.error())
-                    .With(meta::LoaderSetupFailed{}));
+                     installerPath.error()));
   auto installer = ZipReader::Open(*installerPath);
-  if (!installer) return Fail(installer.error());
-
-  LoaderProfiles texts;
-  auto profile = installer->Read(kProfileFile);
-  if (!profile) return Fail(profile.error());
-  texts.profile = std::move(*profile);
-  auto install = ParseInstallProfile(texts.profile);
-  if (!install) return Fail(install.error());
-  if (install->modern) {
-    auto version = installer->Read(install->modern->Json);
-    if (!version) return Fail(version.error());
-    texts.version = std::move(*version);
-  } else {
-    texts.version = install->legacy->VersionInfo.dump(2);
-  }
+  auto texts = installer ? profilesIn(*installer) : Result<LoaderProfiles>(Fail(installer.error()));
+  if (!texts)
+    return Fail(
+        Wrap(texts.error(), "the {} installer is not usable: {}", nameOf(family), texts.error())
+            .With(meta::LoaderSetupFailed{}));
   for (const auto& [name, text] :
-       {std::pair{kProfileFile, &texts.profile}, std::pair{kVersionFile, &texts.version}})
+       {std::pair{kProfileFile, &texts->profile}, std::pair{kVersionFile, &texts->version}})
     if (auto kept = keep(root, relativeFile(id, name), *text); !kept)
       return Fail(Wrap(kept.error(), "unable to keep the loader's {}: {}", name, kept.error()));
-  return assemble(ctx, family, id, *versions, root, settings, texts, &*installer, nullptr);
+  return assemble(ctx, family, id, *versions, root, settings, *texts, &*installer, nullptr);
 }
 
 Result<ForgeVersion> ReadForgeVersion(const Context& ctx, Family family, const std::string& id,

@@ -222,11 +222,13 @@ Result<> RunClientProcessors(const Context& ctx, const std::vector<Processor>& p
     const auto& p = *client[i];
     log::Info("running the loader's processor {} ({} of {})", p.Jar, i + 1, client.size());
     if (auto ran = run(p, env, *installer, *jre, settings, log); !ran)
-      return Fail(Wrap(ran.error(), "processor {} failed: {}", p.Jar, ran.error()));
+      return Fail(Wrap(ran.error(), "processor {} failed: {}", p.Jar, ran.error())
+                      .With(meta::LoaderSetupFailed{}));
     for (const auto& o : outputs[i])
       if (!net::FileHolds(o.path, o.sha1))
-        return Fail("processor {} failed: {} does not hold {}", p.Jar, o.path,
-                    meta::HashSha1::FromDigest(o.sha1).Text());
+        return Fail(Errorf("processor {} failed: {} does not hold {}", p.Jar, o.path,
+                           meta::HashSha1::FromDigest(o.sha1).Text())
+                        .With(meta::LoaderSetupFailed{}));
   }
   step(client.size(), client.size());
   return {};
