@@ -1,4 +1,5 @@
-// The player's journey on Windows: the Windows build's launcher under Wine
+// The player's journey on Windows: the Windows build's launcher (orvane-demo.exe,
+// the app-window launcher against the demo world) under Wine
 // (e2e/wine.mjs), orvane-devworld from the Linux debug build serving the
 // stand-in java.exe as its windows-x64 runtime, the page driven in Debian's
 // chromium. Sign-in, Vanilla Plains prepared and played, the game's report
@@ -51,6 +52,8 @@ const property = (commandLine, name) => commandLine.find((a) => a.startsWith(`-D
 
 test("the Windows launcher under Wine: sign-in to Play, the game's report, a game that ends with status 1", { skip, timeout: 900_000 }, async () => {
   launcher = await startWindowsLauncher({ machine, exe: windowsBinaries(windowsBuildDir).launcher, world, logDir: root });
+  // No app window under Wine: the page's address went to the host's browser.
+  await machine.waitForOpened((address) => address === launcher.address);
 
   const home = { cache: machine.localAppData };
   const step = (text) => console.log(`windows journey: ${text}`);

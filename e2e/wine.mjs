@@ -6,7 +6,7 @@
 import { execFile } from "node:child_process";
 import { chmod, mkdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { userInfo } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { appName, startProgram } from "./journey.mjs";
 
@@ -18,7 +18,9 @@ export const defaultWindowsBuildDir = resolve(import.meta.dirname, "..", "build"
 
 export function windowsBinaries(buildDir = defaultWindowsBuildDir) {
   return {
-    launcher: join(buildDir, "src", "shell", "browser", "orvane-browser.exe"),
+    // The app-window launcher against the demo world; under Wine it finds no
+    // Chromium-family browser and hands its page to the system browser.
+    launcher: join(buildDir, "src", "shell", "app_window", "orvane-demo.exe"),
     // The runtime archive with the stand-in java.exe (orvane-devworld --windows-runtime).
     runtime: join(buildDir, "tools", "devworld", "java-standin", "windows-runtime.zip"),
   };
@@ -82,7 +84,7 @@ export const windowsPath = (path) => `Z:${resolve(path).replaceAll("/", "\\")}`;
 
 // Starts `exe` under Wine on `machine` against the demo world `world` and
 // resolves once it listens; `args` go to the launcher.
-export async function startWindowsLauncher({ machine, exe, world, logDir, args = [], name = "orvane-browser.exe" }) {
+export async function startWindowsLauncher({ machine, exe, world, logDir, args = [], name = basename(exe) }) {
   const launcher = await startProgram({
     name,
     command: wine64,
