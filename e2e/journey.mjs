@@ -17,6 +17,8 @@ export const appName = "OrvaneLauncher";
 export const demoPlayer = "DemoPlayer";
 export const fabricModpack = { id: "fabric-meadow", name: "Fabric Meadow" };
 export const vanillaModpack = { id: "vanilla-plains", name: "Vanilla Plains" };
+export const forgeModpack = { id: "forge-caverns", name: "Forge Caverns" };
+export const neoforgeModpack = { id: "neoforge-nether", name: "NeoForge Nether" };
 // The Play label in each language.
 export const playLabels = { en: "Play", ru: "Играть", ua: "Грати" };
 
@@ -359,7 +361,9 @@ export async function runJourney({
     begin("selector", `the modpack selector: ${modpack.name}`);
     await page.click("#server_selection_button");
     await page.waitForSelector("#overlayContainer.enabled");
-    await page.locator(".serverListing", { hasText: modpack.name }).click();
+    const card = page.locator(".serverListing", { hasText: modpack.name });
+    seen.loaderLabel = await card.locator(".serverListingLoader").textContent();
+    await card.click();
     await page.waitForSelector(".serverListing.selected");
     await page.waitForFunction(() => !document.querySelector("#serverSelectConfirm")?.disabled);
     await shot("05-selector");
@@ -400,6 +404,7 @@ export async function runJourney({
     }
     seen.percentages = await page.evaluate(() => window.__journey.percentages);
     if (!progressShot) await shot("06-progress");
+    seen.panelLoader = await page.textContent("#server_selection_button .modpackLoader");
     await shot("07-ready");
 
     begin("playing", "Play: the game runs");
@@ -526,6 +531,24 @@ export async function runOffline({ browser, launcher, output }) {
     seen.buttons = await page.evaluate(() => window.__buttons);
     await page.screenshot({ path: join(output, "03-played-offline.png") });
     return seen;
+  } finally {
+    await context.close();
+  }
+}
+
+// A later start of the launcher over a saved session: the modpack chosen
+// last is prepared again at start, and Play is offered once that is over.
+// Resolves with the page's uncaught errors.
+export async function runPreparedAgain({ browser, launcher, output, modpack }) {
+  await mkdir(output, { recursive: true });
+  const { context, page, problems } = await openPage(browser);
+  try {
+    await page.goto(withLanguage(launcher.address, "en"));
+    await page.waitForSelector("#user_text a");
+    await page.locator("#server_selection_button", { hasText: modpack.name }).waitFor({ timeout: 60_000 });
+    await playOffered(page, prepareTimeout);
+    await page.screenshot({ path: join(output, "01-ready-again.png") });
+    return { problems };
   } finally {
     await context.close();
   }

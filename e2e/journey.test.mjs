@@ -5,7 +5,8 @@
 // ports, so the test runs beside a running demo or another test run.
 // Screenshots go to ORVANE_TEST_OUTPUT/journey (default e2e/output/journey).
 import assert from "node:assert/strict";
-import { access, mkdtemp, rm, stat } from "node:fs/promises";
+import { createHash } from "node:crypto";
+import { access, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
@@ -16,11 +17,15 @@ import {
   defaultBuildDir,
   fileCounts,
   demoPlayer,
+  forgeModpack,
+  appName,
   launcherHome,
+  neoforgeModpack,
   playLabels,
   reportPath,
   runJourney,
   runOffline,
+  runPreparedAgain,
   runReturn,
   startDevworld,
   startLauncher,
@@ -142,4 +147,76 @@ test("first run to Play and back, in three languages", { skip, timeout: 600_000 
   assert.deepEqual(back.screens, ["user_text", "loginOptionMicrosoft"]);
   assert.deepEqual(back.problems, []);
   assert.ok(running.launcher.lines.some((line) => line.includes("microsoft sign-in refreshed")));
+});
+
+// Each through its loader's installer from the demo world's repository: the
+// processors ran, and the bootstrap launcher the version names started the
+// game from the patched jar with the module path and arguments of the JSON.
+const loaderRuns = [
+  {
+    modpack: forgeModpack,
+    label: "Forge",
+    gameJar: "/net/minecraftforge/forge/1.20.1-47.3.0/forge-1.20.1-47.3.0-client.jar",
+    args: ["--launchTarget", "forgeclient", "--fml.forgeVersion", "47.3.0", "--fml.mcVersion", "1.20.1"],
+    mods: ["caverns-lanterns-1.2.0.jar"],
+  },
+  {
+    modpack: neoforgeModpack,
+    label: "NeoForge",
+    gameJar: "/net/neoforged/neoforge/21.1.77/neoforge-21.1.77-client.jar",
+    args: ["--launchTarget", "forgeclient", "--fml.neoForgeVersion", "21.1.77", "--fml.mcVersion", "1.21.1"],
+    mods: ["nether-bridges-0.4.1.jar"],
+  },
+];
+
+test("the Forge and NeoForge modpacks prepare and play through their loaders", { skip, timeout: 900_000 }, async () => {
+  // Each launcher here is stopped before the next starts, whatever happens.
+  const withLauncher = async (home, play) => {
+    const started = await startLauncher({ buildDir, home, logDir: root });
+    try {
+      return await play(started.launcher);
+    } finally {
+      await started.stop();
+    }
+  };
+  for (const run of loaderRuns) {
+    const home = await launcherHome(root, run.modpack.id);
+    const runOutput = join(output, run.modpack.id);
+    const seen = await withLauncher(home, (launcher) =>
+      runJourney({ browser, launcher, output: runOutput, languages: [], home, modpack: run.modpack }),
+    );
+    assert.equal(seen.loaderLabel, run.label);
+    assert.equal(seen.panelLoader, run.label);
+    assert.deepEqual(seen.problems, []);
+
+    const { report } = seen;
+    assert.equal(report.mainClass, "cpw.mods.bootstraplauncher.BootstrapLauncher");
+    assert.ok(report.gameJar.endsWith(run.gameJar), report.gameJar);
+    assert.equal(report.modulePath.length, 8, report.modulePath.join("\n"));
+    assert.match(report.modulePath[0], /\/libraries\/cpw\/mods\/bootstraplauncher\/[^/]+\/bootstraplauncher-[^/]+\.jar$/);
+    for (let i = 0; i < run.args.length; i += 2) {
+      assert.equal(report.args[report.args.indexOf(run.args[i]) + 1], run.args[i + 1], run.args[i]);
+    }
+    assert.equal(report.args[report.args.indexOf("--username") + 1], demoPlayer);
+    assert.deepEqual(report.mods, run.mods);
+
+    // Started again, the launcher prepares the modpack without running a
+    // processor: the patched jar is the one the first run made.
+    const patched = join(home.cache, appName, "minecraft", "libraries", run.gameJar);
+    const sha1 = async () => createHash("sha1").update(await readFile(patched)).digest("hex");
+    const made = { sha1: await sha1(), mtimeMs: (await stat(patched)).mtimeMs };
+    const again = await withLauncher(home, (launcher) =>
+      runPreparedAgain({ browser, launcher, output: join(runOutput, "again"), modpack: run.modpack }),
+    );
+    assert.deepEqual(again.problems, []);
+    assert.equal((await stat(patched)).mtimeMs, made.mtimeMs, "no processor ran");
+
+    // A damaged output is made again.
+    await writeFile(patched, "damaged");
+    const repaired = await withLauncher(home, (launcher) =>
+      runPreparedAgain({ browser, launcher, output: join(runOutput, "repaired"), modpack: run.modpack }),
+    );
+    assert.deepEqual(repaired.problems, []);
+    assert.equal(await sha1(), made.sha1, "the patched jar is made again");
+  }
 });
