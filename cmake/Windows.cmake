@@ -14,3 +14,9 @@ if(NOT EXISTS ${ORVANE_WINEPREFIX}/system.reg)
                   COMMAND_ERROR_IS_FATAL ANY OUTPUT_FILE ${CMAKE_BINARY_DIR}/wineprefix.log
                   ERROR_FILE ${CMAKE_BINARY_DIR}/wineprefix.log)
 endif()
+
+# libstdc++ 12 has no wait of its own on Windows: its semaphores, std::stop_token's
+# among them (a stop callback's end is awaited through one), wait on an atomic
+# through a condition variable that is notified without its mutex, and can miss
+# the wake-up for good. winpthreads' semaphores do not.
+add_compile_definitions(_GLIBCXX_USE_POSIX_SEMAPHORE=1)
