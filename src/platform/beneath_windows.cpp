@@ -47,8 +47,16 @@ Result<Item> lookAt(const fs::path& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(item.held.get(), &info))
     return Fail(LastWindowsError("stat", path.string()));
-  item.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  item.walk = item.folder && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    item.folder = folder;
+    return item;
+  }
+  auto named = ResolvesAsNamed(item.held.get(), path);
+  if (!named) return Fail(named.error());
+  // A link with no reparse point (Wine's view of a Linux link) goes as a file.
+  item.folder = folder && *named;
+  item.walk = item.folder;
   return item;
 }
 
@@ -129,7 +137,9 @@ Result<> MakeExecutableBeneath(const fs::path& root, const fs::path& path) {
   if (!item) return Fail(LastWindowsError("open", parent->full.string()));
   auto link = IsReparsePoint(item.get(), parent->full);
   if (!link) return Fail(link.error());
-  if (*link) return Fail(LinkError("chmod", parent->full, parent->full));
+  auto named = ResolvesAsNamed(item.get(), parent->full);
+  if (!named) return Fail(named.error());
+  if (*link || !*named) return Fail(LinkError("chmod", parent->full, parent->full));
   return {};
 }
 
@@ -145,6 +155,10 @@ Result<> MakeLinkBeneath(const fs::path& root, const fs::path& link, const fs::p
   const fs::path windowsTarget = target.lexically_normal().make_preferred();
   if (!::CreateSymbolicLinkW(parent->full.c_str(), windowsTarget.c_str(), flags))
     return Fail(LastWindowsError("link", parent->full.string()));
+  // Wine's CreateSymbolicLinkW reports success and makes nothing.
+  if (!OpenItself(parent->full, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS))
+    return Fail("link {}: the system made no link", parent->full.string());
   return {};
 }
 

@@ -4,10 +4,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 
 #include "platform/file_system.hpp"
 
 namespace orvane::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+// As many links as the system follows for one path before it gives up.
+constexpr int kMaxLinks = 40;
+}  // namespace
 
 Result<> MakeDirs(const std::filesystem::path& dir, unsigned mode) {
   if (dir.empty()) return {};
@@ -71,6 +79,45 @@ Result<> RenameNoReplace(const std::filesystem::path& from, const std::filesyste
   Error error = SystemError("rename", from.string(), code);
   if (code == EEXIST) return Fail(std::move(error).With(AlreadyExists{}));
   return Fail(std::move(error));
+}
+
+std::optional<fs::path> ResolveExisting(const fs::path& path, ClimbAfterMissing climb) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  const fs::path elements = absolute.relative_path();
+  std::deque<fs::path> rest(elements.begin(), elements.end());
+  fs::path resolved = absolute.root_path();
+  bool missing = false;
+  int links = 0;
+  while (!rest.empty()) {
+    const fs::path element = std::move(rest.front());
+    rest.pop_front();
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (missing && climb == ClimbAfterMissing::Refused) return std::nullopt;
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path next = resolved / element;
+    if (!missing) {
+      const auto status = fs::symlink_status(next, ec);
+      if (fs::is_symlink(status)) {
+        if (++links > kMaxLinks) return std::nullopt;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec) return std::nullopt;
+        // The target is read from the link's own folder, or from the top.
+        if (target.is_absolute()) resolved = target.root_path();
+        const fs::path relative = target.relative_path();
+        rest.insert(rest.begin(), relative.begin(), relative.end());
+        continue;
+      }
+      // Anything that cannot be looked at counts as not there yet.
+      missing = ec || !fs::exists(status);
+    }
+    resolved = std::move(next);
+  }
+  return resolved;
 }
 
 }  // namespace orvane::platform

@@ -23,6 +23,15 @@ Result<bool> IsReparsePoint(HANDLE item, const std::filesystem::path& path);
 
 Result<FileStamp> StampOf(HANDLE file, const std::filesystem::path& path);
 
+// Where the open item is, as the file system resolved its name: links,
+// junctions and mounts on the way followed.
+Result<std::filesystem::path> FinalPathOf(HANDLE item, const std::filesystem::path& path);
+
+// Whether the open item at `path` is the entry of that name in its folder as
+// the file system resolves the folder. A link Windows shows no reparse point
+// for fails this (Wine shows the Linux side's links so).
+Result<bool> ResolvesAsNamed(HANDLE item, const std::filesystem::path& path);
+
 struct HeldFolders {
   std::vector<OwnedHandle> chain;  // root first
   std::filesystem::path path;      // the last of them

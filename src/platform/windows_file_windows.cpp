@@ -20,6 +20,14 @@ std::int64_t ticksOf(const FILETIME& time) {
                                    time.dwLowDateTime);
 }
 
+// The same path, as Windows compares names: without regard to case.
+bool samePath(const fs::path& a, const fs::path& b) {
+  const std::wstring& left = a.native();
+  const std::wstring& right = b.native();
+  return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
 // A folder to hold: attributes only, others may read and write in it but not
 // move or remove it meanwhile.
 OwnedHandle holdFolder(const fs::path& path) {
@@ -43,6 +51,9 @@ Result<OwnedHandle> heldFolderAt(const fs::path& path, bool make) {
     return Fail(LinkError("open", path, path));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return Fail(WindowsError("open", path.string(), ERROR_DIRECTORY));
+  auto named = ResolvesAsNamed(folder.get(), path);
+  if (!named) return Fail(named.error());
+  if (!*named) return Fail(LinkError("open", path, path));
   return folder;
 }
 
@@ -77,6 +88,40 @@ Result<FileStamp> StampOf(HANDLE file, const fs::path& path) {
   stamp.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.device = info.dwVolumeSerialNumber;
   return stamp;
+}
+
+Result<fs::path> FinalPathOf(HANDLE item, const fs::path& path) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(item, name.data(), static_cast<DWORD>(name.size()), 0);
+    if (length == 0) return Fail(LastWindowsError("resolve", path.string()));
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(length);  // the size it needs, its end included
+  }
+  // "\\?\C:\..." and "\\?\UNC\server\share\..." as ordinary paths.
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kShare = L"\\\\?\\UNC\\";
+  if (name.starts_with(kShare)) return fs::path(L"\\\\" + name.substr(kShare.size()));
+  if (name.starts_with(kLong)) return fs::path(name.substr(kLong.size()));
+  return fs::path(name);
+}
+
+Result<bool> ResolvesAsNamed(HANDLE item, const fs::path& path) {
+  auto itself = FinalPathOf(item, path);
+  if (!itself) return Fail(itself.error());
+  const fs::path folderPath = path.parent_path();
+  const OwnedHandle folder(::CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+  if (!folder) return Fail(LastWindowsError("open", folderPath.string()));
+  auto folderFinal = FinalPathOf(folder.get(), folderPath);
+  if (!folderFinal) return Fail(folderFinal.error());
+  return samePath(*itself, *folderFinal / path.filename());
 }
 
 Result<HeldFolders> OpenFolderBeneath(const fs::path& root, const fs::path& relative, bool make) {
