@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <future>
@@ -24,8 +23,9 @@ using test::FakeRuntime;
 class AppWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::UseUserFolders(home.Path());
-    app = std::make_unique<App>(AppOptions{.settings = Settings::Production(),
+    Settings settings = Settings::Production();
+    settings.build.appName = folders.AppName();
+    app = std::make_unique<App>(AppOptions{.settings = std::move(settings),
                                            .keyStore = std::make_shared<test::MemoryKeyStore>()});
     engine = std::jthread([this] { app->startup(ctx, runtime); });
   }
@@ -38,6 +38,7 @@ class AppWorld : public ::testing::Test {
   }
 
   test::TempDir home;
+  test::UserFolders folders{home.Path()};
   FakeRuntime runtime;
   Context ctx = Context::Background().WithCancel();
   std::unique_ptr<App> app;
@@ -48,10 +49,11 @@ TEST_F(AppWorld, FoldersAreMadeOwnerAndGroupOnly) {
   auto first = state();
   ASSERT_TRUE(app->JSReady());
   ASSERT_TRUE(first.get());
-  for (const auto& dir : {home / "cache" / "OrvaneLauncher", home / "config" / "OrvaneLauncher"}) {
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
-    EXPECT_EQ(st.st_mode & 0777, 0750u) << dir;
+  for (const auto& dir : {folders.Cache(), folders.Config()}) {
+    const auto status = std::filesystem::status(dir);
+    ASSERT_TRUE(std::filesystem::is_directory(status)) << dir;
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::all, std::filesystem::perms(0750))
+        << dir;
   }
 }
 
@@ -70,7 +72,7 @@ TEST_F(AppWorld, FirstRunToLoggedOutThroughTheBoundOperations) {
   auto out = second.get();
   EXPECT_EQ((*out)["component"], "LoggedOut");
   EXPECT_TRUE((*out)["login_redirect"].is_null());
-  EXPECT_TRUE(std::filesystem::exists(home / "config" / "OrvaneLauncher" / "sess.json"));
+  EXPECT_TRUE(std::filesystem::exists(folders.Config() / "sess.json"));
 }
 
 TEST_F(AppWorld, NewerStateCallCancelsTheWaitingOne) {
@@ -135,10 +137,7 @@ TEST_F(AppWorld, SettingsAreStoredThroughTheBoundCallsAndBadOnesRefused) {
   EXPECT_EQ((*saved)["memoryMB"], 2048);
   EXPECT_FALSE(call("SaveSettings", nlohmann::json::array({{{"memoryMB", 1}}})));
   EXPECT_FALSE(call("SaveSettings", nlohmann::json::array()));
-  EXPECT_EQ(SettingsFile(home / "config" / "OrvaneLauncher" / "settings.json", std::nullopt)
-                .Get()
-                .memoryMB,
-            2048);
+  EXPECT_EQ(SettingsFile(folders.Config() / "settings.json", std::nullopt).Get().memoryMB, 2048);
   EXPECT_FALSE(call("OpenGameFolder", nlohmann::json::array())) << "no modpack chosen yet";
 }
 
@@ -167,13 +166,15 @@ TEST(AppNews, TheBoundCallFetchesTheCommunitySite) {
   EXPECT_EQ(*news, (nlohmann::json{{"news", "<p>Patch day</p>"}}));
 }
 
+// The system's reason comes before the path; its words are the system's own
+// (Wine says "Path not found").
 TEST(MakeAppDir, FileInTheWayEndsTheProcess) {
   test::TempDir dir;
   test::WriteFile(dir / "OrvaneLauncher", "not a folder");
   EXPECT_EXIT(MakeAppDir(dir / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
               "app dir is not a dir");
   EXPECT_EXIT(MakeAppDir(dir / "missing" / "OrvaneLauncher"), ::testing::ExitedWithCode(1),
-              "unable to create app dir: No such file or directory; ");
+              "unable to create app dir: .+; .*missing");
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "app/news.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 #include <thread>
+
+#include "support/eventually.hpp"
 
 namespace orvane::app {
 namespace {
@@ -73,16 +71,15 @@ TEST_F(NewsServer, BodyOfTheRealPageEvenWithAnErrorStatus) {
 
 // The page words the problem itself; the network's own text is only for Details.
 TEST(News, AnUnreachableSiteIsAProblemWithItsChain) {
-  // A port that was free a moment ago: nothing listens there.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  const int port = ntohs(addr.sin_port);
+  // A port that was served a moment ago: nothing listens there now.
+  const int port = [] {
+    httplib::Server gone;
+    const int bound = gone.bind_to_any_port("127.0.0.1");
+    std::jthread serving([&] { gone.listen_after_bind(); });
+    EXPECT_TRUE(test::Eventually([&] { return gone.is_running(); }));
+    gone.stop();
+    return bound;
+  }();
   const auto news = GetNews(Context::Background(), "http://127.0.0.1:" + std::to_string(port));
   ASSERT_TRUE(news.contains("problem")) << news.dump();
   EXPECT_FALSE(news.contains("news"));

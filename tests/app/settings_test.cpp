@@ -2,14 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/demo_settings.hpp"
 #include "app/demo_world.hpp"
+#include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::app {
@@ -138,13 +140,13 @@ TEST(DemoAddresses, RefuseAnythingButLoopbackHTTP) {
 // The variable naming the address file, set for one test.
 class AddressFileVariable {
  public:
-  explicit AddressFileVariable(const char* value) {
+  explicit AddressFileVariable(const std::optional<std::filesystem::path>& value) {
     if (value)
-      setenv(kDevworldAddressesVariable, value, 1);
+      platform::SetEnvironmentValue(kDevworldAddressesVariable, value->string());
     else
-      unsetenv(kDevworldAddressesVariable);
+      platform::ClearEnvironmentValue(kDevworldAddressesVariable);
   }
-  ~AddressFileVariable() { unsetenv(kDevworldAddressesVariable); }
+  ~AddressFileVariable() { platform::ClearEnvironmentValue(kDevworldAddressesVariable); }
 };
 
 TEST(DemoSettings, ComeFromTheAddressFileTheVariableNames) {
@@ -153,14 +155,14 @@ TEST(DemoSettings, ComeFromTheAddressFileTheVariableNames) {
   test::WriteFile(dir / "runtime.sha256", "cafe01\n");
   const std::string digest = (dir / "runtime.sha256").string();
   {
-    AddressFileVariable set((dir / "world.json").c_str());
+    AddressFileVariable set(dir / "world.json");
     auto s = DemoSettingsFromEnvironment(digest.c_str());
     ASSERT_TRUE(s) << s.error().Message();
     EXPECT_EQ(s->syncTarget, "127.0.0.1:40001");
     EXPECT_EQ(s->game.meta.runtime.archiveSha256, "cafe01");
   }
   {
-    AddressFileVariable unset(nullptr);
+    AddressFileVariable unset(std::nullopt);
     auto s = DemoSettingsFromEnvironment(digest.c_str());
     ASSERT_FALSE(s);
     EXPECT_THAT(s.error().Message(),
@@ -168,7 +170,7 @@ TEST(DemoSettings, ComeFromTheAddressFileTheVariableNames) {
                           "--address-file FILE"));
   }
   {
-    AddressFileVariable missing((dir / "gone.json").c_str());
+    AddressFileVariable missing(dir / "gone.json");
     auto s = DemoSettingsFromEnvironment(digest.c_str());
     ASSERT_FALSE(s);
     EXPECT_THAT(s.error().Message(), HasSubstr("unable to read the demo world's addresses: open " +
@@ -176,7 +178,7 @@ TEST(DemoSettings, ComeFromTheAddressFileTheVariableNames) {
   }
   {
     test::WriteFile(dir / "far.json", R"({"sync": "http://192.0.2.1:1"})");
-    AddressFileVariable far((dir / "far.json").c_str());
+    AddressFileVariable remote(dir / "far.json");
     auto s = DemoSettingsFromEnvironment(digest.c_str());
     ASSERT_FALSE(s);
     EXPECT_THAT(s.error().Message(), HasSubstr("unable to read the demo world's addresses from " +

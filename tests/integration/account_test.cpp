@@ -106,14 +106,11 @@ std::string playerName(const json& state) {
 
 class Account : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::UseUserFolders(home.Path());
-    ASSERT_TRUE(world.Start());
-  }
+  void SetUp() override { ASSERT_TRUE(world.Start()); }
 
   std::unique_ptr<Launcher> start() {
     app::Settings settings;
-    settings.build.appName = "OrvaneLauncher";
+    settings.build.appName = folders.AppName();
     settings.auth = world.LauncherSettings();
     settings.auth.GameTokenMargin = kGameMargin;
     return std::make_unique<Launcher>(settings, keys, gameTokens);
@@ -162,6 +159,7 @@ class Account : public ::testing::Test {
   }
 
   test::TempDir home;
+  test::UserFolders folders{home.Path()};
   IdentityServices world{{.TokenLifetime = kMicrosoftLifetime, .GameTokenLifetime = kGameLifetime}};
   std::shared_ptr<platform::KeyStore> keys = std::make_shared<test::MemoryKeyStore>();
   std::vector<std::string> gameTokens;
