@@ -12,6 +12,7 @@
 #include "game/runtime/unpacked_record.hpp"
 #include "game/runtime/unusable.hpp"
 #include "game_fixture.hpp"
+#include "platform/process.hpp"
 #include "support/log_capture.hpp"
 
 namespace orvane::game {
@@ -330,8 +331,8 @@ class RunGame : public ::testing::Test {
     gameDir = cache.Path() / "instances/pack";
   }
   void TearDown() override {
-    ::unsetenv("FAKE_JAVA_EXIT");
-    ::unsetenv("FAKE_JAVA_RUN");
+    platform::ClearEnvironmentValue("FAKE_JAVA_EXIT");
+    platform::ClearEnvironmentValue("FAKE_JAVA_RUN");
   }
 
   Result<> run() {
@@ -350,12 +351,12 @@ class RunGame : public ::testing::Test {
 };
 
 TEST_F(RunGame, StartsJavaInTheGameFolderWithOneJavaHome) {
-  ::setenv("JAVA_HOME", "/somewhere/else", 1);
-  ::setenv("JAVA_HOME_17", "/else/17", 1);
+  platform::SetEnvironmentValue("JAVA_HOME", "/somewhere/else");
+  platform::SetEnvironmentValue("JAVA_HOME_17", "/else/17");
   orvane::test::LogCapture log;
   auto ran = run();
-  ::unsetenv("JAVA_HOME");
-  ::unsetenv("JAVA_HOME_17");
+  platform::ClearEnvironmentValue("JAVA_HOME");
+  platform::ClearEnvironmentValue("JAVA_HOME_17");
   ASSERT_TRUE(ran) << ran.error().Message();
 
   const std::string home = (cache.Path() / "OrvaneLauncher/jre/jdk-17.0.3+7-jre").string();
@@ -383,8 +384,8 @@ TEST_F(RunGame, EachRunsOutputIsKeptInTheGameFolderWithTheRunBefore) {
   const auto logs = gameDir / "logs";
   EXPECT_EQ(ReadFile(logs / "launcher-run.log"), "game run 1\ngame warning\n");
 
-  ::setenv("FAKE_JAVA_RUN", "2", 1);
-  ::setenv("FAKE_JAVA_EXIT", "1", 1);
+  platform::SetEnvironmentValue("FAKE_JAVA_RUN", "2");
+  platform::SetEnvironmentValue("FAKE_JAVA_EXIT", "1");
   EXPECT_FALSE(run());
   EXPECT_EQ(ReadFile(logs / "launcher-run.log"), "game run 2\ngame warning\n")
       << "a failed run's output is kept too";
@@ -393,7 +394,7 @@ TEST_F(RunGame, EachRunsOutputIsKeptInTheGameFolderWithTheRunBefore) {
   // Without a logs folder the game still starts.
   fs::remove_all(logs);
   WriteFile(logs, "a file");
-  ::unsetenv("FAKE_JAVA_EXIT");
+  platform::ClearEnvironmentValue("FAKE_JAVA_EXIT");
   orvane::test::LogCapture log;
   auto ran = run();
   ASSERT_TRUE(ran) << ran.error().Message();
@@ -431,7 +432,7 @@ TEST_F(RunGame, NativeLibrariesAreCheckedBeforeEachStart) {
 }
 
 TEST_F(RunGame, NonZeroExitAndMissingRuntimeFail) {
-  ::setenv("FAKE_JAVA_EXIT", "1", 1);
+  platform::SetEnvironmentValue("FAKE_JAVA_EXIT", "1");
   auto failed = run();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "launch failed: exit status 1");

@@ -7,7 +7,6 @@
 // unpacked from the community's archive is put right when every file is
 // verified. A large file cut off mid-fetch is completed from where it stopped.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "game/runtime/in_use.hpp"
 #include "game/runtime/unpacked_record.hpp"
 #include "game_fixture.hpp"
+#include "platform/process.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -222,12 +222,12 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
   ASSERT_TRUE(first->completed) << first->error;
   const fs::path home = cache.Path() / "OrvaneLauncher/runtime/java-runtime-delta";
   const fs::path java = home / "bin/java";
-  ASSERT_EQ(::access(java.c_str(), X_OK), 0) << java;
+  ASSERT_TRUE(orvane::test::IsExecutable(java)) << java;
   EXPECT_FALSE(fs::exists(cache.Path() / "OrvaneLauncher/jre")) << "the archive is for Java 17";
 
   // The demo game reports the Java it runs on; it opens no window without a display.
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
+  platform::ClearEnvironmentValue("DISPLAY");
+  platform::ClearEnvironmentValue("WAYLAND_DISPLAY");
   auto launcher =
       GetLauncher(selection.server, Context::Background(), nullptr, gameDir, selection.settings);
   ASSERT_TRUE(launcher) << launcher.error().Message();
@@ -249,7 +249,7 @@ TEST_F(Repair, AJava21VersionRunsFromItsOwnRuntimeAndItIsRepaired) {
     EXPECT_TRUE(again->completed) << again->error;
     EXPECT_EQ(again->fetched, how == Damage::NotExecutable ? 0u : 1u);
     EXPECT_TRUE(ReadFile(java) == good) << "the java program was not repaired";
-    EXPECT_EQ(::access(java.c_str(), X_OK), 0) << "the java program is not executable";
+    EXPECT_TRUE(orvane::test::IsExecutable(java)) << "the java program is not executable";
   }
 }
 

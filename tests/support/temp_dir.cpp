@@ -52,4 +52,10 @@ void WriteFile(const std::filesystem::path& path, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
+bool IsExecutable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto permissions = std::filesystem::status(path, ec).permissions();
+  return !ec && (permissions & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+}
+
 }  // namespace orvane::test

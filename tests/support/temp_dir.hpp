@@ -23,5 +23,7 @@ class TempDir {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+// Whether the file's owner may run it (Windows keeps no such bit of its own).
+bool IsExecutable(const std::filesystem::path& path);
 
 }  // namespace orvane::test

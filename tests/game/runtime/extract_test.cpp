@@ -16,6 +16,7 @@
 
 #include "game/meta/game_root.hpp"
 #include "game/runtime/unpacked_record.hpp"
+#include "platform/process.hpp"
 #include "support/close_after_each_request.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
@@ -80,13 +81,13 @@ class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("XDG_CACHE_HOME")) old_ = old;
-    ::setenv("XDG_CACHE_HOME", cache.Path().c_str(), 1);
+    platform::SetEnvironmentValue("XDG_CACHE_HOME", cache.Path().string());
   }
   void TearDown() override {
     if (old_.empty())
-      ::unsetenv("XDG_CACHE_HOME");
+      platform::ClearEnvironmentValue("XDG_CACHE_HOME");
     else
-      ::setenv("XDG_CACHE_HOME", old_.c_str(), 1);
+      platform::SetEnvironmentValue("XDG_CACHE_HOME", old_);
   }
   static const std::string& realArchive() {
     static const std::string bytes = ReadFile(ORVANE_DEMO_RUNTIME_ZIP);

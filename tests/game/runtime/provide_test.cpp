@@ -3,7 +3,6 @@
 #include "game/runtime/provide.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -187,8 +186,8 @@ TEST_F(RuntimeIndex, InstallsFilesLinksAndExecutableBitsOnce) {
   EXPECT_EQ(jre->home, h.string());
   EXPECT_EQ(jre->java, (h / "bin/java").string());
   EXPECT_EQ(ReadFile(h / "bin/java"), "#!/bin/sh\n");
-  EXPECT_EQ(::access((h / "bin/java").c_str(), X_OK), 0);
-  EXPECT_NE(::access((h / "lib/modules").c_str(), X_OK), 0);
+  EXPECT_TRUE(test::IsExecutable(h / "bin/java"));
+  EXPECT_FALSE(test::IsExecutable(h / "lib/modules"));
   EXPECT_TRUE(fs::is_directory(h / "lib/empty"));
   EXPECT_EQ(fs::read_symlink(h / "legal/LICENSE"), "../lib/modules");
   EXPECT_EQ(ReadFile(h / "legal/LICENSE"), "modules");
@@ -364,7 +363,7 @@ TEST_F(RuntimeIndex, EveryStartChecksTheRuntimeAndRepairsItOrRefusesIt) {
     auto repaired = provide();
     ASSERT_TRUE(repaired) << repaired.error().Message();
     EXPECT_EQ(ReadFile(first->java), good);
-    EXPECT_EQ(::access(first->java.c_str(), X_OK), 0);
+    EXPECT_TRUE(test::IsExecutable(first->java));
   }
 
   // The host no longer serves the java program: a damaged one cannot be repaired.

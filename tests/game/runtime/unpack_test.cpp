@@ -1,7 +1,6 @@
 #include "game/runtime/unpack.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +17,8 @@ int run(const std::string& command) {
   return std::system(command.c_str());
 }
 
-mode_t modeOf(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 07777;
+unsigned modeOf(const fs::path& p) {
+  return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask);
 }
 
 // A runtime-shaped archive made by Info-ZIP's zip from a real folder; its path.
@@ -30,11 +27,11 @@ std::string makeRuntimeZip(const test::TempDir& dir) {
   fs::create_directories(src / "jdk" / "bin");
   fs::create_directories(src / "jdk" / "lib" / "empty");
   test::WriteFile(src / "jdk" / "bin" / "java", "#!/bin/sh\necho fake java\n");
-  ::chmod((src / "jdk" / "bin" / "java").c_str(), 0755);
+  fs::permissions(src / "jdk" / "bin" / "java", fs::perms(0755));
   test::WriteFile(src / "jdk" / "lib" / "modules", "module bytes");
-  ::chmod((src / "jdk" / "lib" / "modules").c_str(), 0640);
+  fs::permissions(src / "jdk" / "lib" / "modules", fs::perms(0640));
   test::WriteFile(src / "jdk" / "release", "JAVA_VERSION=\"17\"\n");
-  ::chmod((src / "jdk" / "release").c_str(), 0444);
+  fs::permissions(src / "jdk" / "release", fs::perms(0444));
   EXPECT_EQ(run("cd '" + src.string() + "' && zip -q -r -X ../rt.zip jdk"), 0);
   return (dir / "rt.zip").string();
 }
@@ -69,8 +66,9 @@ TEST(Unpack, KeepsPathsAndModesAndLogsEachFile) {
   EXPECT_EQ(test::ReadFile(target / "jdk" / "bin" / "java"), "#!/bin/sh\necho fake java\n");
   EXPECT_EQ(test::ReadFile(target / "jdk" / "lib" / "modules"), "module bytes");
   EXPECT_TRUE(fs::is_directory(target / "jdk" / "lib" / "empty"));
-  const mode_t umask = ::umask(0);
-  ::umask(umask);
+  // A new folder takes every mode bit the process's mask lets through.
+  fs::create_directory(dir / "masked");
+  const unsigned umask = 0777 & ~modeOf(dir / "masked");
   EXPECT_EQ(modeOf(target / "jdk" / "bin" / "java"), 0755 & ~umask);
   EXPECT_EQ(modeOf(target / "jdk" / "lib" / "modules"), 0640 & ~umask);
   EXPECT_EQ(modeOf(target / "jdk" / "release"), 0444 & ~umask);
