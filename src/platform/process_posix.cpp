@@ -45,6 +45,26 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+// Starts `process` with the descriptor actions given (its working folder is
+// added here) and destroys them; the child's id, or why it did not start.
+Result<pid_t> spawn(const ProcessOptions& process, posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> argv{process.program.string()};
+  argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());
+  std::vector<std::string> envp = process.environment;
+  auto argPtrs = pointers(argv);
+  auto envPtrs = pointers(envp);
+  if (!process.workingDir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
+  pid_t pid = 0;
+  const int rc =
+      posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    return Fail(Errorf("fork/exec {}: {}", process.program.string(), std::strerror(rc))
+                    .With(ProcessNotStarted{}));
+  return pid;
+}
+
 struct OwnedFd {
   int fd = -1;
   OwnedFd() = default;
@@ -172,12 +192,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 Result<int> RunProcess(const ProcessOptions& process) {
-  std::vector<std::string> argv{process.program.string()};
-  argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());
-  std::vector<std::string> envp = process.environment;
-  auto argPtrs = pointers(argv);
-  auto envPtrs = pointers(envp);
-
   // The copy's file and the read ends of the output pipes; the write ends go
   // to the child. Every descriptor is close-on-exec, so children started by
   // other threads meanwhile do not keep a pipe open.
@@ -205,16 +219,9 @@ Result<int> RunProcess(const ProcessOptions& process) {
     posix_spawn_file_actions_adddup2(&actions, writeEnds[0].fd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, writeEnds[1].fd, STDERR_FILENO);
   }
-  if (!process.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
-
-  pid_t pid = 0;
-  const int rc =
-      posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return Fail(Errorf("fork/exec {}: {}", process.program.string(), std::strerror(rc))
-                    .With(ProcessNotStarted{}));
+  auto spawned = spawn(process, actions);
+  if (!spawned) return Fail(spawned.error());
+  const pid_t pid = *spawned;
 
   int status = 0;
   bool reaped = false;
@@ -297,12 +304,6 @@ class PosixPipedProcess : public PipedProcess {
 }  // namespace
 
 Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& process) {
-  std::vector<std::string> argv{process.program.string()};
-  argv.insert(argv.end(), process.arguments.begin(), process.arguments.end());
-  std::vector<std::string> envp = process.environment;
-  auto argPtrs = pointers(argv);
-  auto envPtrs = pointers(envp);
-
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     return Fail(Errorf("socketpair: {}", std::strerror(errno)).With(ProcessNotStarted{}));
@@ -324,17 +325,10 @@ Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& pr
   }
   posix_spawn_file_actions_adddup2(&actions, childEnd.fd, 3);
   posix_spawn_file_actions_adddup2(&actions, childEnd.fd, 4);
-  if (!process.workingDir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, process.workingDir.c_str());
-  pid_t pid = 0;
-  const int rc =
-      posix_spawn(&pid, process.program.c_str(), &actions, nullptr, argPtrs.data(), envPtrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return Fail(Errorf("fork/exec {}: {}", process.program.string(), std::strerror(rc))
-                    .With(ProcessNotStarted{}));
+  auto spawned = spawn(process, actions);
+  if (!spawned) return Fail(spawned.error());
   const int channel = std::exchange(ours.fd, -1);
-  return std::unique_ptr<PipedProcess>(new PosixPipedProcess(pid, channel));
+  return std::unique_ptr<PipedProcess>(new PosixPipedProcess(*spawned, channel));
 }
 
 }  // namespace orvane::platform

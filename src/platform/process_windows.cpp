@@ -193,6 +193,38 @@ std::vector<std::string> ProgramArguments(int, char**) {
 
 namespace {
 
+// What CreateProcessW is given for `process`: its quoted command line and its
+// environment block; made before anything else so that a program that cannot
+// be named leaves nothing behind.
+struct ChildCommand {
+  std::wstring line;
+  std::wstring environment;
+};
+
+Result<ChildCommand> childCommand(const ProcessOptions& process) {
+  const std::string program = process.program.string();
+  auto line = WindowsCommandLine(program, process.arguments);
+  if (!line)
+    return Fail(
+        Wrap(line.error(), "fork/exec {}: {}", program, line.error()).With(ProcessNotStarted{}));
+  return ChildCommand{Utf16FromUtf8(*line), environmentBlock(process.environment)};
+}
+
+// Starts the child with `startup`'s handles; its process handle.
+Result<OwnedHandle> createProcess(const ProcessOptions& process, ChildCommand& command,
+                                  STARTUPINFOEXW& startup, bool inheritHandles, DWORD flags) {
+  const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(process.program.c_str(), command.line.data(), nullptr, nullptr,
+                        inheritHandles ? TRUE : FALSE,
+                        flags | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        command.environment.data(), folder, &startup.StartupInfo, &started)) {
+    return Fail(LastWindowsError("fork/exec", process.program.string()).With(ProcessNotStarted{}));
+  }
+  ::CloseHandle(started.hThread);
+  return OwnedHandle(started.hProcess);
+}
+
 // A started child: its process, and while its output is copied, the file and
 // the read ends of its output pipes.
 struct Started {
@@ -203,12 +235,8 @@ struct Started {
 
 Result<Started> start(const ProcessOptions& process) {
   const std::string program = process.program.string();
-  auto line = WindowsCommandLine(program, process.arguments);
-  if (!line)
-    return Fail(
-        Wrap(line.error(), "fork/exec {}: {}", program, line.error()).With(ProcessNotStarted{}));
-  std::wstring commandLine = Utf16FromUtf8(*line);
-  std::wstring environment = environmentBlock(process.environment);
+  auto command = childCommand(process);
+  if (!command) return Fail(command.error());
 
   // The child's ends of its standard handles, inheritable; the copy's file and
   // the read ends of the output pipes stay ours.
@@ -255,18 +283,11 @@ Result<Started> start(const ProcessOptions& process) {
   startup.StartupInfo.hStdOutput = output.get();
   startup.StartupInfo.hStdError = error.get();
   startup.lpAttributeList = inherited.empty() ? nullptr : attributes.get();
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   // A launcher without a console starts a console program without opening one.
-  if (::GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
-  const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(process.program.c_str(), commandLine.data(), nullptr, nullptr,
-                        inherited.empty() ? FALSE : TRUE, flags, environment.data(), folder,
-                        &startup.StartupInfo, &started)) {
-    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
-  }
-  out.child = OwnedHandle(started.hProcess);
-  ::CloseHandle(started.hThread);
+  const DWORD flags = ::GetConsoleWindow() == nullptr ? CREATE_NO_WINDOW : 0;
+  auto child = createProcess(process, *command, startup, !inherited.empty(), flags);
+  if (!child) return Fail(child.error());
+  out.child = std::move(*child);
   return out;
 }
 
@@ -349,12 +370,8 @@ class WindowsPipedProcess : public PipedProcess {
 
 Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& process) {
   const std::string program = process.program.string();
-  auto line = WindowsCommandLine(program, process.arguments);
-  if (!line)
-    return Fail(
-        Wrap(line.error(), "fork/exec {}: {}", program, line.error()).With(ProcessNotStarted{}));
-  std::wstring commandLine = Utf16FromUtf8(*line);
-  std::wstring environment = environmentBlock(process.environment);
+  auto command = childCommand(process);
+  if (!command) return Fail(command.error());
 
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -400,16 +417,10 @@ Result<std::unique_ptr<PipedProcess>> StartPipedProcess(const ProcessOptions& pr
   startup.StartupInfo.cbReserved2 = static_cast<WORD>(descriptors.size());
   startup.StartupInfo.lpReserved2 = descriptors.data();
   startup.lpAttributeList = attributes.get();
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-  const wchar_t* folder = process.workingDir.empty() ? nullptr : process.workingDir.c_str();
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(process.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        environment.data(), folder, &startup.StartupInfo, &started)) {
-    return Fail(LastWindowsError("fork/exec", program).With(ProcessNotStarted{}));
-  }
-  ::CloseHandle(started.hThread);
-  return std::unique_ptr<PipedProcess>(new WindowsPipedProcess(
-      OwnedHandle(started.hProcess), std::move(ourWriteEnd), std::move(ourReadEnd)));
+  auto child = createProcess(process, *command, startup, true, 0);
+  if (!child) return Fail(child.error());
+  return std::unique_ptr<PipedProcess>(
+      new WindowsPipedProcess(std::move(*child), std::move(ourWriteEnd), std::move(ourReadEnd)));
 }
 
 // A running program cannot become another one here: the new one is started
