@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ template <class T>
 Result<> ReadJSON(const nlohmann::json& value, std::vector<T>& out);
 template <class T>
 Result<> ReadJSON(const nlohmann::json& value, std::map<std::string, T>& out);
+template <class T>
+Result<> ReadJSON(const nlohmann::json& value, std::unordered_map<std::string, T>& out);
 // The value is read into a present optional.
 template <class T>
 Result<> ReadJSON(const nlohmann::json& value, std::optional<T>& out);
@@ -140,6 +143,19 @@ template <class T>
 Result<> ReadJSON(const nlohmann::json& value, std::map<std::string, T>& out) {
   if (!value.is_object()) return Fail(TypeError(value, "an object"));
   std::map<std::string, T> items;
+  for (const auto& [key, item] : value.items()) {
+    if (auto read = ReadJSON(item, items[key]); !read)
+      return Fail(Wrap(read.error(), "\"{}\": {}", key, read.error()));
+  }
+  out = std::move(items);
+  return {};
+}
+
+template <class T>
+Result<> ReadJSON(const nlohmann::json& value, std::unordered_map<std::string, T>& out) {
+  if (!value.is_object()) return Fail(TypeError(value, "an object"));
+  std::unordered_map<std::string, T> items;
+  items.reserve(value.size());
   for (const auto& [key, item] : value.items()) {
     if (auto read = ReadJSON(item, items[key]); !read)
       return Fail(Wrap(read.error(), "\"{}\": {}", key, read.error()));

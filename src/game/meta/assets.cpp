@@ -31,7 +31,10 @@ std::string AssetItem::FilePath() const {
 
 std::string AssetItem::FileURL() const {
   const auto& h = Hash.Text();
-  return storeBase + h.substr(0, 2) + "/" + h;
+  std::string url;
+  url.reserve(storeBase.size() + 3 + h.size());
+  url.append(storeBase).append(h, 0, 2).append(1, '/').append(h);
+  return url;
 }
 
 Result<> ReadJSON(const nlohmann::json& j, AssetItem& a) {
@@ -39,16 +42,23 @@ Result<> ReadJSON(const nlohmann::json& j, AssetItem& a) {
 }
 
 Result<> ReadJSON(const nlohmann::json& j, AssetsList& l) {
-  std::map<std::string, AssetItem> objects;
+  // Decoded straight into a table of its own: thousands of objects.
+  std::unordered_map<std::string, AssetItem> objects;
   if (auto read = json::Fields(j, "asset index").Optional("objects", objects).Done(); !read)
     return read;
-  for (auto& [name, item] : objects) {
-    const auto& hash = item.Hash.Text();
-    const bool hex = hash.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (hash.size() < 2 || !hex)
-      return Fail("asset {:?} has the hash {:?}, which names no stored object", name, hash);
-    l.Objects.insert_or_assign(name, std::move(item));
+  // Checked in the order of their names, so the first wrong one is named.
+  if (!objects.empty()) {
+    for (const auto& [name, value] : j.at("objects").items()) {
+      const auto& hash = objects.at(name).Hash.Text();
+      if (hash.size() < 2 || !std::all_of(hash.begin(), hash.end(), IsHexDigit))
+        return Fail("asset {:?} has the hash {:?}, which names no stored object", name, hash);
+    }
   }
+  if (l.Objects.empty()) {
+    l.Objects = std::move(objects);
+    return {};
+  }
+  for (auto& [name, item] : objects) l.Objects.insert_or_assign(name, std::move(item));
   return {};
 }
 

@@ -248,6 +248,12 @@ TEST(Assets, RefusesHashesThatNameNoObject) {
     EXPECT_NE(list.error().Message().find("names no stored object"), std::string::npos)
         << list.error().Message();
   }
+  // Of several, the first by name is the one named.
+  auto several = json::Decode<AssetsList>(
+      R"({"objects":{"c":{"hash":"00"},"b":{"hash":"x"},"a":{"hash":"y"}}})");
+  ASSERT_FALSE(several);
+  EXPECT_NE(several.error().Message().find(R"(asset "a" has the hash "y")"), std::string::npos)
+      << several.error().Message();
 }
 
 TEST(Assets, IndexRecord) {
