@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <vector>
 
 #include "net/part_fetch.hpp"
 #include "net/sha1.hpp"
@@ -20,12 +23,46 @@ namespace {
 // Large reads keep hashing at the speed of the digest, not of the calls.
 constexpr std::size_t kHashRead = 256 * 1024;
 
-// Plain bytes per thread: mingw-w64 runs a thread_local's destructor on
-// storage it has already freed when the thread ends, so nothing here has one.
-char* hashBuffer() {
-  thread_local char buffer[kHashRead];
-  return buffer;
-}
+// Hash buffers wait in one shared stack between files. A thread_local of
+// this size would be cleared for every thread the process starts, whether it
+// hashes or not, and one with a destructor breaks on mingw-w64, which runs
+// it on storage it has already freed when a thread ends.
+class HashBuffers {
+ public:
+  static HashBuffers& Shared() {
+    // Never destroyed, as files may still be hashed while the process ends.
+    static HashBuffers* buffers = new HashBuffers();
+    return *buffers;
+  }
+  std::unique_ptr<char[]> Take() {
+    std::lock_guard lock(mu_);
+    if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(kHashRead);
+    auto buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+  }
+  void Give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard lock(mu_);
+    spare_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<char[]>> spare_;  // at most one per thread hashing at once
+};
+
+// One buffer for as long as a file is hashed.
+class HashBuffer {
+ public:
+  HashBuffer() : bytes_(HashBuffers::Shared().Take()) {}
+  ~HashBuffer() { HashBuffers::Shared().Give(std::move(bytes_)); }
+  HashBuffer(const HashBuffer&) = delete;
+  HashBuffer& operator=(const HashBuffer&) = delete;
+  char* data() { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
 
 // Read-ahead advice pays only for files larger than one read.
 constexpr std::int64_t kAdviseFrom = static_cast<std::int64_t>(kHashRead);
@@ -65,7 +102,8 @@ Result<HashedFile> HashFile(const std::string& path) {
   hashed.stamp = *stamp;
   if (hashed.stamp.size > kAdviseFrom) file->AdviseSequentialRead();
   Sha1Hasher hasher;
-  char* buffer = hashBuffer();
+  HashBuffer held;
+  char* buffer = held.data();
   for (;;) {
     auto got = file->Read(std::span<char>(buffer, kHashRead));
     if (!got) return Fail(got.error());

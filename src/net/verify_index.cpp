@@ -166,11 +166,14 @@ void IndexLines::Take(IndexLines& other) {
 }
 
 Result<> IndexLines::Save(const std::string& file) && {
-  std::size_t size = text_.size();
-  for (const auto line : vouched_) size += line.size();
-  text_.reserve(size + kEnd.size() + 41);
-  for (const auto line : vouched_) text_ += line;
-  vouched_ = {};
+  if (!vouched_.empty()) {
+    // Only then: reserving a little more than a large text holds doubles its room.
+    std::size_t size = text_.size();
+    for (const auto line : vouched_) size += line.size();
+    text_.reserve(size + kEnd.size() + 41);
+    for (const auto line : vouched_) text_ += line;
+    vouched_ = {};
+  }
   Sha1Hasher hasher;
   hasher.Update(text_);
   const Sha1Digest checksum = hasher.Finish();
