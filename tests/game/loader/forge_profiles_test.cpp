@@ -189,7 +189,11 @@ TEST_F(ForgeProfiles, LaunchArgumentsOnBothSystems) {
         libs + "/cpw/mods/bootstraplauncher/1.1.2/bootstraplauncher-1.1.2.jar" + s.sep + libs +
         "/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar" + s.sep))
         << modulePath;
-    EXPECT_EQ(std::count(modulePath.begin(), modulePath.end(), s.sep[0]), 7);
+    std::size_t entries = 0;
+    for (auto at = modulePath.find(libs + "/"); at != std::string::npos;
+         at = modulePath.find(libs + "/", at + 1))
+      ++entries;
+    EXPECT_EQ(entries, 8u) << modulePath;
     EXPECT_EQ(after(args, "--add-modules"), "ALL-MODULE-PATH");
     for (const auto& a : args) EXPECT_EQ(a.find("${"), std::string::npos) << a;
 
