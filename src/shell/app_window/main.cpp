@@ -1,6 +1,6 @@
 // The launcher in an app window of a Chromium-family browser: orvane.exe on
-// Windows (and orvane-demo.exe against the local demo world), and
-// orvane-app-window on Linux, where the GTK window is the player's.
+// Windows and orvane-app-window on Linux, where the GTK window is the player's;
+// orvane-demo.exe and orvane-app-window-demo talk to the local demo world.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +19,7 @@
 #include "platform/traits.hpp"
 #include "shell/app_window/app_window_shell.hpp"
 
-#ifdef ORVANE_DEMO_WORLD
-constexpr std::string_view kProgram = "orvane-demo";
-#else
 constexpr std::string_view kProgram = ORVANE_APP_WINDOW_PROGRAM;
-#endif
 
 int main(int argc, char** argv) {
   namespace app_window = orvane::shell::app_window;
