@@ -4,7 +4,7 @@
 // it started, the game included), and the steps a player takes in the page.
 import { spawn } from "node:child_process";
 import { createWriteStream } from "node:fs";
-import { mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
+import { mkdir, readdir, readFile, stat, unlink, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { closeTab } from "./lib.mjs";
@@ -70,6 +70,8 @@ export function startProgram({ name, command, args = [], env = process.env, logF
     pid: child.pid,
     lines,
     exited: () => exited,
+    // Resolves with { code, signal } once the program has ended.
+    ended: exit,
     // Resolves with the first line from index `from` on that matches `pattern`.
     waitForLine: (pattern, { from = 0, timeout = stepTimeout } = {}) => {
       const found = lines.slice(from).find((line) => pattern.test(line));
@@ -173,12 +175,21 @@ export async function startDevworld({ buildDir = defaultBuildDir, logDir, args =
   return { ...world, addresses: JSON.parse(world.match[1]), addressFile };
 }
 
-// Starts orvane-devworld with `worldArgs` (unless `world` is given) and
-// orvane-browser with the folders of `home`. The game gets no display: it
-// only writes its report.
-export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, world, worldArgs = [], env: extraEnv = {} }) {
-  const bin = binaries(buildDir);
-  for (const path of Object.values(bin)) {
+// Starts orvane-devworld with `worldArgs` (unless `world` is given) and the
+// launcher `program` (orvane-browser unless told: { name, command }) with the
+// folders of `home`. Without `display` neither the launcher nor the game gets
+// one: the game only writes its report.
+export async function startLauncher({
+  buildDir = defaultBuildDir,
+  home,
+  logDir,
+  world,
+  worldArgs = [],
+  env: extraEnv = {},
+  program = { name: "orvane-browser", command: binaries(buildDir).browser },
+  display,
+}) {
+  for (const path of [binaries(buildDir).devworld, program.command]) {
     await stat(path).catch(() => {
       throw new Error(`${path} is missing: build it with "scripts/build debug"`);
     });
@@ -203,12 +214,13 @@ export async function startLauncher({ buildDir = defaultBuildDir, home, logDir, 
     };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
+    if (display) env.DISPLAY = display;
     // The desktop opener hands addresses to $BROWSER: none here, the journey
     // opens the sign-in address in its own tab.
     env.BROWSER = "true";
     const launcher = await startProgram({
-      name: "orvane-browser",
-      command: bin.browser,
+      name: program.name,
+      command: program.command,
       env,
       logFile: join(logDir, "launcher.log"),
       ready: /listening on (http:\/\/\S+)/,
@@ -265,15 +277,18 @@ export function maskReport(report) {
 
 const withLanguage = (address, lng) => `${address}${address.includes("?") ? "&" : "?"}lng=${lng}`;
 
-// A new 1280 × 720 page of `browser` with the step timeout; `problems`
-// collects the page's uncaught errors.
-async function openPage(browser) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const page = await context.newPage();
+// `page` with the step timeout; `problems` collects its uncaught errors.
+function watchPage(page) {
   page.setDefaultTimeout(stepTimeout);
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
-  return { context, page, problems };
+  return { context: page.context(), page, problems };
+}
+
+// A new 1280 × 720 page of `browser`, watched.
+async function openPage(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  return watchPage(await context.newPage());
 }
 
 // Waits until the launch panel offers Play.
@@ -293,11 +308,15 @@ function playOffered(page, timeout = stepTimeout) {
 // → login options → the sign-in strip, its address opened in a tab of its own
 // (the demo world's authorize page) → landing screen →
 // selector, `modpack` (the Fabric one unless told) → percentage → Play →
-// "Playing" → Play, then the Play label in `languages`. `step(text)` is told about each step as it
+// "Playing" → Play, then the Play label in `languages`. With `window` (a page
+// that shows the launcher already, as its app window does) the journey plays
+// there instead, and the sign-in tab opens in `browser`, the player's own.
+// `step(text)` is told about each step as it
 // starts, `onScreenshot(path)` about each screenshot in `output`. Resolves with what it saw; throws with
 // the step that failed.
 export async function runJourney({
   browser,
+  window,
   launcher,
   output,
   step = () => {},
@@ -308,7 +327,8 @@ export async function runJourney({
 }) {
   const { address } = launcher;
   await mkdir(output, { recursive: true });
-  const { context, page, problems } = await openPage(browser);
+  const { context, page, problems } = window ? watchPage(window) : await openPage(browser);
+  const signInContext = window ? await browser.newContext() : context;
   const seen = { screenshots: [], percentages: [], problems };
   const shot = async (name) => {
     await page.mouse.move(640, 300);
@@ -343,7 +363,7 @@ export async function runJourney({
     // The launcher opened the address it made, its one-time values masked in the log.
     await launcher.waitForLine(/\[RUNTIME\] BrowserOpenURL \S*[?&]state=\*\*\*\*/, { from });
     await shot("03-signin-strip");
-    const signin = await context.newPage();
+    const signin = await signInContext.newPage();
     await signin.goto(await page.inputValue("#signInLink"));
     await signin.waitForSelector("#allow");
     seen.authorizedAs = (await signin.textContent("#player"))?.trim();
@@ -444,8 +464,24 @@ export async function runJourney({
     error.seen = seen;
     throw error;
   } finally {
-    await context.close();
+    await signInContext.close();
+    if (!window) await context.close();
   }
+}
+
+// Presses Play with the demo game told to end with status 1 at once (a file
+// in its game folder `gameDir`, removed again); resolves with the message of
+// the notice the page then shows.
+export async function playEndingWithStatus1(page, gameDir) {
+  const exitStatus = join(gameDir, "orvane-demo-exit-status");
+  await writeFile(exitStatus, "1\n");
+  try {
+    await page.click("#launch_button");
+    await page.waitForSelector("#gameExitNotice", { timeout: gameTimeout });
+  } finally {
+    await unlink(exitStatus);
+  }
+  return (await page.locator("#gameExitNotice .errorNoticeMessage").textContent()).trim();
 }
 
 // A later start of the launcher over a saved session: the landing screen

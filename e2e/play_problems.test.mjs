@@ -6,13 +6,13 @@
 // refused sign-in, and the way from welcome to Play by keyboard. Skipped when the
 // binaries are missing unless ORVANE_BUILD_DIR names the build.
 import assert from "node:assert/strict";
-import { access, chmod, mkdir, mkdtemp, readFile, rm, stat, truncate, unlink, writeFile } from "node:fs/promises";
+import { access, chmod, mkdir, mkdtemp, readFile, rm, stat, truncate, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createServer } from "node:http";
 import { after, before, test } from "node:test";
 import { closeTab, launchBrowser } from "./lib.mjs";
-import { appName, binaries, defaultBuildDir, fabricModpack, launcherHome, reportPath, startLauncher } from "./journey.mjs";
+import { appName, binaries, defaultBuildDir, fabricModpack, launcherHome, playEndingWithStatus1, reportPath, startLauncher } from "./journey.mjs";
 
 const buildDir = process.env.ORVANE_BUILD_DIR ?? defaultBuildDir;
 const missing = await Promise.all(Object.values(binaries(buildDir)).map((path) => access(path).then(() => false, () => true)));
@@ -168,20 +168,8 @@ test("the sync service down: the selector says so with Retry, and Retry once it 
 test("a game that ends with status 1 at once: the notice, and Open log opens the run log", { skip, timeout: 420_000 }, async () => {
   await prepareModpack();
   const gameDir = join(home.cache, appName, "instances", fabricModpack.id);
-  const exitStatus = join(gameDir, "orvane-demo-exit-status");
-  await writeFile(exitStatus, "1\n");
-  try {
-    await page.click("#launch_button");
-    await page.waitForSelector("#gameExitNotice", { timeout: 120_000 });
-  } finally {
-    await unlink(exitStatus);
-  }
+  assert.equal(await playEndingWithStatus1(page, gameDir), "The game closed unexpectedly (exit status 1)");
   await page.waitForSelector("#launch_button:not([disabled])");
-  const notice = page.locator("#gameExitNotice");
-  assert.equal(
-    (await notice.locator(".errorNoticeMessage").textContent()).trim(),
-    "The game closed unexpectedly (exit status 1)",
-  );
   assert.equal(await page.locator("#gameExitRepairJava").count(), 1, "an end at once may be the runtime's fault");
 
   await page.click("#gameExitOpenLog");
