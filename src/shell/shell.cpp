@@ -39,10 +39,15 @@ void Runtime::OpenFolder(const std::filesystem::path& folder) {
 }
 
 std::string FileAddress(const std::filesystem::path& path) {
-  std::string out = "file://";
-  for (const unsigned char c : path.string()) {
+  // Windows' "C:\x" is "file:///C:/x", its drive's colon as it stands.
+  const std::string text = path.generic_string();
+  const std::string root = path.root_name().generic_string();
+  const bool drive = root.size() == 2 && root[1] == ':';
+  std::string out = drive ? "file:///" : "file://";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~' || (drive && i == 1)) {
       out += static_cast<char>(c);
     } else {
       out += fmt::format("%{:02X}", c);

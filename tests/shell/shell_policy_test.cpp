@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "shell/assets.hpp"
 #include "shell/shell.hpp"
@@ -114,17 +115,24 @@ TEST(ShellPolicy, OnlyExistingFilesAtAbsolutePathsOpenAsFileAddresses) {
   test::TempDir dir;
   const auto log = dir / "run log #1%.log";
   std::ofstream(log) << "game output";
-  std::filesystem::create_symlink(log, dir / "link.log");
-  const struct {
+  // Windows' C:\x is file:///C:/x.
+  const std::string folderAddress =
+      (dir.Path().has_root_name() ? "file:///" : "file://") + dir.Path().generic_string();
+  struct Case {
     std::filesystem::path path;
     std::string opened;  // empty: refused
-  } cases[] = {
-      {log, "file://" + dir.Path().string() + "/run%20log%20%231%25.log"},
+  };
+  std::vector<Case> cases = {
+      {log, folderAddress + "/run%20log%20%231%25.log"},
       {dir / "missing.log", ""},
       {dir.Path(), ""},
-      {dir / "link.log", ""},
       {"relative/run.log", ""},
   };
+  // mingw-w64's std::filesystem makes no links; the platform's tests show
+  // links refused on Windows.
+  std::error_code noLinks;
+  std::filesystem::create_symlink(log, dir / "link.log", noLinks);
+  if (!noLinks) cases.push_back({dir / "link.log", ""});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
     RecordingShell shell;
