@@ -17,17 +17,27 @@ Error StalledError(std::chrono::milliseconds limit) {
 StallGuard::StallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
                        std::chrono::milliseconds limit)
     : call_(std::move(call)), stream_(std::move(stream)), limit_(limit) {
-  watchdog_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+  watchdog_ = std::thread([this] { watch(); });
 }
 
-void StallGuard::watch(std::stop_token stop) {
+StallGuard::~StallGuard() {
+  {
+    std::lock_guard lock(mu_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  watchdog_.join();
+}
+
+void StallGuard::watch() {
   std::unique_lock lock(mu_);
   for (;;) {
-    if (!wake_.wait(lock, stop, [&] { return waiting_; })) return;
+    wake_.wait(lock, [&] { return waiting_ || ending_; });
+    if (ending_) return;
     const std::uint64_t receive = receives_;
-    const bool answered = wake_.wait_until(lock, stop, since_ + limit_,
-                                           [&] { return !waiting_ || receives_ != receive; });
-    if (stop.stop_requested()) return;
+    const bool answered = wake_.wait_until(
+        lock, since_ + limit_, [&] { return ending_ || !waiting_ || receives_ != receive; });
+    if (ending_) return;
     if (!answered) {
       stalled_ = true;
       // Ends the call: the waiting receive returns with the call's end.

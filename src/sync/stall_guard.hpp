@@ -38,7 +38,7 @@ class StallGuard final : public FileDataClientStream {
   // ends the call) when a receive waits longer than `limit`.
   StallGuard(orvane::Context call, std::unique_ptr<FileDataClientStream> stream,
              std::chrono::milliseconds limit);
-  ~StallGuard() override = default;
+  ~StallGuard() override;
   StallGuard(const StallGuard&) = delete;
   StallGuard& operator=(const StallGuard&) = delete;
 
@@ -51,18 +51,22 @@ class StallGuard final : public FileDataClientStream {
   orvane::Context Context() const override { return stream_->Context(); }
 
  private:
-  void watch(std::stop_token stop);
+  void watch();
 
   orvane::Context call_;
   std::unique_ptr<FileDataClientStream> stream_;
   std::chrono::milliseconds limit_;
   std::mutex mu_;
-  std::condition_variable_any wake_;
+  // A plain condition variable and flag, not a jthread's stop token:
+  // mingw-w64's libstdc++ can lose the wakeup that ends a stop callback, and
+  // the guard's end then waits forever.
+  std::condition_variable wake_;
+  bool ending_ = false;
   bool waiting_ = false;  // a receive is waiting for the stream
   std::uint64_t receives_ = 0;
   std::chrono::steady_clock::time_point since_;  // when the latest receive began
   bool stalled_ = false;
-  std::jthread watchdog_;  // last: stopped and joined before the rest goes
+  std::thread watchdog_;  // last: started after the rest
 };
 
 }  // namespace orvane::sync

@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "platform/loopback_socket.hpp"
+
 namespace orvane::auth::testing {
 
 struct Page {
@@ -98,8 +100,7 @@ inline Page Consent(const std::string& authURL, const std::string& decision = "a
                   {{"form", form[1].str()}, {"decision", decision}, {"player", player}});
 }
 
-// Whether a TCP connection to 127.0.0.1:port is accepted.
-bool Accepts(const std::string& host, int port);
+using platform::AcceptsConnections;
 
 // Waits until `condition` holds or `limit` has passed, checking every 20 ms.
 template <class F>

@@ -73,7 +73,7 @@ class SignIn : public ::testing::Test {
     return found;
   }
   bool closed(int port) {
-    return Eventually([&] { return !Accepts("127.0.0.1", port); });
+    return Eventually([&] { return !AcceptsConnections("127.0.0.1", port); });
   }
 
   test::LogCapture logs;
@@ -101,7 +101,8 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedAndReportsOnceTheServerIsDown) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->End, SignInEnd::SignedIn);
   EXPECT_FALSE(end->Cause);
-  EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address))) << "the server is down before the report";
+  EXPECT_FALSE(AcceptsConnections("127.0.0.1", portOf(*address)))
+      << "the server is down before the report";
 
   const auto data = s->Snapshot();
   EXPECT_FALSE(data.LastError);
@@ -171,7 +172,8 @@ TEST_F(SignIn, EachFailureIsLoggedReportedAndEndsTheAttemptWithTheFileUnchanged)
     ASSERT_TRUE(end->Cause);
     EXPECT_EQ("auth server error: " + end->Cause->Message(), row.logged);
     EXPECT_TRUE(logs.Contains(row.logged)) << logs.All();
-    EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address))) << "a failed attempt is shut down";
+    EXPECT_FALSE(AcceptsConnections("127.0.0.1", portOf(*address)))
+        << "a failed attempt is shut down";
     EXPECT_EQ(test::ReadFile(dir / "sess.json"), before);
     EXPECT_TRUE(s->Snapshot().Profile.ID.empty());
   }
@@ -261,7 +263,7 @@ TEST_F(SignIn, AnUnansweredAttemptExpiresAtItsLifetimeAndIsReported) {
   const auto end = reportOf(*address);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->End, SignInEnd::Expired);
-  EXPECT_FALSE(Accepts("127.0.0.1", portOf(*address)));
+  EXPECT_FALSE(AcceptsConnections("127.0.0.1", portOf(*address)));
   EXPECT_FALSE(logs.Contains("auth server error"));
 }
 
@@ -275,7 +277,8 @@ TEST_F(SignIn, AnAttemptEndedFromOutsideShutsDownAndReportsNothing) {
   ASSERT_TRUE(byContext && cancelledOne && cancelledTwo);
   ended.Cancel();
   EXPECT_TRUE(closed(portOf(*byContext)));
-  EXPECT_TRUE(Accepts("127.0.0.1", portOf(*cancelledOne))) << "the context ends its own attempt";
+  EXPECT_TRUE(AcceptsConnections("127.0.0.1", portOf(*cancelledOne)))
+      << "the context ends its own attempt";
   logins->Cancel();
   EXPECT_TRUE(closed(portOf(*cancelledOne)));
   EXPECT_TRUE(closed(portOf(*cancelledTwo)));

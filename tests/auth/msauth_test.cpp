@@ -2,10 +2,7 @@
 // answers to each kind of request, loopback-only listening and shutdown.
 #include "auth/msauth.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 #include <mutex>
 #include <regex>
@@ -28,21 +25,6 @@ IdentityConfig loopbackConfig() {
   IdentityConfig c;
   c.IdentityPort = c.UserAuthPort = c.XstsPort = c.GameServicesPort = 0;
   return c;
-}
-
-// A non-loopback IPv4 address of this machine, when it has one.
-std::optional<std::string> outsideAddress() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return std::nullopt;
-  std::optional<std::string> found;
-  for (ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
-    if (std::string(text).rfind("127.", 0) != 0) found = text;
-  }
-  freeifaddrs(list);
-  return found;
 }
 
 struct Outcome {
@@ -124,10 +106,10 @@ TEST_F(RedirectServer, AuthorizationAddressCarriesTheChosenPortAndPkce) {
 TEST_F(RedirectServer, ListensOnLoopbackAddressesOnly) {
   const int port = auth->Port();
   ASSERT_GT(port, 0);
-  EXPECT_TRUE(Accepts("127.0.0.1", port));
-  if (IPv6LoopbackAvailable()) EXPECT_TRUE(Accepts("::1", port));
-  if (auto outside = outsideAddress()) {
-    EXPECT_FALSE(Accepts(*outside, port)) << "reachable on " << *outside;
+  EXPECT_TRUE(AcceptsConnections("127.0.0.1", port));
+  if (IPv6LoopbackAvailable()) EXPECT_TRUE(AcceptsConnections("::1", port));
+  if (auto outside = platform::OutsideIPv4Address()) {
+    EXPECT_FALSE(AcceptsConnections(*outside, port)) << "reachable on " << *outside;
   }
 }
 
@@ -227,8 +209,8 @@ TEST_F(RedirectServer, RefusesALargeBodyWithoutHoldingIt) {
 TEST_F(RedirectServer, ShutdownClosesTheListener) {
   const int port = auth->Port();
   ASSERT_TRUE(auth->Shutdown(ctx));
-  EXPECT_FALSE(Accepts("127.0.0.1", port));
-  if (IPv6LoopbackAvailable()) EXPECT_FALSE(Accepts("::1", port));
+  EXPECT_FALSE(AcceptsConnections("127.0.0.1", port));
+  if (IPv6LoopbackAvailable()) EXPECT_FALSE(AcceptsConnections("::1", port));
   auth.reset();
 }
 

@@ -213,7 +213,7 @@ TEST_F(SignInFlow, AnAttemptThatEndsWithoutASignInShowsTheOptionsSayingWhy) {
     EXPECT_EQ(state["component"], "LoggedOut");
     EXPECT_EQ(state["popup"], row.popup);
     EXPECT_TRUE(state["login_redirect"].is_null());
-    EXPECT_FALSE(Accepts("127.0.0.1", portOf(address)));
+    EXPECT_FALSE(AcceptsConnections("127.0.0.1", portOf(address)));
     EXPECT_EQ(test::ReadFile(dir / "sess.json"), before);
 
     // Another attempt is possible at once.
@@ -240,7 +240,7 @@ TEST_F(SignInFlow, CancelEndsTheAttemptAndALateRedirectChangesNothing) {
   EXPECT_EQ(state["component"], "LoggedOut");
   EXPECT_TRUE(state["login_redirect"].is_null());
   EXPECT_TRUE(state["popup"].is_null());
-  EXPECT_TRUE(Eventually([&] { return !Accepts("127.0.0.1", portOf(address)); }));
+  EXPECT_TRUE(Eventually([&] { return !AcceptsConnections("127.0.0.1", portOf(address)); }));
   EXPECT_EQ(Fetch(redirect.location).status, 0) << "nobody listens for the redirect any more";
   EXPECT_EQ(presented, 0);
 

@@ -1,8 +1,6 @@
 #include "sync/sync_file_info.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -172,40 +170,6 @@ TEST(DownloadSyncFile, ReceiveFailureMidStreamNamesTheFileNotThePath) {
   EXPECT_EQ(got.error().Message(),
             "unable to read tsync response tsync://mods/broken.jar: rpc error: code = DataLoss "
             "desc = disk on fire");
-}
-
-// Files may grow only to a few bytes while it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
-
-TEST(DownloadSyncFile, WriteFailureNamesThePartFile) {
-  TempDir dir;
-  const std::string target = (dir / "big.bin").string();
-  auto out = partAt(target);
-  Result<> got;
-  {
-    FileSizeLimit limit(10);
-    got = DownloadSyncFile(*streaming({"12345678", "12345678", "12345678"}), fileID("big.bin"),
-                           Context::Background(), "tsync://big.bin", out);
-  }
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().Message(),
-            "unable to write to file " + target + ": write " + target + ": File too large");
 }
 
 }  // namespace

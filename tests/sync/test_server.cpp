@@ -1,15 +1,13 @@
 #include "test_server.hpp"
 
-#include <arpa/inet.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server_builder.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/loopback_socket.hpp"
 
 namespace orvane::sync::test {
 
@@ -67,17 +65,9 @@ TestServer::~TestServer() {
 }
 
 int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw std::runtime_error("cannot find a free port");
-  }
-  close(fd);
-  return ntohs(addr.sin_port);
+  auto port = platform::FreeLoopbackPort();
+  if (!port) throw std::runtime_error("cannot find a free port: " + port.error().Message());
+  return *port;
 }
 
 }  // namespace orvane::sync::test

@@ -1,6 +1,8 @@
 // The schema checked against Debian's protoc: our encoding decoded by protoc
 // (raw, without the schema, and by the schema) and protoc's encoding decoded by
 // our generated code.
+// Linux's alone: protoc runs as a child process with pipes, which a Windows
+// test has no way to start yet.
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"

@@ -2,7 +2,8 @@
 // refresh-token grant against an independent OAuth 2.0 server
 // (oauth2-mock-server from npm, installed by scripts/setup into
 // tests/interop-oauth), which checks the grant and the verifier by its own
-// rules.
+// rules. Linux's alone: the server runs as a child process with pipes on
+// Debian's node, which a Windows test has no way to start yet.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>

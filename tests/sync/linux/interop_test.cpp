@@ -1,5 +1,7 @@
 // Two independent gRPC stacks agreeing on the schema: grpc-js (Node) calls the
 // demo sync service, and serves the launcher's client.
+// Linux's alone: node runs as a child process with pipes, which a Windows
+// test has no way to start yet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
