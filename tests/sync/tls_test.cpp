@@ -71,6 +71,7 @@ TEST(SyncTls, RefusedWhenTheServiceIsNotTrusted) {
     const char* name;
     ChannelOptions options;
     const char* says;
+    const char* orSays = nullptr;
   } cases[] = {
       {"pinned to another authority",
        {.tls = true, .caPem = orvane::test::ReadFile(kTlsDir + "/other/ca.pem")},
@@ -78,22 +79,26 @@ TEST(SyncTls, RefusedWhenTheServiceIsNotTrusted) {
       {"the system's roots",
        {.tls = true},
        "desc = sync service: TLS handshake failed: SSL_ERROR_SSL: "},
-      {"plaintext client", {.tls = false}, "Socket closed"},
+      // gRPC's POSIX and Windows transports word the closed connection apart.
+      {"plaintext client", {.tls = false}, "Socket closed", "End of TCP stream"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto client = OpenTSyncClient(target, c.options);
     ASSERT_TRUE(client) << client.error().Message();
+    auto says = [&](const std::string& message) {
+      return message.find(c.says) != std::string::npos ||
+             (c.orSays != nullptr && message.find(c.orSays) != std::string::npos);
+    };
     auto listed = (*client)->ListModpacks(Context::Background().WithTimeout(5s), {}, {FailFast{}});
     // Fail-fast calls fail at once; ask again while the channel is still connecting.
-    for (int i = 0; i < 50 && !listed && listed.error().Message().find(c.says) == std::string::npos;
-         ++i) {
+    for (int i = 0; i < 50 && !listed && !says(listed.error().Message()); ++i) {
       std::this_thread::sleep_for(100ms);
       listed = (*client)->ListModpacks(Context::Background().WithTimeout(5s), {}, {FailFast{}});
     }
     ASSERT_FALSE(listed);
     EXPECT_EQ(CodeOf(listed.error()), grpc::StatusCode::UNAVAILABLE) << listed.error().Message();
-    EXPECT_NE(listed.error().Message().find(c.says), std::string::npos) << listed.error().Message();
+    EXPECT_TRUE(says(listed.error().Message())) << listed.error().Message();
   }
 }
 
