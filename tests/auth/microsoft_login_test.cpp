@@ -9,6 +9,7 @@
 
 #include "auth_fixture.hpp"
 #include "identity/identity_services.hpp"
+#include "platform/traits.hpp"
 #include "support/log_capture.hpp"
 #include "support/memory_key_store.hpp"
 #include "support/temp_dir.hpp"
@@ -116,8 +117,12 @@ TEST_F(SignIn, SuccessSavesTheProfileProtectedAndReportsOnceTheServerIsDown) {
   const std::string raw = test::ReadFile(dir / "sess.json");
   EXPECT_NE(raw.front(), '{') << "protected at rest";
   EXPECT_EQ(raw.find(world.Config().PlayerName), std::string::npos);
-  EXPECT_EQ(std::filesystem::status(dir / "sess.json").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Windows keeps no mode bits: there the file is the user's by its folder
+  // (which Wine does not enforce) and DPAPI's by its content.
+  if (platform::PlatformTraits::Current().permissionBitsShowReaders)
+    EXPECT_EQ(
+        std::filesystem::status(dir / "sess.json").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   auto reread = session(dir / "sess.json");
   ASSERT_TRUE(reread->Load(Context::Background()));
   EXPECT_EQ(reread->Snapshot().Profile, data.Profile);
