@@ -59,6 +59,7 @@ class LoopbackListener {
 
  private:
   LoopbackListener(std::intptr_t handle, int port) : handle_(handle), port_(port) {}
+  void close();
 
   std::intptr_t handle_ = -1;
   int port_ = 0;

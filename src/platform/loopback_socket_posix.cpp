@@ -45,21 +45,6 @@ Result<std::pair<int, int>> bound(int port) {
 
 }  // namespace
 
-StreamSocket::~StreamSocket() {
-  close();
-}
-
-StreamSocket::StreamSocket(StreamSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
 void StreamSocket::close() {
   if (handle_ != kNone) ::close(fdOf(handle_));
   handle_ = kNone;
@@ -100,20 +85,9 @@ Result<LoopbackListener> LoopbackListener::Open(int port) {
   return LoopbackListener(fd, boundPort);
 }
 
-LoopbackListener::~LoopbackListener() {
-  if (handle_ >= 0) ::close(fdOf(handle_));
-}
-
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), port_(other.port_) {}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(fdOf(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    port_ = other.port_;
-  }
-  return *this;
+void LoopbackListener::close() {
+  if (handle_ != -1) ::close(fdOf(handle_));
+  handle_ = -1;
 }
 
 StreamSocket LoopbackListener::Accept() {

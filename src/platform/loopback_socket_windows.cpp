@@ -66,21 +66,6 @@ Result<std::pair<SOCKET, int>> bound(int port) {
 
 }  // namespace
 
-StreamSocket::~StreamSocket() {
-  close();
-}
-
-StreamSocket::StreamSocket(StreamSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNone)) {}
-
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kNone);
-  }
-  return *this;
-}
-
 void StreamSocket::close() {
   if (handle_ != kNone) ::closesocket(socketOf(handle_));
   handle_ = kNone;
@@ -120,20 +105,9 @@ Result<LoopbackListener> LoopbackListener::Open(int port) {
   return LoopbackListener(handleOf(listener), boundPort);
 }
 
-LoopbackListener::~LoopbackListener() {
+void LoopbackListener::close() {
   if (handle_ != -1) ::closesocket(socketOf(handle_));
-}
-
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), port_(other.port_) {}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != -1) ::closesocket(socketOf(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-    port_ = other.port_;
-  }
-  return *this;
+  handle_ = -1;
 }
 
 StreamSocket LoopbackListener::Accept() {
