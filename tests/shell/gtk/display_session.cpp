@@ -67,17 +67,18 @@ DisplaySession* DisplaySession::Get() {
       unavailable = "no pipe for the X server's display number";
       return nullptr;
     }
-    auto* server = new std::optional<ChildProcess>(
-        ChildProcess::Start({*xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                             "1280x720x24", "-nolisten", "tcp"},
-                            pipeFds[1], true));
+    auto server = ChildProcess::Start({*xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen",
+                                       "0", "1280x720x24", "-nolisten", "tcp"},
+                                      pipeFds[1], true);
     ::close(pipeFds[1]);
     auto number = ReadLineFrom(pipeFds[0], std::chrono::seconds(30));
     ::close(pipeFds[0]);
-    if (!*server || !number || number->empty()) {
+    if (!server || !number || number->empty()) {
       unavailable = "Xvfb did not start";
       return nullptr;
     }
+    // Kept by the session, which lives as long as the test process.
+    s->server_.emplace(std::move(*server));
     s->display_ = ":" + *number;
 
     int busFds[2];
@@ -85,16 +86,17 @@ DisplaySession* DisplaySession::Get() {
       unavailable = "no pipe for the bus address";
       return nullptr;
     }
-    auto* daemon = new std::optional<ChildProcess>(ChildProcess::Start(
+    auto daemon = ChildProcess::Start(
         {*bus, "--session", "--nofork", "--print-address=" + std::to_string(busFds[1])}, busFds[1],
-        true));
+        true);
     ::close(busFds[1]);
     auto address = ReadLineFrom(busFds[0], std::chrono::seconds(30));
     ::close(busFds[0]);
-    if (!*daemon || !address || address->empty()) {
+    if (!daemon || !address || address->empty()) {
       unavailable = "dbus-daemon did not start";
       return nullptr;
     }
+    s->bus_.emplace(std::move(*daemon));
 
     const auto& f = s->folder_;
     installStandInBrowser(f);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/gtk/child_process.hpp"
 
 namespace orvane::test {
 
@@ -33,6 +36,7 @@ class DisplaySession {
  private:
   std::string display_;
   std::filesystem::path folder_;
+  std::optional<ChildProcess> server_, bus_;  // Xvfb and the session's dbus-daemon
 };
 
 }  // namespace orvane::test
