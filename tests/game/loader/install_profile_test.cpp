@@ -23,7 +23,7 @@ TEST(InstallProfile, Forge1201) {
   ASSERT_TRUE(read->modern);
   EXPECT_FALSE(read->legacy);
   const auto& p = *read->modern;
-  EXPECT_EQ(p.Spec, 1);
+  EXPECT_EQ(p.FormatVersion, 1);
   EXPECT_EQ(p.Version, "1.20.1-forge-47.3.0");
   EXPECT_EQ(p.Json, "/version.json");
   EXPECT_EQ(p.Minecraft, "1.20.1");
@@ -68,7 +68,8 @@ TEST(InstallProfile, OtherShapesAreRefused) {
     const char* message;
   } cases[] = {
       {R"({"spec": 2, "json": "/version.json"})",
-       "unable to read install profile: install profile spec 2 is not known to this launcher"},
+       "unable to read install profile: install profile format version 2 is not known to this "
+       "launcher"},
       {R"({"spec": 0})", nullptr},                                        // no version JSON named
       {R"({"json": "/v.json", "processors": [{"args": []}]})", nullptr},  // a processor without jar
       {R"({"install": {"path": "a:b:1"}, "versionInfo": {}})", nullptr},  // no filePath

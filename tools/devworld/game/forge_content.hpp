@@ -1,6 +1,6 @@
 // The demo world's Forge and NeoForge Maven repositories: each serves its
 // loader's installer jar, put together at start in the real installers'
-// format (install_profile.json in spec 1 with data, processors and
+// format (install_profile.json in format version 1 with data, processors and
 // libraries; the version JSON; a maven/ folder with the libraries whose
 // address is empty; the processors' data files), and the libraries the
 // version JSON and the install profile name with an address. The

@@ -8,8 +8,8 @@ namespace orvane::loader::forge {
 
 namespace {
 
-// The highest install profile spec this reader knows.
-constexpr int kMaxSpec = 1;
+// The highest install profile format version (its "spec") this reader knows.
+constexpr int kMaxFormatVersion = 1;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ Result<ModernProfile> readModern(const nlohmann::json& j) {
   ModernProfile out;
   std::map<std::string, SidedValue> data;
   auto read = json::Fields(j, "install profile")
-                  .Optional("spec", out.Spec)
+                  .Optional("spec", out.FormatVersion)
                   .Optional("version", out.Version)
                   .Required("json", out.Json)
                   .Optional("minecraft", out.Minecraft)
@@ -46,8 +46,9 @@ Result<ModernProfile> readModern(const nlohmann::json& j) {
                   .Optional("libraries", out.Libraries)
                   .Done();
   if (!read) return Fail(read.error());
-  if (out.Spec < 0 || out.Spec > kMaxSpec)
-    return Fail("install profile spec {} is not known to this launcher", out.Spec);
+  if (out.FormatVersion < 0 || out.FormatVersion > kMaxFormatVersion)
+    return Fail("install profile format version {} is not known to this launcher",
+                out.FormatVersion);
   for (auto& [key, value] : data) out.Data[key] = std::move(value.Client);
   return out;
 }

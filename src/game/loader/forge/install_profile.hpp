@@ -1,5 +1,5 @@
 // The install_profile.json of a Forge or NeoForge installer. Two shapes: the
-// installers since 1.13 (spec 0 and 1) name the version JSON inside the
+// installers since 1.13 (format versions 0 and 1) name the version JSON inside the
 // installer, the data the processors are filled from, the processors and the
 // libraries they need; the older ones (1.7.10 to 1.12.2) hold "install",
 // which names the universal jar inside the installer, and "versionInfo",
@@ -36,7 +36,7 @@ struct SidedValue;
 Result<> ReadJSON(const nlohmann::json& j, SidedValue& v);
 
 struct ModernProfile {
-  int Spec = 0;
+  int FormatVersion = 0;  // the profile's "spec"
   std::string Version;    // the version id the installer installs
   std::string Json;       // the version JSON's entry in the installer ("/version.json")
   std::string Minecraft;  // the game version it installs on
@@ -52,7 +52,7 @@ struct LegacyProfile {
   nlohmann::json VersionInfo;
 };
 
-// Which shape a profile is and what it holds. Spec numbers above 1 are refused.
+// Which shape a profile is and what it holds. Format versions above 1 are refused.
 struct InstallProfile {
   std::optional<ModernProfile> modern;
   std::optional<LegacyProfile> legacy;
